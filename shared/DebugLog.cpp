@@ -9,12 +9,12 @@
 
 namespace {
 
-std::FILE* g_DebugLogFile = nullptr;
+std::FILE *g_DebugLogFile = nullptr;
 bool g_DebugLogOpen = false;
 
 // Formats into buffer, cutting to kDebugLogLineMax characters. A cut text that
 // was meant to end its line gets its line end back, so one message stays one line.
-std::string_view FormatLine(char (&buffer)[kDebugLogLineMax + 1], const char* format, va_list args) {
+std::string_view FormatLine(char (&buffer)[kDebugLogLineMax + 1], const char *format, va_list args) {
     int wanted = std::vsnprintf(buffer, sizeof buffer, format, args);
     if (wanted < 0)
         return {};
@@ -36,7 +36,7 @@ void WriteLine(std::string_view line) {
 
 } // namespace
 
-void DebugLog(const char* format, ...) {
+void DebugLog(const char *format, ...) {
     static char buffer[kDebugLogLineMax + 1];
     va_list args;
     va_start(args, format);
@@ -45,12 +45,12 @@ void DebugLog(const char* format, ...) {
     WriteLine(line);
 }
 
-void Assert(const char* format, ...) {
+void Assert(const char *format, ...) {
     static constexpr std::string_view kPrefix = "Assert: ";
     static char buffer[kDebugLogLineMax + 1];
     std::copy(kPrefix.begin(), kPrefix.end(), buffer);
     // The message is cut so that prefix, message and line end fit in one line.
-    char* message = buffer + kPrefix.size();
+    char *message = buffer + kPrefix.size();
     const std::size_t room = kDebugLogLineMax - kPrefix.size() - 1;
     va_list args;
     va_start(args, format);
@@ -81,4 +81,6 @@ void CloseDebugLog() {
     }
 }
 
-bool IsDebugLogOpen() { return g_DebugLogOpen; }
+bool IsDebugLogOpen() {
+    return g_DebugLogOpen;
+}

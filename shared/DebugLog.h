@@ -10,10 +10,10 @@ inline constexpr int kDebugLogLineMax = 2047;
 
 // Writes the formatted text as it is (callers end lines with "\n"), cut to
 // kDebugLogLineMax characters; a cut line keeps its line end.
-void DebugLog(const char* format, ...) MORVANE_PRINTF(1);
+void DebugLog(const char *format, ...) MORVANE_PRINTF(1);
 
 // One failure report: "Assert: " followed by the message and a line end.
-void Assert(const char* format, ...) MORVANE_PRINTF(1);
+void Assert(const char *format, ...) MORVANE_PRINTF(1);
 
 // Opens "debug.log" for appending; does nothing when already open.
 void OpenDebugLog();

@@ -15,7 +15,7 @@ struct ClockState {
     std::uint32_t drivenMs = 0;
 };
 
-ClockState& State() {
+ClockState &State() {
     static ClockState state;
     return state;
 }
@@ -23,7 +23,7 @@ ClockState& State() {
 } // namespace
 
 std::uint32_t GetTickCount() {
-    ClockState& state = State();
+    ClockState &state = State();
     if (state.driven)
         return state.drivenMs;
     auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - state.start);
@@ -43,10 +43,16 @@ void DriveClock(std::uint32_t startMs) {
     State().drivenMs = startMs;
 }
 
-void ReleaseClock() { State().driven = false; }
+void ReleaseClock() {
+    State().driven = false;
+}
 
-bool IsClockDriven() { return State().driven; }
+bool IsClockDriven() {
+    return State().driven;
+}
 
-void AdvanceClock(std::uint32_t milliseconds) { State().drivenMs += milliseconds; }
+void AdvanceClock(std::uint32_t milliseconds) {
+    State().drivenMs += milliseconds;
+}
 
 } // namespace os

@@ -12,7 +12,7 @@ struct DebugState {
     std::string captured;
 };
 
-DebugState& State() {
+DebugState &State() {
     static DebugState state;
     return state;
 }
@@ -20,7 +20,7 @@ DebugState& State() {
 } // namespace
 
 void OutputDebugString(std::string_view text) {
-    DebugState& state = State();
+    DebugState &state = State();
     if (state.echo) {
         std::fwrite(text.data(), 1, text.size(), stderr);
         std::fflush(stderr);
@@ -45,6 +45,8 @@ void EndDebugCapture() {
     State().captured.clear();
 }
 
-void SetDebugEcho(bool echo) { State().echo = echo; }
+void SetDebugEcho(bool echo) {
+    State().echo = echo;
+}
 
 } // namespace os

@@ -14,13 +14,13 @@ namespace os {
 namespace {
 
 struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
+    void operator()(std::FILE *file) const { std::fclose(file); }
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 } // namespace
 
-std::optional<std::vector<std::uint8_t>> ReadFile(const fs::path& path) {
+std::optional<std::vector<std::uint8_t>> ReadFile(const fs::path &path) {
     std::error_code ec;
     if (!fs::is_regular_file(path, ec))
         return std::nullopt;
@@ -37,14 +37,14 @@ std::optional<std::vector<std::uint8_t>> ReadFile(const fs::path& path) {
     return bytes;
 }
 
-std::optional<std::string> ReadTextFile(const fs::path& path) {
+std::optional<std::string> ReadTextFile(const fs::path &path) {
     std::optional<std::vector<std::uint8_t>> bytes = ReadFile(path);
     if (!bytes)
         return std::nullopt;
     return std::string(bytes->begin(), bytes->end());
 }
 
-bool WriteFileAtomic(const fs::path& path, std::span<const std::uint8_t> bytes) {
+bool WriteFileAtomic(const fs::path &path, std::span<const std::uint8_t> bytes) {
     fs::path temporary = path;
     temporary += ".tmp-" + std::to_string(::getpid());
     int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -68,8 +68,8 @@ bool WriteFileAtomic(const fs::path& path, std::span<const std::uint8_t> bytes) 
     return ok;
 }
 
-bool WriteFileAtomic(const fs::path& path, std::string_view text) {
-    return WriteFileAtomic(path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+bool WriteFileAtomic(const fs::path &path, std::string_view text) {
+    return WriteFileAtomic(path, std::span(reinterpret_cast<const std::uint8_t *>(text.data()), text.size()));
 }
 
 } // namespace os

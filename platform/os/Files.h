@@ -12,12 +12,12 @@
 namespace os {
 
 // The whole content of a file; nullopt when it cannot be opened or read.
-std::optional<std::vector<std::uint8_t>> ReadFile(const std::filesystem::path& path);
-std::optional<std::string> ReadTextFile(const std::filesystem::path& path);
+std::optional<std::vector<std::uint8_t>> ReadFile(const std::filesystem::path &path);
+std::optional<std::string> ReadTextFile(const std::filesystem::path &path);
 
 // Writes the bytes to a temporary file beside path, then renames it into place,
 // so a failed write leaves the old file as it was. False on any failure.
-bool WriteFileAtomic(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
-bool WriteFileAtomic(const std::filesystem::path& path, std::string_view text);
+bool WriteFileAtomic(const std::filesystem::path &path, std::span<const std::uint8_t> bytes);
+bool WriteFileAtomic(const std::filesystem::path &path, std::string_view text);
 
 } // namespace os

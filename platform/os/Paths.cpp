@@ -9,7 +9,9 @@ namespace os {
 
 namespace {
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char LowerAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool MatchFrom(std::string_view pattern, std::string_view name) {
     // Iterative glob with one backtrack point: linear in practice, never recursive.
@@ -35,7 +37,7 @@ bool MatchFrom(std::string_view pattern, std::string_view name) {
 
 // The entry of folder whose name equals component without regard to case; an
 // exact match is preferred when several differ only in case.
-std::optional<std::string> FindEntryNoCase(const fs::path& folder, const std::string& component) {
+std::optional<std::string> FindEntryNoCase(const fs::path &folder, const std::string &component) {
     std::error_code ec;
     if (fs::exists(folder / component, ec))
         return component;
@@ -48,9 +50,9 @@ std::optional<std::string> FindEntryNoCase(const fs::path& folder, const std::st
     return found;
 }
 
-fs::path Walk(const std::vector<std::string>& components, fs::path current) {
+fs::path Walk(const std::vector<std::string> &components, fs::path current) {
     bool onDisk = true;
-    for (const std::string& component : components) {
+    for (const std::string &component : components) {
         if (component == "..") {
             current = current.parent_path();
             continue;
@@ -62,7 +64,7 @@ fs::path Walk(const std::vector<std::string>& components, fs::path current) {
     return current;
 }
 
-bool IsWithin(const fs::path& candidate, const fs::path& root) {
+bool IsWithin(const fs::path &candidate, const fs::path &root) {
     std::error_code ec;
     fs::path realRoot = fs::weakly_canonical(root, ec);
     if (ec)
@@ -85,8 +87,8 @@ std::string ToLower(std::string_view text) {
 }
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
 }
 
 std::vector<std::string> SplitGamePath(std::string_view gamePath) {
@@ -114,10 +116,17 @@ bool IsAbsoluteGamePath(std::string_view gamePath) {
 bool MatchWildcard(std::string_view pattern, std::string_view name) {
     if (MatchFrom(pattern, name))
         return true;
-    return name.find('.') == std::string_view::npos && MatchFrom(pattern, std::string(name) + ".");
+    if (name.find('.') != std::string_view::npos)
+        return false;
+    // A name without an extension also stands for "name." and "name.<nothing>".
+    if (pattern.ends_with(".*"))
+        return MatchFrom(pattern.substr(0, pattern.size() - 2), name);
+    if (pattern.ends_with("."))
+        return MatchFrom(pattern.substr(0, pattern.size() - 1), name);
+    return false;
 }
 
-fs::path ResolvePath(std::string_view gamePath, const fs::path& base) {
+fs::path ResolvePath(std::string_view gamePath, const fs::path &base) {
     std::vector<std::string> components = SplitGamePath(gamePath);
     if (IsAbsoluteGamePath(gamePath)) {
         // A drive letter has no meaning here: the rest is taken from the file system root.
@@ -133,11 +142,11 @@ fs::path ResolvePath(std::string_view gamePath) {
     return ResolvePath(gamePath, fs::current_path(ec));
 }
 
-std::optional<fs::path> ResolvePathWithin(std::string_view gamePath, const fs::path& root) {
+std::optional<fs::path> ResolvePathWithin(std::string_view gamePath, const fs::path &root) {
     if (IsAbsoluteGamePath(gamePath))
         return std::nullopt;
     int depth = 0;
-    for (const std::string& component : SplitGamePath(gamePath)) {
+    for (const std::string &component : SplitGamePath(gamePath)) {
         depth += component == ".." ? -1 : 1;
         if (depth < 0)
             return std::nullopt;
@@ -148,7 +157,7 @@ std::optional<fs::path> ResolvePathWithin(std::string_view gamePath, const fs::p
     return resolved;
 }
 
-std::vector<fs::path> FindFiles(std::string_view gamePattern, const fs::path& base) {
+std::vector<fs::path> FindFiles(std::string_view gamePattern, const fs::path &base) {
     std::vector<fs::path> found;
     std::size_t lastSeparator = gamePattern.find_last_of("\\/");
     std::string_view pattern =

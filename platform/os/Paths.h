@@ -26,18 +26,18 @@ bool MatchWildcard(std::string_view pattern, std::string_view name);
 // The file or folder a game path names, relative to base unless absolute, each
 // component matched without regard to case (an exact match wins). Components
 // that do not exist are kept as written, so the result can be created.
-std::filesystem::path ResolvePath(std::string_view gamePath, const std::filesystem::path& base);
+std::filesystem::path ResolvePath(std::string_view gamePath, const std::filesystem::path &base);
 std::filesystem::path ResolvePath(std::string_view gamePath);
 
 // As ResolvePath, for paths taken from files or other outside input: refuses
 // (nullopt) an absolute path, a ".." that climbs above root, and a result that
 // a symbolic link takes outside root.
 std::optional<std::filesystem::path> ResolvePathWithin(std::string_view gamePath,
-                                                      const std::filesystem::path& root);
+                                                       const std::filesystem::path &root);
 
 // The files matching a game path whose last component may hold wildcards,
 // sorted by name. Folders are not listed.
-std::vector<std::filesystem::path> FindFiles(std::string_view gamePattern, const std::filesystem::path& base);
+std::vector<std::filesystem::path> FindFiles(std::string_view gamePattern, const std::filesystem::path &base);
 
 // Lower-cases ASCII letters; the data's names are ASCII.
 std::string ToLower(std::string_view text);

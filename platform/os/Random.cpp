@@ -11,6 +11,8 @@ int Rand() {
     return static_cast<int>((g_RandState >> 16) & 0x7FFFu);
 }
 
-void SeedRand(std::uint32_t seed) { g_RandState = seed; }
+void SeedRand(std::uint32_t seed) {
+    g_RandState = seed;
+}
 
 } // namespace os

@@ -14,8 +14,8 @@ namespace os {
 
 namespace {
 
-std::string Environment(const char* name) {
-    const char* value = std::getenv(name);
+std::string Environment(const char *name) {
+    const char *value = std::getenv(name);
     return value ? value : "";
 }
 
@@ -23,13 +23,13 @@ fs::path HomeFolder() {
     std::string home = Environment("HOME");
     if (!home.empty())
         return home;
-    if (const passwd* entry = ::getpwuid(::geteuid()); entry && entry->pw_dir)
+    if (const passwd *entry = ::getpwuid(::geteuid()); entry && entry->pw_dir)
         return entry->pw_dir;
     return "/";
 }
 
 // XDG_DOCUMENTS_DIR="$HOME/Documents" in user-dirs.dirs; only $HOME is expanded there.
-std::string DocumentsFromUserDirs(const fs::path& home) {
+std::string DocumentsFromUserDirs(const fs::path &home) {
     std::string configHome = Environment("XDG_CONFIG_HOME");
     fs::path file = (configHome.empty() ? home / ".config" : fs::path(configHome)) / "user-dirs.dirs";
     std::optional<std::string> text = ReadTextFile(file);
@@ -61,7 +61,7 @@ std::uint64_t PhysicalMemoryBytes() {
 }
 
 std::string UserName() {
-    if (const passwd* entry = ::getpwuid(::geteuid()); entry && entry->pw_name)
+    if (const passwd *entry = ::getpwuid(::geteuid()); entry && entry->pw_name)
         return entry->pw_name;
     return Environment("USER");
 }

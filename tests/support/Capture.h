@@ -20,8 +20,8 @@ public:
         os::EndDebugCapture();
         os::SetDebugEcho(true);
     }
-    DebugCapture(const DebugCapture&) = delete;
-    DebugCapture& operator=(const DebugCapture&) = delete;
+    DebugCapture(const DebugCapture &) = delete;
+    DebugCapture &operator=(const DebugCapture &) = delete;
 
     std::string Take() { return os::TakeDebugCapture(); }
 };
@@ -31,8 +31,8 @@ class DrivenClock {
 public:
     explicit DrivenClock(std::uint32_t startMs = 0) { os::DriveClock(startMs); }
     ~DrivenClock() { os::ReleaseClock(); }
-    DrivenClock(const DrivenClock&) = delete;
-    DrivenClock& operator=(const DrivenClock&) = delete;
+    DrivenClock(const DrivenClock &) = delete;
+    DrivenClock &operator=(const DrivenClock &) = delete;
 
     void Advance(std::uint32_t ms) { os::AdvanceClock(ms); }
     std::uint32_t Now() const { return os::GetTickCount(); }

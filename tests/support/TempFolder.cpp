@@ -13,9 +13,9 @@ namespace testing_support {
 
 TempFolder::TempFolder() {
     static std::atomic<int> counter{0};
-    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    const testing::TestInfo *test = testing::UnitTest::GetInstance()->current_test_info();
     std::string name = test ? std::string(test->test_suite_name()) + "." + test->name() : "fixture";
-    for (char& c : name)
+    for (char &c : name)
         if (c == '/')
             c = '_';
     m_Path = fs::temp_directory_path() /
@@ -36,7 +36,7 @@ fs::path TempFolder::Write(std::string_view relative, std::string_view content) 
     return path;
 }
 
-CurrentFolder::CurrentFolder(const fs::path& folder) : m_Previous(fs::current_path()) {
+CurrentFolder::CurrentFolder(const fs::path &folder) : m_Previous(fs::current_path()) {
     fs::current_path(folder);
 }
 

@@ -10,10 +10,10 @@ class TempFolder {
 public:
     TempFolder();
     ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
+    TempFolder(const TempFolder &) = delete;
+    TempFolder &operator=(const TempFolder &) = delete;
 
-    const std::filesystem::path& Path() const { return m_Path; }
+    const std::filesystem::path &Path() const { return m_Path; }
     // Writes a file below the folder, creating its parent folders.
     std::filesystem::path Write(std::string_view relative, std::string_view content) const;
 
@@ -24,10 +24,10 @@ private:
 // Makes a folder the current one for the lifetime of the object.
 class CurrentFolder {
 public:
-    explicit CurrentFolder(const std::filesystem::path& folder);
+    explicit CurrentFolder(const std::filesystem::path &folder);
     ~CurrentFolder();
-    CurrentFolder(const CurrentFolder&) = delete;
-    CurrentFolder& operator=(const CurrentFolder&) = delete;
+    CurrentFolder(const CurrentFolder &) = delete;
+    CurrentFolder &operator=(const CurrentFolder &) = delete;
 
 private:
     std::filesystem::path m_Previous;
