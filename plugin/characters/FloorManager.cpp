@@ -1,0 +1,7 @@
+#include "plugin/characters/FloorManager.h"
+
+CFloorManager g_FloorManager;
+
+void CFloorManager::BootInit() {}
+
+void CFloorManager::OnCKReset() {}

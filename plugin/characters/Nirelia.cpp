@@ -1,0 +1,7 @@
+#include "plugin/characters/Nirelia.h"
+
+CNirelia g_Nirelia;
+
+void CNirelia::InitAnimationTable() {}
+
+void CNirelia::OnCKReset() {}

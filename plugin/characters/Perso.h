@@ -1,0 +1,18 @@
+#pragma once
+// A character of the game bound to an engine character.
+
+class CKCharacter;
+
+class CPerso {
+public:
+    CPerso() = default;
+    virtual ~CPerso() = default;
+    CPerso(const CPerso &) = delete;
+    CPerso &operator=(const CPerso &) = delete;
+
+    virtual void AttachCharacter(CKCharacter *character) { m_Character = character; }
+    CKCharacter *GetCharacter() const { return m_Character; }
+
+private:
+    CKCharacter *m_Character = nullptr;
+};

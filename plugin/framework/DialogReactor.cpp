@@ -1,0 +1,7 @@
+#include "plugin/framework/DialogReactor.h"
+
+CDialogReactor g_DialogReactor;
+
+void CDialogReactor::Process() {}
+
+void CDialogReactor::CKReset() {}

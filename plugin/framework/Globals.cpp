@@ -1,0 +1,84 @@
+#include "plugin/framework/Globals.h"
+
+#include "os/Files.h"
+#include "os/Paths.h"
+#include "os/Random.h"
+#include "os/System.h"
+#include "shared/DebugLog.h"
+
+namespace fs = std::filesystem;
+
+int g_BinkRequested = 0;
+std::string g_BinkName;
+int g_SceneNumber = -1;
+int g_LastSceneNumber = -1;
+int g_InGame = 1;
+bool g_IsInPlayerMode = false;
+
+CKContext *g_NemoContext = nullptr;
+CKInputManager *g_InputManager = nullptr;
+CKBaseManager *g_CKFloorManager = nullptr;
+CKSoundManager *g_CKSoundManager = nullptr;
+CKAttributeManager *g_AttributeManager = nullptr;
+CKRenderManager *g_RenderManager = nullptr;
+CKMessageManager *g_MessageManager = nullptr;
+CKScene *g_LevelScene = nullptr;
+
+int g_BigFileMode = kBigFileDevelopment;
+VxBigFile *g_GameBigFile = nullptr;
+
+bool g_LowMemory = false;
+bool g_ResetDone = false;
+CK3dEntity *g_WorldReferential = nullptr;
+std::vector<CKObject *> g_DynamicArray;
+
+void ClearCachedEnginePointers() {
+    g_NemoContext = nullptr;
+    g_InputManager = nullptr;
+    g_CKFloorManager = nullptr;
+    g_CKSoundManager = nullptr;
+    g_AttributeManager = nullptr;
+    g_RenderManager = nullptr;
+    g_MessageManager = nullptr;
+    g_LevelScene = nullptr;
+}
+
+bool IsLowMemoryMachine(std::uint64_t megabytes) {
+    return megabytes < kLowMemoryMegabytes;
+}
+
+void SetWorkingFolder() {
+    SetWorkingFolder(os::ExecutablePath().parent_path());
+}
+
+void SetWorkingFolder(const fs::path &executableFolder) {
+    constexpr std::size_t kLineMax = 259;
+    std::string folder;
+    bool fromIni = false;
+    if (std::optional<std::string> text =
+            os::ReadTextFile(os::ResolvePath("morvane2.ini", executableFolder))) {
+        folder = text->substr(0, kLineMax);
+        folder = folder.substr(0, folder.find('\n'));
+        folder = folder.substr(0, folder.find('\r'));
+        fromIni = true;
+    } else if (!g_IsInPlayerMode) {
+        Assert("Couldn't find Morvane2.ini, using default work directory");
+    }
+
+    std::error_code error;
+    if (fromIni) {
+        fs::current_path(os::ResolvePath(folder), error);
+        if (!error)
+            return;
+        // Every data path is relative to this folder: staying wherever the
+        // program happened to start would make them all miss.
+        Assert("SetWorkingFolder: can't change to folder '%s', using '%s'", folder.c_str(),
+               executableFolder.string().c_str());
+    }
+    fs::current_path(executableFolder, error);
+}
+
+float RandomFloat(float min, float max) {
+    const float r = static_cast<float>(os::Rand()) / static_cast<float>(os::kRandMax);
+    return min + r * (max - min);
+}

@@ -1,0 +1,64 @@
+#pragma once
+// The plug-in's globals shared by several subsystems, and the small engine
+// chores around them.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class CKContext;
+class CKBaseManager;
+class CKInputManager;
+class CKAttributeManager;
+class CKMessageManager;
+class CKRenderManager;
+class CKSoundManager;
+class CKScene;
+class CKObject;
+class CK3dEntity;
+class CKBehavior;
+class CKParameterLocal;
+class VxBigFile;
+
+// Requests exchanged with the player.
+extern int g_BinkRequested;    // 0 none, 1 asked by a script, 2 replayed from the main menu
+extern std::string g_BinkName; // file name of the requested video
+extern int g_SceneNumber;      // -1 none, -3 main menu, -4 end credits
+extern int g_LastSceneNumber;
+extern int g_InGame;          // a game is being played (no menu open)
+extern bool g_IsInPlayerMode; // false inside the authoring editor
+
+// The engine context and managers, cached by the boot block; always cleared together.
+extern CKContext *g_NemoContext;
+extern CKInputManager *g_InputManager;
+extern CKBaseManager *g_CKFloorManager;
+extern CKSoundManager *g_CKSoundManager;
+extern CKAttributeManager *g_AttributeManager;
+extern CKRenderManager *g_RenderManager;
+extern CKMessageManager *g_MessageManager;
+extern CKScene *g_LevelScene;
+void ClearCachedEnginePointers();
+
+inline constexpr int kBigFileDevelopment = 0;
+inline constexpr int kBigFileGame = 2;
+extern int g_BigFileMode;
+extern VxBigFile *g_GameBigFile; // "Data\Demo.mvn" while open
+
+extern bool g_LowMemory;                       // less than 110 MB of physical memory
+extern bool g_ResetDone;                       // the reset sequence ran since the last boot
+extern CK3dEntity *g_WorldReferential;         // "WorldReferential", made at boot
+extern std::vector<CKObject *> g_DynamicArray; // objects the scene change created
+
+// Whole megabytes below which a machine counts as low on memory.
+inline constexpr std::uint64_t kLowMemoryMegabytes = 110;
+bool IsLowMemoryMachine(std::uint64_t megabytes);
+
+// The working folder: the first line of "morvane2.ini" beside the executable,
+// else the executable's folder.
+void SetWorkingFolder();
+void SetWorkingFolder(const std::filesystem::path &executableFolder);
+
+// A number between min and max, both ends included, from the game's generator.
+float RandomFloat(float min, float max);

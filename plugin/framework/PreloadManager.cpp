@@ -1,0 +1,5 @@
+#include "plugin/framework/PreloadManager.h"
+
+CPreloadManager g_PreloadManager;
+
+void CPreloadManager::OnCKReset() {}

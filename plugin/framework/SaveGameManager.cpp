@@ -1,0 +1,7 @@
+#include "plugin/framework/SaveGameManager.h"
+
+CSaveGameManager g_SaveGameManager;
+
+void CSaveGameManager::Init() {}
+
+void CSaveGameManager::OnCKReset() {}

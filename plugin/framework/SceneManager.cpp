@@ -1,0 +1,9 @@
+#include "plugin/framework/SceneManager.h"
+
+CSceneManager g_SceneManager;
+
+void CSceneManager::Init() {}
+
+void CSceneManager::Process() {}
+
+void CSceneManager::OnCKReset() {}

@@ -1,0 +1,9 @@
+#include "plugin/framework/UserInputManager.h"
+
+CUserInputManager g_UserInputManager;
+
+void CUserInputManager::Process() {}
+
+void CUserInputManager::ProcessActivation() {}
+
+void CUserInputManager::OnCKReset() {}

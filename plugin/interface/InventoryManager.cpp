@@ -1,0 +1,9 @@
+#include "plugin/interface/InventoryManager.h"
+
+CInventoryManager g_InventoryManager;
+
+void CInventoryManager::Init() {}
+
+void CInventoryManager::Process() {}
+
+void CInventoryManager::OnCKReset() {}

@@ -1,0 +1,7 @@
+#include "plugin/interface/MainMenuManager.h"
+
+CMainMenuManager g_MainMenuManager;
+
+void CMainMenuManager::Process() {}
+
+void CMainMenuManager::OnCKReset() {}

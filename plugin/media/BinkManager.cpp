@@ -1,0 +1,7 @@
+#include "plugin/media/BinkManager.h"
+
+BinkManager g_BinkManager;
+
+void BinkManager::Process() {}
+
+void BinkManager::ForceUpdate() {}

@@ -1,0 +1,5 @@
+#include "plugin/media/MirrorManager.h"
+
+CMirrorManager g_MirrorManager;
+
+void CMirrorManager::Init() {}

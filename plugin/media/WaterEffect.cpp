@@ -1,0 +1,5 @@
+#include "plugin/media/WaterEffect.h"
+
+WaterEffect g_WaterEffect;
+
+void WaterEffect::Clear() {}
