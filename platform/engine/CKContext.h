@@ -1,0 +1,156 @@
+#pragma once
+// The engine context: owns every object (an id-indexed table, ids never reused),
+// the managers, the current level, the play state and the console.
+
+#include "engine/CKBaseManager.h"
+#include "engine/CKTypes.h"
+
+#include <cstdarg>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+class CKObject;
+class CKLevel;
+class CKAttributeManager;
+class CKBehaviorManager;
+class CKInputManager;
+class CKMessageManager;
+class CKParameterManager;
+class CKPathManager;
+class CKPluginManager;
+class CKRenderManager;
+class CKRenderContext;
+class CKSoundManager;
+class CKTimeManager;
+class CKVariableManager;
+
+class CKContext {
+public:
+    explicit CKContext(std::string_view name = {});
+    ~CKContext();
+    CKContext(const CKContext &) = delete;
+    CKContext &operator=(const CKContext &) = delete;
+
+    CKSTRING GetName() const { return m_Name.c_str(); }
+
+    // ---- Objects ----
+    // options: CK_OBJECTCREATION_* (low bits) | CK_OBJECTCREATION_DYNAMIC.
+    // Null for an unknown or abstract class.
+    CKObject *CreateObject(CK_CLASSID cid, std::string_view name = {}, CKDWORD options = 0,
+                           CK_CREATIONMODE *result = nullptr);
+    CKObject *GetObject(CK_ID id) const;
+    // Lookups are case-sensitive; "previous" continues a search among objects
+    // of the same name, in creation order.
+    CKObject *GetObjectByName(std::string_view name, CKObject *previous = nullptr) const;
+    CKObject *GetObjectByNameAndClass(std::string_view name, CK_CLASSID cid,
+                                      CKObject *previous = nullptr) const;
+    CKObject *GetObjectByNameAndParentClass(std::string_view name, CK_CLASSID cid,
+                                            CKObject *previous = nullptr) const;
+    // Objects of exactly this class, in creation order.
+    const std::vector<CK_ID> &GetObjectsListByClassID(CK_CLASSID cid) const;
+    int GetObjectsCountByClassID(CK_CLASSID cid) const;
+    // Objects of this class, and of its derived classes when asked.
+    std::vector<CKObject *> GetObjectListByType(CK_CLASSID cid, bool derived) const;
+    int GetObjectCount() const { return m_LiveCount; }
+
+    CKERROR DestroyObject(CKObject *object);
+    CKERROR DestroyObject(CK_ID id);
+    CKERROR DestroyObjects(std::span<const CK_ID> ids);
+
+    // ---- Managers ----
+    CKBaseManager *GetManagerByGuid(CKGUID guid) const;
+    CKBaseManager *GetManagerByName(std::string_view name) const;
+    CKERROR RegisterNewManager(std::unique_ptr<CKBaseManager> manager);
+    int GetManagerCount() const { return int(m_Managers.size()); }
+    CKBaseManager *GetManager(int index) const;
+
+    CKAttributeManager *GetAttributeManager() const;
+    CKBehaviorManager *GetBehaviorManager() const;
+    CKInputManager *GetInputManager() const;
+    CKMessageManager *GetMessageManager() const;
+    CKParameterManager *GetParameterManager() const;
+    CKPluginManager *GetPluginManager() const;
+    CKTimeManager *GetTimeManager() const;
+    CKVariableManager *GetVariableManager() const;
+    // Defined with the rendering and media side of the engine.
+    CKRenderManager *GetRenderManager() const;
+    CKPathManager *GetPathManager() const;
+    CKSoundManager *GetSoundManager() const;
+    CKRenderContext *GetPlayerRenderContext() const;
+
+    // ---- Level ----
+    CKLevel *GetCurrentLevel() const;
+    void SetCurrentLevel(CKLevel *level);
+
+    // ---- Play state ----
+    // Play sends resume to behaviours when coming back from a pause.
+    CKERROR Play();
+    CKERROR Pause();
+    // Sends reset to every behaviour, restores the initial scene state and stops.
+    CKERROR Reset();
+    // Destroys every object and forgets the level.
+    CKERROR ClearAll();
+    bool IsPlaying() const { return m_Playing; }
+    bool IsReseted() const { return m_Reseted; }
+    // One frame: managers' PreProcess, scripts, managers' PostProcess. Does
+    // nothing while paused.
+    CKERROR Process();
+    bool IsProcessing() const { return m_Processing > 0; }
+
+    // ---- Console ----
+    void OutputToConsole(CKSTRING text, bool beep = false);
+    void OutputToConsoleEx(CKSTRING format, ...) __attribute__((format(printf, 2, 3)));
+    // Everything written to the console since the last call.
+    std::vector<std::string> TakeConsoleLines();
+    int GetBeepCount() const { return m_Beeps; }
+
+    // ---- For the engine itself ----
+    // Puts an object built outside the context (by a composition load) into the
+    // table, under the given class and flags; returns its new id.
+    CK_ID AdoptObject(std::unique_ptr<CKObject> object, CK_CLASSID cid, std::string_view name, CKDWORD flags);
+    // Keeps the name index in step with CKObject::SetName.
+    void OnObjectRenamed(CKObject *object, std::string_view oldName);
+
+private:
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>()(s); }
+    };
+    using NameIndex = std::unordered_map<std::string, std::vector<CK_ID>, NameHash, std::equal_to<>>;
+
+    CKObject *FindByName(std::string_view name, CK_CLASSID cid, int mode, CKObject *previous) const;
+    void IndexName(CKObject *object);
+    void UnindexName(CKObject *object, std::string_view name);
+    void ReleaseDeleted();
+    void CreateManagers();
+
+    std::string m_Name;
+    std::vector<std::unique_ptr<CKObject>> m_Objects; // index = id; slot 0 unused
+    std::vector<std::unique_ptr<CKObject>> m_Deleted; // destroyed during a frame, freed after it
+    std::vector<std::vector<CK_ID>> m_ByClass;        // index = class id
+    NameIndex m_ByName;
+    int m_LiveCount = 0;
+
+    std::vector<std::unique_ptr<CKBaseManager>> m_Managers;
+    std::unordered_map<CKGUID, CKBaseManager *> m_ManagersByGuid;
+    CKAttributeManager *m_AttributeManager = nullptr;
+    CKBehaviorManager *m_BehaviorManager = nullptr;
+    CKInputManager *m_InputManager = nullptr;
+    CKMessageManager *m_MessageManager = nullptr;
+    CKParameterManager *m_ParameterManager = nullptr;
+    CKPluginManager *m_PluginManager = nullptr;
+    CKTimeManager *m_TimeManager = nullptr;
+    CKVariableManager *m_VariableManager = nullptr;
+
+    CK_ID m_CurrentLevel = 0;
+    bool m_Playing = false;
+    bool m_Reseted = true;
+    int m_Processing = 0;
+    int m_Busy = 0;
+    int m_Beeps = 0;
+    std::vector<std::string> m_Console;
+};
