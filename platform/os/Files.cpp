@@ -1,6 +1,8 @@
 #include "os/Files.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <system_error>
 
@@ -20,7 +22,7 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 } // namespace
 
-std::optional<std::vector<std::uint8_t>> ReadFile(const fs::path &path) {
+std::optional<std::vector<std::uint8_t>> ReadFileHead(const fs::path &path, std::size_t maxBytes) {
     std::error_code ec;
     if (!fs::is_regular_file(path, ec))
         return std::nullopt;
@@ -30,11 +32,16 @@ std::optional<std::vector<std::uint8_t>> ReadFile(const fs::path &path) {
     std::vector<std::uint8_t> bytes;
     std::uint8_t chunk[65536];
     std::size_t got = 0;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0)
+    while (bytes.size() < maxBytes &&
+           (got = std::fread(chunk, 1, std::min(sizeof chunk, maxBytes - bytes.size()), file.get())) > 0)
         bytes.insert(bytes.end(), chunk, chunk + got);
     if (std::ferror(file.get()))
         return std::nullopt;
     return bytes;
+}
+
+std::optional<std::vector<std::uint8_t>> ReadFile(const fs::path &path) {
+    return ReadFileHead(path, std::numeric_limits<std::size_t>::max());
 }
 
 std::optional<std::string> ReadTextFile(const fs::path &path) {

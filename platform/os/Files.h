@@ -15,6 +15,11 @@ namespace os {
 std::optional<std::vector<std::uint8_t>> ReadFile(const std::filesystem::path &path);
 std::optional<std::string> ReadTextFile(const std::filesystem::path &path);
 
+// At most the first maxBytes of a file, for readers that must not take in
+// whatever size an outside file claims; nullopt as ReadFile.
+std::optional<std::vector<std::uint8_t>> ReadFileHead(const std::filesystem::path &path,
+                                                      std::size_t maxBytes);
+
 // Writes the bytes to a temporary file beside path, then renames it into place,
 // so a failed write leaves the old file as it was. False on any failure.
 bool WriteFileAtomic(const std::filesystem::path &path, std::span<const std::uint8_t> bytes);

@@ -50,6 +50,27 @@ std::string DocumentsFromUserDirs(const fs::path &home) {
     return "";
 }
 
+std::optional<fs::path> g_DocumentsOverride;
+std::optional<int> g_ProcessorOverride;
+
+// "cpu MHz : 2599.998" in /proc/cpuinfo, first processor.
+int ProcessorFromCpuInfo() {
+    std::optional<std::vector<std::uint8_t>> bytes = ReadFileHead("/proc/cpuinfo", 1 << 20);
+    if (!bytes)
+        return 0;
+    std::istringstream lines(std::string(bytes->begin(), bytes->end()));
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("cpu MHz", 0) != 0)
+            continue;
+        std::size_t colon = line.find(':');
+        if (colon == std::string::npos)
+            return 0;
+        double mhz = std::strtod(line.c_str() + colon + 1, nullptr);
+        return mhz > 0 && mhz < 1e6 ? static_cast<int>(mhz) : 0;
+    }
+    return 0;
+}
+
 } // namespace
 
 std::uint64_t PhysicalMemoryBytes() {
@@ -73,6 +94,8 @@ fs::path ExecutablePath() {
 }
 
 fs::path DocumentsFolder() {
+    if (g_DocumentsOverride)
+        return *g_DocumentsOverride;
     fs::path home = HomeFolder();
     std::string documents = Environment("XDG_DOCUMENTS_DIR");
     if (documents.empty())
@@ -80,6 +103,18 @@ fs::path DocumentsFolder() {
     if (!documents.empty() && fs::path(documents).is_absolute())
         return documents;
     return home / "Documents";
+}
+
+void SetDocumentsFolder(std::optional<fs::path> folder) {
+    g_DocumentsOverride = std::move(folder);
+}
+
+int ProcessorFrequencyMHz() {
+    return g_ProcessorOverride ? *g_ProcessorOverride : ProcessorFromCpuInfo();
+}
+
+void SetProcessorFrequencyMHz(std::optional<int> megahertz) {
+    g_ProcessorOverride = megahertz;
 }
 
 } // namespace os

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace os {
@@ -18,5 +19,15 @@ std::filesystem::path ExecutablePath();
 // The user's documents folder: XDG_DOCUMENTS_DIR (from the environment or
 // user-dirs.dirs), else $HOME/Documents.
 std::filesystem::path DocumentsFolder();
+
+// Puts the documents folder elsewhere (a test's own folder); nullopt goes back
+// to the user's.
+void SetDocumentsFolder(std::optional<std::filesystem::path> folder);
+
+// The processor's clock in MHz as the system reports it; 0 when unknown.
+int ProcessorFrequencyMHz();
+
+// Fixes the answer of ProcessorFrequencyMHz (tests); nullopt asks the system again.
+void SetProcessorFrequencyMHz(std::optional<int> megahertz);
 
 } // namespace os
