@@ -52,6 +52,8 @@ std::string DocumentsFromUserDirs(const fs::path &home) {
 
 std::optional<fs::path> g_DocumentsOverride;
 std::optional<int> g_ProcessorOverride;
+std::optional<std::uint64_t> g_MemoryOverride;
+std::optional<fs::path> g_ExecutableOverride;
 
 // "cpu MHz : 2599.998" in /proc/cpuinfo, first processor.
 int ProcessorFromCpuInfo() {
@@ -74,6 +76,8 @@ int ProcessorFromCpuInfo() {
 } // namespace
 
 std::uint64_t PhysicalMemoryBytes() {
+    if (g_MemoryOverride)
+        return *g_MemoryOverride;
     long pages = ::sysconf(_SC_PHYS_PAGES);
     long pageSize = ::sysconf(_SC_PAGESIZE);
     if (pages <= 0 || pageSize <= 0)
@@ -88,6 +92,8 @@ std::string UserName() {
 }
 
 fs::path ExecutablePath() {
+    if (g_ExecutableOverride)
+        return *g_ExecutableOverride;
     std::error_code ec;
     fs::path path = fs::read_symlink("/proc/self/exe", ec);
     return ec ? fs::path() : path;
@@ -116,5 +122,9 @@ int ProcessorFrequencyMHz() {
 void SetProcessorFrequencyMHz(std::optional<int> megahertz) {
     g_ProcessorOverride = megahertz;
 }
+
+void SetPhysicalMemoryBytes(std::optional<std::uint64_t> bytes) { g_MemoryOverride = bytes; }
+
+void SetExecutablePath(std::optional<fs::path> path) { g_ExecutableOverride = std::move(path); }
 
 } // namespace os

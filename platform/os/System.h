@@ -10,11 +10,17 @@ namespace os {
 
 std::uint64_t PhysicalMemoryBytes();
 
+// Fixes the answer of PhysicalMemoryBytes (tests); nullopt asks the system again.
+void SetPhysicalMemoryBytes(std::optional<std::uint64_t> bytes);
+
 // The login name; "" when it cannot be found.
 std::string UserName();
 
 // The running program's own file.
 std::filesystem::path ExecutablePath();
+
+// Pretends the program runs from another file (tests); nullopt is the real one.
+void SetExecutablePath(std::optional<std::filesystem::path> path);
 
 // The user's documents folder: XDG_DOCUMENTS_DIR (from the environment or
 // user-dirs.dirs), else $HOME/Documents.
