@@ -29,6 +29,3 @@ using CallSoundSystemProc = void (*)(int command);
 using InvalidateKeysProc = void (*)();
 using BltSubTitleProc = void (*)(const char *text, int boxColor, float progress, float durationMs);
 using SetIsInPlayerModeProc = void (*)(const char *languagePrefix, int v1, int v2, int v3, int v4);
-
-// The version that the player announces and the plug-in carries.
-inline constexpr int kGameVersion[4] = {1, 0, 0, 11};

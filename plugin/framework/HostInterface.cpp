@@ -1,0 +1,123 @@
+#include "plugin/framework/HostInterface.h"
+
+#include "plugin/framework/Globals.h"
+#include "plugin/framework/SubTitle.h"
+#include "plugin/media/BinkManager.h"
+#include "shared/DebugLog.h"
+#include "shared/GameOptions.h"
+
+#include <cstdint>
+#include <type_traits>
+
+bool g_HasFocus = true;
+float g_BinkGain = 1.0f;
+int g_QuitRequested = 0;
+bool g_PauseRequested = false;
+std::string g_LanguagePrefix;
+HostWindow g_MainWindow = nullptr;
+
+// The player casts what it looks up to these types: keep them the same.
+static_assert(std::is_same_v<decltype(&SetHasFocus), SetHasFocusProc>);
+static_assert(std::is_same_v<decltype(&IsCMOLoaded_DLL), IsCMOLoadedProc>);
+static_assert(std::is_same_v<decltype(&BinkRequested), BinkRequestedProc>);
+static_assert(std::is_same_v<decltype(&SetBinkRequested), SetBinkRequestedProc>);
+static_assert(std::is_same_v<decltype(&SetBinkGain), SetBinkGainProc>);
+static_assert(std::is_same_v<decltype(&GetBinkGain), GetBinkGainProc>);
+static_assert(std::is_same_v<decltype(&ForceBinkUpdate), ForceBinkUpdateProc>);
+static_assert(std::is_same_v<decltype(&GetBinkName), GetBinkNameProc>);
+static_assert(std::is_same_v<decltype(&GetPathFromCPathManager), GetPathFromCPathManagerProc>);
+static_assert(std::is_same_v<decltype(&GetRequestedBitDepth), GetRequestedBitDepthProc>);
+static_assert(std::is_same_v<decltype(&QuitRequested), QuitRequestedProc>);
+static_assert(std::is_same_v<decltype(&PauseRequested), PauseRequestedProc>);
+static_assert(std::is_same_v<decltype(&GetMvnGameString), GetMvnGameStringProc>);
+static_assert(std::is_same_v<decltype(&GetSceneNumber), GetSceneNumberProc>);
+static_assert(std::is_same_v<decltype(&GetCMOFromScene), GetCMOFromSceneProc>);
+static_assert(std::is_same_v<decltype(&CKContextCreate), CKContextCreateProc>);
+static_assert(std::is_same_v<decltype(&CallSoundSystem), CallSoundSystemProc>);
+static_assert(std::is_same_v<decltype(&InvalidateKeys), InvalidateKeysProc>);
+static_assert(std::is_same_v<decltype(&BltSubTitle), BltSubTitleProc>);
+static_assert(std::is_same_v<decltype(&SetIsInPlayerMode), SetIsInPlayerModeProc>);
+
+MORVANE_HOST_EXPORT void SetHasFocus(bool focus) {
+    g_HasFocus = focus;
+}
+
+MORVANE_HOST_EXPORT bool IsCMOLoaded_DLL() {
+    return false;
+}
+
+MORVANE_HOST_EXPORT int BinkRequested() {
+    return g_BinkRequested;
+}
+
+MORVANE_HOST_EXPORT void SetBinkRequested(int request) {
+    g_BinkRequested = request;
+}
+
+MORVANE_HOST_EXPORT void SetBinkGain(float gain) {
+    g_BinkGain = gain;
+}
+
+MORVANE_HOST_EXPORT float GetBinkGain() {
+    return g_BinkGain;
+}
+
+MORVANE_HOST_EXPORT void ForceBinkUpdate() {
+    g_BinkManager.ForceUpdate();
+}
+
+MORVANE_HOST_EXPORT const char *GetBinkName() {
+    return g_BinkName.c_str();
+}
+
+MORVANE_HOST_EXPORT const char *GetPathFromCPathManager(const char *path) {
+    return path;
+}
+
+MORVANE_HOST_EXPORT int GetRequestedBitDepth() {
+    return g_GameOptions.GetBitDepth();
+}
+
+MORVANE_HOST_EXPORT int QuitRequested() {
+    return g_QuitRequested;
+}
+
+MORVANE_HOST_EXPORT bool PauseRequested() {
+    return g_PauseRequested;
+}
+
+MORVANE_HOST_EXPORT const char *GetMvnGameString(const char *) {
+    return "";
+}
+
+MORVANE_HOST_EXPORT int GetSceneNumber() {
+    return g_SceneNumber;
+}
+
+MORVANE_HOST_EXPORT const char *GetCMOFromScene(int) {
+    return nullptr;
+}
+
+MORVANE_HOST_EXPORT void CKContextCreate(CKContext *, HostWindow mainWindow) {
+    g_MainWindow = mainWindow;
+}
+
+MORVANE_HOST_EXPORT void CallSoundSystem(int) {}
+
+// Key states need no invalidating here: the player runs the input manager
+// itself while a cinematic plays.
+MORVANE_HOST_EXPORT void InvalidateKeys() {}
+
+MORVANE_HOST_EXPORT void BltSubTitle(const char *text, int boxColor, float progress, float durationMs) {
+    const auto box = static_cast<std::uint32_t>(boxColor);
+    DrawSubTitleText(text, box, progress, durationMs, box != 0, 0xFFFFFFFFu, 40, 531, 720, 63, true, nullptr);
+}
+
+MORVANE_HOST_EXPORT void SetIsInPlayerMode(const char *languagePrefix, int v1, int v2, int v3, int v4) {
+    g_IsInPlayerMode = true;
+    // The player's text may not outlive the call: keep a copy.
+    g_LanguagePrefix = languagePrefix != nullptr ? languagePrefix : "";
+    if (v1 != kDllVersion[0] || v2 != kDllVersion[1] || v3 != kDllVersion[2] || v4 != kDllVersion[3])
+        Assert("Player and DLL version mismatch. Player is %i.%i.%i.%i, DLL is %i.%i.%i.%i", v1, v2, v3, v4,
+               kDllVersion[0], kDllVersion[1], kDllVersion[2], kDllVersion[3]);
+}

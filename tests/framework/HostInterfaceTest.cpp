@@ -1,0 +1,101 @@
+#include "plugin/framework/HostInterface.h"
+
+#include "plugin/framework/Globals.h"
+#include "shared/GameOptions.h"
+#include "support/Capture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+TEST(HostInterface, RequestsPassBetweenThePlayerAndTheGame) {
+    SetBinkRequested(2);
+    EXPECT_EQ(g_BinkRequested, 2);
+    EXPECT_EQ(BinkRequested(), 2);
+    SetBinkRequested(0);
+    EXPECT_EQ(BinkRequested(), 0);
+
+    SetBinkGain(0.25f);
+    EXPECT_EQ(g_BinkGain, 0.25f);
+    EXPECT_EQ(GetBinkGain(), 0.25f);
+    SetBinkGain(1.0f);
+
+    g_BinkName = "CI_PreIntro.bik";
+    EXPECT_STREQ(GetBinkName(), "CI_PreIntro.bik");
+    g_BinkName.clear();
+    EXPECT_STREQ(GetBinkName(), "");
+
+    for (int request : {1, 2, 0}) {
+        g_QuitRequested = request;
+        EXPECT_EQ(QuitRequested(), request);
+    }
+    g_PauseRequested = true;
+    EXPECT_TRUE(PauseRequested());
+    g_PauseRequested = false;
+    EXPECT_FALSE(PauseRequested());
+
+    SetHasFocus(false);
+    EXPECT_FALSE(g_HasFocus);
+    SetHasFocus(true);
+    EXPECT_TRUE(g_HasFocus);
+
+    for (int scene : {21030, -3, -4, -1}) {
+        g_SceneNumber = scene;
+        EXPECT_EQ(GetSceneNumber(), scene);
+    }
+
+    int window = 0;
+    CKContextCreate(nullptr, &window);
+    EXPECT_EQ(g_MainWindow, &window);
+    CKContextCreate(nullptr, nullptr);
+    EXPECT_EQ(g_MainWindow, nullptr);
+}
+
+TEST(HostInterface, RequestedBitDepthIsThePluginsOptions) {
+    const int kept = g_GameOptions.GetBitDepth();
+    for (int depth : {16, 32}) {
+        g_GameOptions.SetBitDepth(depth);
+        EXPECT_EQ(GetRequestedBitDepth(), depth);
+    }
+    g_GameOptions.SetBitDepth(kept);
+}
+
+TEST(HostInterface, APathIsOpenedAsGivenWhenFoundUnderTheCurrentFolder) {
+    const char *path = "Video\\Intro_quarnell.bik";
+    EXPECT_EQ(GetPathFromCPathManager(path), path);
+}
+
+TEST(HostInterface, PlayerModeCopiesThePrefixAndReportsAVersionMismatch) {
+    testing_support::DebugCapture capture;
+    {
+        std::string prefix = "fr";
+        SetIsInPlayerMode(prefix.c_str(), 1, 0, 0, 11);
+        prefix = "xx"; // the player's text may change or go away after the call
+    }
+    EXPECT_TRUE(g_IsInPlayerMode);
+    EXPECT_EQ(g_LanguagePrefix, "fr");
+    EXPECT_EQ(capture.Take(), "");
+
+    SetIsInPlayerMode("", 1, 0, 0, 10);
+    EXPECT_EQ(capture.Take(),
+              "Assert: Player and DLL version mismatch. Player is 1.0.0.10, DLL is 1.0.0.11\n");
+    EXPECT_EQ(g_LanguagePrefix, "");
+
+    SetIsInPlayerMode(nullptr, 2, 1, 0, 11);
+    EXPECT_EQ(capture.Take(),
+              "Assert: Player and DLL version mismatch. Player is 2.1.0.11, DLL is 1.0.0.11\n");
+    EXPECT_TRUE(g_IsInPlayerMode);
+    g_IsInPlayerMode = false;
+}
+
+TEST(HostInterface, CallsWithoutAnEffectHereAreHarmless) {
+    InvalidateKeys();
+    ForceBinkUpdate();
+    CallSoundSystem(0);
+    CallSoundSystem(1);
+    CallSoundSystem(2);
+}
+
+} // namespace
