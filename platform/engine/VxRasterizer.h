@@ -1,0 +1,141 @@
+#pragma once
+// The software frame buffer that the render context draws into: 32-bit ARGB
+// colour (0xAARRGGBB words, rows from the top), a float depth buffer and an
+// 8-bit stencil buffer, with a rasteriser for screen-space triangles.
+//
+// Conventions, chosen to match the graphics hardware the game was written for:
+// - a pixel (x, y) is sampled at the integer point (x, y), so geometry shifted
+//   by -0.5 pixel maps texel centres onto pixel centres exactly;
+// - top-left fill rule: a pixel on a shared edge belongs to one triangle only;
+// - render-state values use Direct3D's numbering (blend factors 1 zero, 2 one,
+//   3 source colour, 4 inverse source colour, 5 source alpha, 6 inverse source
+//   alpha, 7 destination alpha, 8 inverse destination alpha, 9 destination
+//   colour, 10 inverse destination colour; comparisons 1 never .. 8 always;
+//   cull 1 none, 2 clockwise, 3 counter-clockwise; stencil operations 1 keep,
+//   2 zero, 3 replace, 4 increment clamped, 5 decrement clamped, 6 invert,
+//   7 increment, 8 decrement);
+// - 8-bit arithmetic: a product of two channels is (a * b + 127) / 255 and a
+//   blend is (src * srcFactor + dst * dstFactor + 127) / 255, clamped at 255.
+
+#include "engine/VxImage.h"
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+// A vertex that needs no transformation: screen position, depth 0..1,
+// reciprocal of w, diffuse colour, one texture coordinate pair.
+struct VxScreenVertex {
+    float x = 0.0f;
+    float y = 0.0f;
+    float z = 0.0f;
+    float rhw = 1.0f;
+    std::uint32_t color = 0xFFFFFFFFu;
+    float u = 0.0f;
+    float v = 0.0f;
+};
+
+// Primitive types, numbered as Direct3D numbers them.
+inline constexpr int kPrimitiveTriangleList = 4;
+inline constexpr int kPrimitiveTriangleStrip = 5;
+inline constexpr int kPrimitiveTriangleFan = 6;
+
+// Texture blend modes (the material's): 1 decal, 2 modulate, 3 decal by
+// texture alpha, 4 modulate with alpha, 5 copy (texture as it is), 8 add.
+inline constexpr int kTextureBlendDecal = 1;
+inline constexpr int kTextureBlendModulate = 2;
+inline constexpr int kTextureBlendDecalAlpha = 3;
+inline constexpr int kTextureBlendModulateAlpha = 4;
+inline constexpr int kTextureBlendCopy = 5;
+inline constexpr int kTextureBlendAdd = 8;
+
+// Texture filters: 1 nearest, 2 linear. Address modes: 1 wrap, 2 mirror, 3 clamp.
+inline constexpr int kFilterNearest = 1;
+inline constexpr int kFilterLinear = 2;
+inline constexpr int kAddressWrap = 1;
+inline constexpr int kAddressMirror = 2;
+inline constexpr int kAddressClamp = 3;
+
+// A texture as the rasteriser samples it: ARGB words, rows width apart.
+struct VxRasterTexture {
+    const std::uint32_t *pixels = nullptr;
+    int width = 0;
+    int height = 0;
+};
+
+struct VxRasterRect {
+    int left = 0;
+    int top = 0;
+    int right = 0; // exclusive
+    int bottom = 0;
+};
+
+// Everything that decides how one primitive lands in the buffers.
+struct VxRasterState {
+    bool alphaBlend = false;
+    int srcBlend = 2;
+    int dstBlend = 1;
+    bool alphaTest = false;
+    int alphaFunc = 8;
+    int alphaRef = 0;
+    bool zEnable = false;
+    int zFunc = 4;
+    bool zWrite = false;
+    int cullMode = 1;
+    int textureBlend = kTextureBlendModulateAlpha;
+    int addressMode = kAddressClamp;
+    int minFilter = kFilterNearest;
+    int magFilter = kFilterNearest;
+    VxRasterTexture texture; // no pixels: untextured
+    bool stencilEnable = false;
+    int stencilFail = 1;
+    int stencilZFail = 1;
+    int stencilPass = 1;
+    int stencilFunc = 8;
+    int stencilRef = 0;
+    std::uint32_t stencilMask = 0xFFFFFFFFu;
+    std::uint32_t stencilWriteMask = 0xFFFFFFFFu;
+    VxRasterRect clip{0, 0, 0x7FFFFFFF, 0x7FFFFFFF}; // intersected with the buffer
+};
+
+class VxRasterizer {
+public:
+    VxRasterizer(int width = 800, int height = 600);
+
+    int Width() const { return m_Width; }
+    int Height() const { return m_Height; }
+    // Re-sizes every buffer (contents cleared to zero).
+    void Resize(int width, int height);
+
+    // Clears a rectangle (the whole buffer when null) of the chosen buffers.
+    void Clear(const VxRasterRect *rect, bool color, std::uint32_t argb, bool depth, float z, bool stencil,
+               std::uint8_t stencilValue);
+
+    // Draws triangles from vertices and 16-bit indices (empty: the vertices in
+    // order). Indices beyond the vertices drop their triangle. Returns the
+    // number of triangles drawn (after culling).
+    int DrawTriangles(const VxRasterState &state, int primitiveType, std::span<const VxScreenVertex> vertices,
+                      std::span<const std::uint16_t> indices);
+    // One triangle; false when culled or empty.
+    bool DrawTriangle(const VxRasterState &state, const VxScreenVertex &a, const VxScreenVertex &b,
+                      const VxScreenVertex &c);
+
+    std::uint32_t *Pixels() { return m_Color.data(); }
+    const std::uint32_t *Pixels() const { return m_Color.data(); }
+    std::uint32_t Pixel(int x, int y) const;
+    float Depth(int x, int y) const;
+    std::uint8_t Stencil(int x, int y) const;
+    // A copy of the colour buffer.
+    VxImage Snapshot() const;
+
+private:
+    int m_Width = 0;
+    int m_Height = 0;
+    std::vector<std::uint32_t> m_Color;
+    std::vector<float> m_Depth;
+    std::vector<std::uint8_t> m_Stencil;
+};
+
+// Samples a texture at (u, v) the way the rasteriser does (exposed for tests
+// and for code that maps pictures by hand).
+std::uint32_t VxSampleTexture(const VxRasterTexture &texture, float u, float v, int filter, int addressMode);

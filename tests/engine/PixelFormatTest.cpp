@@ -1,0 +1,74 @@
+#include "engine/VxPixelFormat.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+struct FormatCase {
+    std::uint32_t argb;
+    std::uint16_t rgb565, argb1555, argb4444;
+};
+
+// Narrowing keeps the top bits of each channel (truncation, never rounding up).
+TEST(PixelFormat, NarrowingTruncates) {
+    const FormatCase cases[] = {
+        {0xFFFFFFFFu, 0xFFFF, 0xFFFF, 0xFFFF},
+        {0x00000000u, 0x0000, 0x0000, 0x0000},
+        {0x80FF0000u, 0xF800, 0xFC00, 0x8F00},
+        {0x7F00FF00u, 0x07E0, 0x03E0, 0x70F0},
+        {0xFF0000FFu, 0x001F, 0x801F, 0xF00F},
+        // 0x07 is below every step except the six-bit green one.
+        {0x07070707u, 0x0020, 0x0000, 0x0000},
+        {0xFF0F0F0Fu, 0x0861, 0x8421, 0xF000},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(VxArgbTo565(c.argb), c.rgb565) << std::hex << c.argb;
+        EXPECT_EQ(VxArgbTo1555(c.argb), c.argb1555) << std::hex << c.argb;
+        EXPECT_EQ(VxArgbTo4444(c.argb), c.argb4444) << std::hex << c.argb;
+    }
+}
+
+TEST(PixelFormat, WideningKeepsFullAndEmptyChannels) {
+    EXPECT_EQ(Vx565ToArgb(0xFFFF), 0xFFFFFFFFu);
+    EXPECT_EQ(Vx565ToArgb(0x0000), 0xFF000000u); // no alpha: opaque
+    EXPECT_EQ(Vx1555ToArgb(0x7FFF), 0x00FFFFFFu);
+    EXPECT_EQ(Vx4444ToArgb(0x8F00), 0x88FF0000u);
+    EXPECT_EQ(Vx1555ToArgb(0x8010), 0xFF000084u);
+}
+
+TEST(PixelFormat, BulkConversionMatchesSinglePixels) {
+    std::vector<std::uint32_t> src(1037);
+    std::uint32_t x = 12345;
+    for (auto &p : src)
+        p = x = x * 1664525u + 1013904223u;
+    for (int format : {kVideoFormatRgb565, kVideoFormatArgb1555, kVideoFormatArgb4444}) {
+        std::vector<std::uint16_t> narrow(src.size());
+        ASSERT_TRUE(VxConvertFromArgb8888(format, src.data(), narrow.data(), src.size()));
+        std::vector<std::uint32_t> wide(src.size());
+        ASSERT_TRUE(VxConvertToArgb8888(format, narrow.data(), wide.data(), src.size()));
+        for (std::size_t i = 0; i < src.size(); ++i) {
+            const std::uint16_t one = format == kVideoFormatRgb565     ? VxArgbTo565(src[i])
+                                      : format == kVideoFormatArgb1555 ? VxArgbTo1555(src[i])
+                                                                       : VxArgbTo4444(src[i]);
+            ASSERT_EQ(narrow[i], one) << format << " at " << i;
+            const std::uint32_t back = format == kVideoFormatRgb565     ? Vx565ToArgb(one)
+                                       : format == kVideoFormatArgb1555 ? Vx1555ToArgb(one)
+                                                                        : Vx4444ToArgb(one);
+            ASSERT_EQ(wide[i], back);
+        }
+    }
+}
+
+TEST(PixelFormat, UnknownFormatIsRefused) {
+    std::uint32_t src = 0x12345678u, dst = 0;
+    EXPECT_FALSE(VxConvertFromArgb8888(5, &src, &dst, 1));
+    EXPECT_FALSE(VxConvertToArgb8888(2, &src, &dst, 1));
+    EXPECT_EQ(dst, 0u);
+    EXPECT_EQ(VxBytesPerPixel(kVideoFormatArgb8888), 4);
+    EXPECT_EQ(VxBytesPerPixel(kVideoFormatArgb4444), 2);
+    EXPECT_EQ(VxBytesPerPixel(3), 0);
+}
+
+} // namespace

@@ -1,0 +1,202 @@
+#include "engine/VxRasterizer.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <vector>
+
+namespace {
+
+// A screen quad as the interface draws it: (left, bottom), (left, top),
+// (right, bottom), (right, top) as a strip.
+std::array<VxScreenVertex, 4> Quad(float l, float t, float r, float b, std::uint32_t color = 0xFFFFFFFFu,
+                                   float u0 = 0, float u1 = 1, float v0 = 0, float v1 = 1) {
+    return {VxScreenVertex{l, b, 0, 1, color, u0, v1}, VxScreenVertex{l, t, 0, 1, color, u0, v0},
+            VxScreenVertex{r, b, 0, 1, color, u1, v1}, VxScreenVertex{r, t, 0, 1, color, u1, v0}};
+}
+
+int DrawQuad(VxRasterizer &r, const VxRasterState &s, const std::array<VxScreenVertex, 4> &q) {
+    return r.DrawTriangles(s, kPrimitiveTriangleStrip, q, {});
+}
+
+// A 4 x 2 texture with a distinct colour per texel.
+struct Checker {
+    std::vector<std::uint32_t> pixels{0xFF000001u, 0xFF000002u, 0xFF000003u, 0xFF000004u,
+                                      0xFF000005u, 0xFF000006u, 0xFF000007u, 0xFF000008u};
+    VxRasterTexture View() const { return {pixels.data(), 4, 2}; }
+};
+
+TEST(Rasterizer, HalfPixelShiftMapsTexelsExactly) {
+    Checker tex;
+    for (int filter : {kFilterNearest, kFilterLinear}) {
+        VxRasterizer r(16, 8);
+        VxRasterState s;
+        s.texture = tex.View();
+        s.minFilter = s.magFilter = filter;
+        // The texture's size on screen, shifted by -0.5: one texel per pixel.
+        EXPECT_EQ(DrawQuad(r, s, Quad(2 - 0.5f, 3 - 0.5f, 6 - 0.5f, 5 - 0.5f)), 2);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 16; ++x) {
+                const bool in = x >= 2 && x < 6 && y >= 3 && y < 5;
+                const std::uint32_t want = in ? tex.pixels[(y - 3) * 4 + (x - 2)] : 0u;
+                ASSERT_EQ(r.Pixel(x, y), want) << "filter " << filter << " at " << x << "," << y;
+            }
+    }
+}
+
+TEST(Rasterizer, UnshiftedRectangleCoversExactlyItsPixels) {
+    // Without the shift the edges run through pixel centres; the top-left rule
+    // keeps the left and top ones and drops the right and bottom ones.
+    VxRasterizer r(8, 8);
+    VxRasterState s;
+    DrawQuad(r, s, Quad(1, 2, 4, 5, 0xFF00FF00u));
+    int covered = 0;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            const bool in = x >= 1 && x < 4 && y >= 2 && y < 5;
+            EXPECT_EQ(r.Pixel(x, y), in ? 0xFF00FF00u : 0u) << x << "," << y;
+            covered += in;
+        }
+    EXPECT_EQ(covered, 9);
+}
+
+TEST(Rasterizer, SharedEdgesAreDrawnOnce) {
+    // Additive blending shows any pixel drawn twice; a fan of odd triangles
+    // around an inner point must still cover each pixel once.
+    VxRasterizer r(32, 32);
+    VxRasterState s;
+    s.alphaBlend = true;
+    s.srcBlend = 2;
+    s.dstBlend = 2;
+    const std::uint32_t one = 0x01010101u;
+    const std::vector<VxScreenVertex> fan = {{13.3f, 11.7f, 0, 1, one}, {1.0f, 1.0f, 0, 1, one},
+                                             {30.5f, 2.25f, 0, 1, one}, {29.0f, 29.0f, 0, 1, one},
+                                             {3.75f, 27.5f, 0, 1, one}, {1.0f, 1.0f, 0, 1, one}};
+    EXPECT_EQ(r.DrawTriangles(s, kPrimitiveTriangleFan, fan, {}), 4);
+    int covered = 0;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            const std::uint32_t p = r.Pixel(x, y);
+            ASSERT_TRUE(p == 0u || p == one) << x << "," << y << " " << std::hex << p;
+            covered += p == one;
+        }
+    EXPECT_GT(covered, 600);
+}
+
+TEST(Rasterizer, AlphaBlendIsExact) {
+    VxRasterizer r(4, 1);
+    r.Clear(nullptr, true, 0xFF204060u, false, 0, false, 0);
+    VxRasterState s;
+    s.alphaBlend = true;
+    s.srcBlend = 5;
+    s.dstBlend = 6;
+    DrawQuad(r, s, Quad(0, 0, 4, 1, 0x80FF0000u));
+    // Each channel: (src * 128 + dst * 127 + 127) / 255.
+    EXPECT_EQ(r.Pixel(0, 0), 0xBF902030u);
+    EXPECT_EQ(r.Pixel(3, 0), 0xBF902030u);
+}
+
+TEST(Rasterizer, TextureModulatesVertexColour) {
+    std::vector<std::uint32_t> texel{0x80FF8040u};
+    VxRasterizer r(2, 2);
+    VxRasterState s;
+    s.texture = {texel.data(), 1, 1};
+    DrawQuad(r, s, Quad(0, 0, 2, 2, 0x80808080u));
+    EXPECT_EQ(r.Pixel(1, 1), 0x40804020u);
+    s.textureBlend = kTextureBlendDecal;
+    DrawQuad(r, s, Quad(0, 0, 2, 2, 0x80808080u));
+    EXPECT_EQ(r.Pixel(0, 0), 0x80FF8040u);
+}
+
+TEST(Rasterizer, AlphaTestDropsPixels) {
+    std::vector<std::uint32_t> texels{0x00FFFFFFu, 0xFFFFFFFFu};
+    VxRasterizer r(2, 1);
+    r.Clear(nullptr, true, 0xFF0000FFu, false, 0, false, 0);
+    VxRasterState s;
+    s.texture = {texels.data(), 2, 1};
+    s.alphaTest = true;
+    s.alphaFunc = 5; // greater than 0
+    DrawQuad(r, s, Quad(-0.5f, -0.5f, 1.5f, 0.5f));
+    EXPECT_EQ(r.Pixel(0, 0), 0xFF0000FFu);
+    EXPECT_EQ(r.Pixel(1, 0), 0xFFFFFFFFu);
+}
+
+TEST(Rasterizer, ClipRectangleCutsDrawing) {
+    VxRasterizer r(10, 10);
+    VxRasterState s;
+    s.clip = {2, 3, 5, 7};
+    DrawQuad(r, s, Quad(-100, -100, 100, 100, 0xFFFFFFFFu));
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x)
+            EXPECT_EQ(r.Pixel(x, y), (x >= 2 && x < 5 && y >= 3 && y < 7) ? 0xFFFFFFFFu : 0u);
+}
+
+TEST(Rasterizer, DepthTestKeepsNearestSurface) {
+    VxRasterizer r(4, 4);
+    r.Clear(nullptr, true, 0, true, 1.0f, false, 0);
+    VxRasterState s;
+    s.zEnable = true;
+    s.zWrite = true;
+    s.zFunc = 4; // less or equal
+    auto nearQuad = Quad(0, 0, 4, 4, 0xFFFF0000u);
+    for (auto &v : nearQuad)
+        v.z = 0.25f;
+    auto farQuad = Quad(0, 0, 4, 4, 0xFF00FF00u);
+    for (auto &v : farQuad)
+        v.z = 0.75f;
+    DrawQuad(r, s, nearQuad);
+    DrawQuad(r, s, farQuad);
+    EXPECT_EQ(r.Pixel(2, 2), 0xFFFF0000u);
+    EXPECT_FLOAT_EQ(r.Depth(2, 2), 0.25f);
+    s.zWrite = false;
+    s.zFunc = 8; // always
+    DrawQuad(r, s, farQuad);
+    EXPECT_EQ(r.Pixel(2, 2), 0xFF00FF00u);
+    EXPECT_FLOAT_EQ(r.Depth(2, 2), 0.25f);
+}
+
+TEST(Rasterizer, StencilMarksAndMasks) {
+    VxRasterizer r(4, 1);
+    VxRasterState mark;
+    mark.stencilEnable = true;
+    mark.stencilFunc = 8;
+    mark.stencilPass = 3; // replace
+    mark.stencilRef = 255;
+    DrawQuad(r, mark, Quad(0, 0, 2, 1, 0xFF111111u));
+    EXPECT_EQ(r.Stencil(1, 0), 255);
+    EXPECT_EQ(r.Stencil(2, 0), 0);
+    VxRasterState masked;
+    masked.stencilEnable = true;
+    masked.stencilFunc = 3; // equal
+    masked.stencilRef = 255;
+    DrawQuad(r, masked, Quad(0, 0, 4, 1, 0xFF222222u));
+    EXPECT_EQ(r.Pixel(0, 0), 0xFF222222u);
+    EXPECT_EQ(r.Pixel(3, 0), 0u);
+}
+
+TEST(Rasterizer, CullingAndBadIndices) {
+    VxRasterizer r(4, 4);
+    VxRasterState s;
+    const std::vector<VxScreenVertex> v = {
+        {0, 0, 0, 1, 0xFFFFFFFFu}, {4, 0, 0, 1, 0xFFFFFFFFu}, {0, 4, 0, 1, 0xFFFFFFFFu}};
+    const std::vector<std::uint16_t> clockwise{0, 1, 2}, counter{0, 2, 1}, broken{0, 1, 7};
+    s.cullMode = 3; // counter-clockwise culled
+    EXPECT_EQ(r.DrawTriangles(s, kPrimitiveTriangleList, v, counter), 0);
+    EXPECT_EQ(r.DrawTriangles(s, kPrimitiveTriangleList, v, clockwise), 1);
+    s.cullMode = 2;
+    EXPECT_EQ(r.DrawTriangles(s, kPrimitiveTriangleList, v, clockwise), 0);
+    EXPECT_EQ(r.DrawTriangles(s, kPrimitiveTriangleList, v, broken), 0);
+}
+
+TEST(Rasterizer, BilinearBlendsNeighbours) {
+    std::vector<std::uint32_t> texels{0xFF000000u, 0xFFFF0000u};
+    VxRasterTexture t{texels.data(), 2, 1};
+    // Halfway between the two texel centres.
+    EXPECT_EQ(VxSampleTexture(t, 0.5f, 0.5f, kFilterLinear, kAddressClamp), 0xFF800000u);
+    // Clamped at the border: the edge texel alone.
+    EXPECT_EQ(VxSampleTexture(t, 0.0f, 0.5f, kFilterLinear, kAddressClamp), 0xFF000000u);
+    EXPECT_EQ(VxSampleTexture(t, 1.0f, 0.5f, kFilterNearest, kAddressClamp), 0xFFFF0000u);
+    EXPECT_EQ(VxSampleTexture(t, 1.25f, 0.5f, kFilterNearest, kAddressWrap), 0xFF000000u);
+}
+
+} // namespace
