@@ -1,0 +1,259 @@
+#include "os/HeadlessWindow.h"
+
+#include "os/Clock.h"
+#include "os/Debugger.h"
+#include "os/Files.h"
+#include "os/Paths.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <set>
+
+namespace os {
+
+namespace {
+
+// A script is a handful of lines; anything bigger is not one.
+constexpr std::size_t kMaxScriptBytes = 1 << 20;
+
+struct NamedKey {
+    std::string_view name;
+    int key;
+};
+
+constexpr NamedKey kKeyNames[] = {
+    {"escape", vk::Escape},   {"space", vk::Space},    {"enter", vk::Return},
+    {"tab", vk::Tab},         {"backspace", vk::Back}, {"shift", vk::Shift},
+    {"control", vk::Control}, {"alt", vk::Alt},        {"pause", vk::Pause},
+    {"left", vk::Left},       {"up", vk::Up},          {"right", vk::Right},
+    {"down", vk::Down},       {"pageup", vk::PageUp},  {"pagedown", vk::PageDown},
+    {"home", vk::Home},       {"end", vk::End},        {"insert", vk::Insert},
+    {"delete", vk::Delete},
+};
+
+int ButtonFromName(std::string_view name) {
+    if (EqualsNoCase(name, "left"))
+        return vk::LButton;
+    if (EqualsNoCase(name, "right"))
+        return vk::RButton;
+    if (EqualsNoCase(name, "middle"))
+        return vk::MButton;
+    return 0;
+}
+
+std::vector<std::string_view> Words(std::string_view line) {
+    std::vector<std::string_view> words;
+    std::size_t at = 0;
+    while (at < line.size()) {
+        while (at < line.size() && (line[at] == ' ' || line[at] == '\t' || line[at] == '\r'))
+            ++at;
+        std::size_t end = at;
+        while (end < line.size() && line[end] != ' ' && line[end] != '\t' && line[end] != '\r')
+            ++end;
+        if (end > at)
+            words.push_back(line.substr(at, end - at));
+        at = end;
+    }
+    return words;
+}
+
+template <typename Number> bool ParseNumber(std::string_view word, Number &value) {
+    auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
+    return error == std::errc() && end == word.data() + word.size();
+}
+
+std::uint32_t ButtonDownMessage(int button) {
+    return button == vk::LButton   ? msg::LButtonDown
+           : button == vk::RButton ? msg::RButtonDown
+                                   : msg::MButtonDown;
+}
+
+std::uint32_t ButtonUpMessage(int button) {
+    return button == vk::LButton ? msg::LButtonUp : button == vk::RButton ? msg::RButtonUp : msg::MButtonUp;
+}
+
+} // namespace
+
+int KeyFromName(std::string_view name) {
+    for (const NamedKey &named : kKeyNames)
+        if (EqualsNoCase(name, named.name))
+            return named.key;
+    if (name.size() == 1) {
+        char c = name[0];
+        if (c >= 'a' && c <= 'z')
+            return c - 'a' + 'A';
+        if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
+            return c;
+    }
+    if (name.size() >= 2 && (name[0] == 'f' || name[0] == 'F')) {
+        int number = 0;
+        if (ParseNumber(name.substr(1), number) && number >= 1 && number <= 12)
+            return vk::F1 + number - 1;
+    }
+    return 0;
+}
+
+std::optional<InputScript> ParseInputScript(std::string_view text, std::string &error) {
+    InputScript script;
+    std::uint32_t lastTime = 0;
+    int lineNumber = 0;
+    while (!text.empty()) {
+        ++lineNumber;
+        std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        line = line.substr(0, line.find('#'));
+        std::vector<std::string_view> words = Words(line);
+        if (words.empty())
+            continue;
+
+        auto fail = [&](std::string_view what) {
+            error = "line " + std::to_string(lineNumber) + ": " + std::string(what);
+            return std::nullopt;
+        };
+        InputEvent event;
+        if (!ParseNumber(words[0], event.timeMs))
+            return fail("the time is not a number of milliseconds");
+        if (event.timeMs < lastTime)
+            return fail("the time goes backwards");
+        lastTime = event.timeMs;
+        if (words.size() < 2)
+            return fail("no event");
+
+        std::string_view name = words[1];
+        std::size_t arguments = words.size() - 2;
+        using Kind = InputEvent::Kind;
+        if (EqualsNoCase(name, "move")) {
+            if (arguments != 2 || !ParseNumber(words[2], event.position.x) ||
+                !ParseNumber(words[3], event.position.y))
+                return fail("move needs X and Y");
+            event.kind = Kind::Move;
+            script.events.push_back(event);
+        } else if (EqualsNoCase(name, "press") || EqualsNoCase(name, "release") ||
+                   EqualsNoCase(name, "click")) {
+            if (arguments != 1 || (event.key = ButtonFromName(words[2])) == 0)
+                return fail("a mouse button is left, right or middle");
+            bool press = !EqualsNoCase(name, "release");
+            event.kind = press ? Kind::Press : Kind::Release;
+            script.events.push_back(event);
+            if (EqualsNoCase(name, "click")) {
+                event.kind = Kind::Release;
+                script.events.push_back(event);
+            }
+        } else if (EqualsNoCase(name, "keydown") || EqualsNoCase(name, "keyup") ||
+                   EqualsNoCase(name, "key")) {
+            if (arguments != 1 || (event.key = KeyFromName(words[2])) == 0)
+                return fail("unknown key");
+            event.kind = EqualsNoCase(name, "keyup") ? Kind::KeyUp : Kind::KeyDown;
+            script.events.push_back(event);
+            if (EqualsNoCase(name, "key")) {
+                event.kind = Kind::KeyUp;
+                script.events.push_back(event);
+            }
+        } else if (EqualsNoCase(name, "activate") || EqualsNoCase(name, "deactivate") ||
+                   EqualsNoCase(name, "close")) {
+            if (arguments != 0)
+                return fail("this event takes nothing after it");
+            event.kind = EqualsNoCase(name, "close")      ? Kind::Close
+                         : EqualsNoCase(name, "activate") ? Kind::Activate
+                                                          : Kind::Deactivate;
+            script.events.push_back(event);
+        } else {
+            return fail("unknown event");
+        }
+    }
+    return script;
+}
+
+std::optional<InputScript> LoadInputScript(const std::filesystem::path &file, std::string &error) {
+    std::optional<std::vector<std::uint8_t>> bytes = ReadFileHead(file, kMaxScriptBytes + 1);
+    if (!bytes) {
+        error = "cannot be read";
+        return std::nullopt;
+    }
+    if (bytes->size() > kMaxScriptBytes) {
+        error = "is too big for an input script";
+        return std::nullopt;
+    }
+    return ParseInputScript(std::string_view(reinterpret_cast<const char *>(bytes->data()), bytes->size()),
+                            error);
+}
+
+HeadlessWindowBackend::HeadlessWindowBackend(InputScript script) : m_Script(std::move(script)) {}
+
+void HeadlessWindowBackend::Attach(Window &window) {
+    (void)window;
+    if (!m_Started) {
+        m_Started = true;
+        m_StartMs = GetTickCount();
+    }
+}
+
+void HeadlessWindowBackend::Pump(std::uint32_t nowMs) {
+    Window *window = InputWindow();
+    if (!m_Started || !window)
+        return;
+    const std::uint32_t elapsed = nowMs - m_StartMs;
+    std::set<int> pressedNow;
+    while (m_Next < m_Script.events.size() && m_Script.events[m_Next].timeMs <= elapsed) {
+        const InputEvent &event = m_Script.events[m_Next];
+        bool release = event.kind == InputEvent::Kind::Release || event.kind == InputEvent::Kind::KeyUp;
+        if (release && pressedNow.count(event.key))
+            break; // the press gets its frame first
+        if (event.kind == InputEvent::Kind::Press || event.kind == InputEvent::Kind::KeyDown)
+            pressedNow.insert(event.key);
+        Apply(event, *window);
+        ++m_Next;
+    }
+}
+
+void HeadlessWindowBackend::Apply(const InputEvent &event, Window &window) {
+    using Kind = InputEvent::Kind;
+    switch (event.kind) {
+    case Kind::Move:
+        SetCursorPosition(event.position);
+        PostMessage(&window, msg::MouseMove, 0, PackPoint(event.position));
+        break;
+    case Kind::Press:
+        SetKeyDown(event.key, true);
+        PostMessage(&window, ButtonDownMessage(event.key), 0, PackPoint(CursorPosition()));
+        break;
+    case Kind::Release:
+        SetKeyDown(event.key, false);
+        PostMessage(&window, ButtonUpMessage(event.key), 0, PackPoint(CursorPosition()));
+        break;
+    case Kind::KeyDown:
+        SetKeyDown(event.key, true);
+        PostMessage(&window, msg::KeyDown, static_cast<std::uintptr_t>(event.key), 0);
+        break;
+    case Kind::KeyUp:
+        SetKeyDown(event.key, false);
+        PostMessage(&window, msg::KeyUp, static_cast<std::uintptr_t>(event.key), 0);
+        break;
+    case Kind::Activate:
+    case Kind::Deactivate:
+        window.SetActive(event.kind == Kind::Activate);
+        PostMessage(&window, msg::ActivateApp, event.kind == Kind::Activate ? 1 : 0, 0);
+        break;
+    case Kind::Close:
+        PostMessage(&window, msg::Close, 0, 0);
+        break;
+    }
+}
+
+std::unique_ptr<WindowBackend> MakeDefaultWindowBackend() {
+    const char *file = std::getenv("MORVANE_INPUT_SCRIPT");
+    if (!file || !*file)
+        return std::make_unique<HeadlessWindowBackend>();
+    std::string error;
+    std::optional<InputScript> script = LoadInputScript(file, error);
+    if (!script) {
+        OutputDebugString("Input script '" + std::string(file) + "' " +
+                          (error.rfind("line", 0) == 0 ? "has an error, " : "") + error +
+                          ": running without it\n");
+        return std::make_unique<HeadlessWindowBackend>();
+    }
+    return std::make_unique<HeadlessWindowBackend>(std::move(*script));
+}
+
+} // namespace os

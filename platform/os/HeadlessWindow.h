@@ -1,0 +1,88 @@
+#pragma once
+// The headless window back end and its input script.
+//
+// An input script is a text file of timed events, one per line:
+//
+//     # the heroine walks to the door, the intro is skipped, the game ends
+//     0     move 400 300
+//     500   click left
+//     800   key escape
+//     1200  keydown space
+//     1300  keyup space
+//     2000  deactivate
+//     2100  activate
+//     3000  close
+//
+// Each line is "<time> <event>": the time in milliseconds of the process clock
+// since the first window was created, never smaller than the line before's.
+// Events:
+//     move X Y                      the mouse moves to client position X, Y
+//     press BUTTON, release BUTTON  a mouse button (left, right, middle) goes down, up
+//     click BUTTON                  press, then release on the next pass
+//     keydown KEY, keyup KEY        a key goes down, up
+//     key KEY                       keydown, then keyup on the next pass
+//     activate, deactivate          the application gains or loses the focus
+//     close                         the user closes the window
+// KEY is a letter, a digit, f1 to f12, or one of escape, space, enter, tab,
+// backspace, shift, control, alt, pause, left, up, right, down, pageup,
+// pagedown, home, end, insert, delete. Blank lines and text after "#" are
+// ignored. Names are read without regard to case.
+//
+// Events due at the same pass are applied in order, except that a key or
+// button released in the pass that pressed it stays down until the next pass,
+// so the program sees every press for at least one frame.
+
+#include "os/Window.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace os {
+
+struct InputEvent {
+    enum class Kind { Move, Press, Release, KeyDown, KeyUp, Activate, Deactivate, Close };
+    std::uint32_t timeMs = 0;
+    Kind kind = Kind::Move;
+    int key = 0; // virtual key of the key or mouse button
+    Point position;
+};
+
+struct InputScript {
+    std::vector<InputEvent> events;
+};
+
+// Reads a script; nullopt with error set to "line N: what is wrong" when it
+// cannot be read.
+std::optional<InputScript> ParseInputScript(std::string_view text, std::string &error);
+std::optional<InputScript> LoadInputScript(const std::filesystem::path &file, std::string &error);
+
+// The virtual key of a key name of the script; 0 when unknown.
+int KeyFromName(std::string_view name);
+
+class HeadlessWindowBackend : public WindowBackend {
+public:
+    explicit HeadlessWindowBackend(InputScript script = {});
+
+    void Attach(Window &window) override;
+    void Pump(std::uint32_t nowMs) override;
+
+    // Whether every event of the script has been applied.
+    bool IsScriptDone() const { return m_Next >= m_Script.events.size(); }
+
+private:
+    void Apply(const InputEvent &event, Window &window);
+
+    InputScript m_Script;
+    std::size_t m_Next = 0;
+    bool m_Started = false;
+    std::uint32_t m_StartMs = 0;
+};
+
+// The default back end: headless, with the script MORVANE_INPUT_SCRIPT names
+// (a script that cannot be read is reported on the debugger output and left out).
+std::unique_ptr<WindowBackend> MakeDefaultWindowBackend();
+
+} // namespace os

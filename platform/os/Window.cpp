@@ -1,0 +1,241 @@
+#include "os/Window.h"
+
+#include "os/Clock.h"
+#include "os/HeadlessWindow.h"
+#include "os/Paths.h"
+
+#include <algorithm>
+#include <bitset>
+#include <deque>
+#include <map>
+#include <vector>
+
+namespace os {
+
+namespace {
+
+// A frame and caption of fixed size around a windowed client area.
+constexpr int kBorder = 3;
+constexpr int kCaption = 23;
+
+struct WindowSystem {
+    std::map<std::string, WindowProcedure> classes; // by lower-case name
+    std::vector<Window *> windows;                  // oldest first
+    std::deque<Message> queue;
+    bool quitPosted = false;
+    int quitCode = 0;
+    bool pumpedThisPass = false;
+    std::map<std::string, std::uint32_t> registered; // by lower-case name
+    std::bitset<vk::Count> keys;
+    Point cursor;
+    int cursorCount = 0;
+    std::unique_ptr<WindowBackend> backend;
+};
+
+WindowSystem &System() {
+    static WindowSystem system;
+    return system;
+}
+
+bool IsAlive(const Window *window) {
+    const std::vector<Window *> &windows = System().windows;
+    return window && std::find(windows.begin(), windows.end(), window) != windows.end();
+}
+
+} // namespace
+
+Window::Window(std::string_view title, WindowStyle style, WindowProcedure procedure)
+    : m_Title(title), m_Style(style), m_Procedure(procedure) {}
+
+Window::~Window() {
+    WindowSystem &system = System();
+    std::erase_if(system.queue, [this](const Message &message) { return message.window == this; });
+    std::erase(system.windows, this);
+    CurrentWindowBackend().Detach(*this);
+}
+
+int Window::ClientWidth() const {
+    int frame = m_Style == WindowStyle::Captioned ? 2 * kBorder : 0;
+    return std::max(0, m_Frame.Width() - frame);
+}
+
+int Window::ClientHeight() const {
+    int frame = m_Style == WindowStyle::Captioned ? kBorder + kCaption + kBorder : 0;
+    return std::max(0, m_Frame.Height() - frame);
+}
+
+void Window::SetFrame(const Rect &frame) {
+    m_Frame = frame;
+}
+
+void Window::Show() {
+    m_Visible = true;
+    m_Minimized = false;
+    CurrentWindowBackend().Show(*this);
+    PostMessage(this, msg::Paint, 0, 0);
+}
+
+void Window::Minimize() {
+    m_Minimized = true;
+}
+
+void Window::Update() {}
+
+void Window::Present(std::span<const std::uint32_t> pixels, int width, int height) {
+    CurrentWindowBackend().Present(*this, pixels, width, height);
+}
+
+bool RegisterWindowClass(std::string_view className, WindowProcedure procedure) {
+    if (className.empty() || !procedure)
+        return false;
+    return System().classes.emplace(ToLower(className), procedure).second;
+}
+
+std::unique_ptr<Window> CreateWindow(std::string_view className, std::string_view title, WindowStyle style,
+                                     int x, int y, int width, int height, void *creationParameter) {
+    WindowSystem &system = System();
+    auto found = system.classes.find(ToLower(className));
+    if (found == system.classes.end())
+        return nullptr;
+    std::unique_ptr<Window> window(new Window(title, style, found->second));
+    window->SetFrame({x, y, x + std::max(0, width), y + std::max(0, height)});
+    system.windows.push_back(window.get());
+    CurrentWindowBackend().Attach(*window);
+    if (SendMessage(window.get(), msg::NcCreate, 0, reinterpret_cast<std::intptr_t>(creationParameter)) == 0)
+        return nullptr;
+    SendMessage(window.get(), msg::Create, 0, reinterpret_cast<std::intptr_t>(creationParameter));
+    return window;
+}
+
+Rect AdjustWindowRect(const Rect &client, WindowStyle style) {
+    if (style == WindowStyle::Popup)
+        return client;
+    return {client.left - kBorder, client.top - kCaption - kBorder, client.right + kBorder,
+            client.bottom + kBorder};
+}
+
+bool PeekMessage(Message &message) {
+    WindowSystem &system = System();
+    if (!system.pumpedThisPass) {
+        system.pumpedThisPass = true;
+        CurrentWindowBackend().Pump(GetTickCount());
+    }
+    if (!system.queue.empty()) {
+        message = system.queue.front();
+        system.queue.pop_front();
+        return true;
+    }
+    if (system.quitPosted) {
+        system.quitPosted = false;
+        message = {nullptr, msg::Quit, static_cast<std::uintptr_t>(system.quitCode), 0};
+        return true;
+    }
+    system.pumpedThisPass = false;
+    return false;
+}
+
+std::intptr_t DispatchMessage(const Message &message) {
+    if (message.message == msg::Quit || !IsAlive(message.window))
+        return 0;
+    return SendMessage(message.window, message.message, message.wParam, message.lParam);
+}
+
+std::intptr_t SendMessage(Window *window, std::uint32_t message, std::uintptr_t wParam,
+                          std::intptr_t lParam) {
+    if (!IsAlive(window))
+        return 0;
+    return window->Procedure()(window, message, wParam, lParam);
+}
+
+bool PostMessage(Window *window, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {
+    if (!IsAlive(window))
+        return false;
+    System().queue.push_back({window, message, wParam, lParam});
+    return true;
+}
+
+void PostQuitMessage(int exitCode) {
+    WindowSystem &system = System();
+    system.quitPosted = true;
+    system.quitCode = exitCode;
+}
+
+std::intptr_t DefWindowProc(Window *window, std::uint32_t message, std::uintptr_t wParam,
+                            std::intptr_t lParam) {
+    (void)lParam;
+    if (!IsAlive(window))
+        return 0;
+    switch (message) {
+    case msg::NcCreate:
+        return 1;
+    case msg::SysCommand:
+        if ((wParam & 0xFFF0) == syscmd::Minimize)
+            window->Minimize();
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+std::uint32_t RegisterWindowMessage(std::string_view name) {
+    if (name.empty())
+        return 0;
+    WindowSystem &system = System();
+    auto [entry, added] = system.registered.emplace(
+        ToLower(name), msg::FirstRegistered + static_cast<std::uint32_t>(system.registered.size()));
+    return entry->second;
+}
+
+bool IsKeyDown(int virtualKey) {
+    return virtualKey >= 0 && virtualKey < vk::Count &&
+           System().keys.test(static_cast<std::size_t>(virtualKey));
+}
+
+void SetKeyDown(int virtualKey, bool down) {
+    if (virtualKey >= 0 && virtualKey < vk::Count)
+        System().keys.set(static_cast<std::size_t>(virtualKey), down);
+}
+
+Point CursorPosition() {
+    return System().cursor;
+}
+
+void SetCursorPosition(Point position) {
+    System().cursor = position;
+}
+
+int ShowCursor(bool show) {
+    return show ? ++System().cursorCount : --System().cursorCount;
+}
+
+void SetWindowBackend(std::unique_ptr<WindowBackend> backend) {
+    System().backend = std::move(backend);
+}
+
+WindowBackend &CurrentWindowBackend() {
+    WindowSystem &system = System();
+    if (!system.backend)
+        system.backend = MakeDefaultWindowBackend();
+    return *system.backend;
+}
+
+Window *InputWindow() {
+    const std::vector<Window *> &windows = System().windows;
+    return windows.empty() ? nullptr : windows.back();
+}
+
+void ResetWindowSystem() {
+    WindowSystem &system = System();
+    system.classes.clear();
+    system.queue.clear();
+    system.quitPosted = false;
+    system.quitCode = 0;
+    system.pumpedThisPass = false;
+    system.registered.clear();
+    system.keys.reset();
+    system.cursor = {};
+    system.cursorCount = 0;
+    system.backend.reset();
+}
+
+} // namespace os

@@ -1,0 +1,276 @@
+#include "os/Window.h"
+#include "os/HeadlessWindow.h"
+
+#include "support/Capture.h"
+#include "support/RuntimeSandbox.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+using testing_support::DrivenClock;
+using testing_support::RuntimeSandbox;
+
+namespace {
+
+// A procedure in the player's manner: the creation parameter goes into the
+// window's user data on the first message; every message is then recorded.
+struct Recorder {
+    std::vector<os::Message> seen;
+    bool refuseCreation = false;
+};
+
+std::intptr_t RecordingProcedure(os::Window *window, std::uint32_t message, std::uintptr_t wParam,
+                                 std::intptr_t lParam) {
+    if (message == os::msg::NcCreate)
+        window->SetUserData(reinterpret_cast<void *>(lParam));
+    auto *recorder = static_cast<Recorder *>(window->UserData());
+    if (!recorder)
+        return os::DefWindowProc(window, message, wParam, lParam);
+    recorder->seen.push_back({window, message, wParam, lParam});
+    if (message == os::msg::NcCreate && recorder->refuseCreation)
+        return 0;
+    if (message == os::msg::Close) {
+        os::PostQuitMessage(7);
+        return 0;
+    }
+    return os::DefWindowProc(window, message, wParam, lParam);
+}
+
+std::vector<std::uint32_t> Kinds(const std::vector<os::Message> &messages) {
+    std::vector<std::uint32_t> kinds;
+    for (const os::Message &message : messages)
+        kinds.push_back(message.message);
+    return kinds;
+}
+
+class WindowTest : public testing::Test {
+protected:
+    WindowTest() { os::RegisterWindowClass("Morvane 2MainWindowClass", RecordingProcedure); }
+
+    std::unique_ptr<os::Window> Create(os::WindowStyle style = os::WindowStyle::Popup) {
+        return os::CreateWindow("Morvane 2MainWindowClass", "Morvane 2", style, 0, 0, 800, 600, &m_Recorder);
+    }
+
+    // One pass of a player-like loop: drain the queue, dispatching each message.
+    // Returns the quit code once msg::Quit arrives.
+    std::optional<int> Pass() {
+        os::Message message;
+        while (os::PeekMessage(message)) {
+            if (message.message == os::msg::Quit)
+                return static_cast<int>(message.wParam);
+            os::DispatchMessage(message);
+        }
+        return std::nullopt;
+    }
+
+    RuntimeSandbox m_Sandbox;
+    Recorder m_Recorder;
+};
+
+TEST_F(WindowTest, CreationHandsTheParameterToTheProcedureBeforeReturning) {
+    std::unique_ptr<os::Window> window = Create();
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->UserData(), &m_Recorder);
+    EXPECT_EQ(Kinds(m_Recorder.seen), (std::vector<std::uint32_t>{os::msg::NcCreate, os::msg::Create}));
+    EXPECT_EQ(window->Title(), "Morvane 2");
+    EXPECT_EQ(window->ClientWidth(), 800);
+    EXPECT_EQ(window->ClientHeight(), 600);
+    EXPECT_FALSE(window->IsVisible());
+    EXPECT_EQ(os::InputWindow(), window.get());
+
+    // A class is registered once; an unknown class or a refused creation gives no window.
+    EXPECT_FALSE(os::RegisterWindowClass("MORVANE 2MainWindowClass", RecordingProcedure));
+    EXPECT_EQ(os::CreateWindow("Nothing", "x", os::WindowStyle::Popup, 0, 0, 1, 1, nullptr), nullptr);
+    m_Recorder.refuseCreation = true;
+    EXPECT_EQ(Create(), nullptr);
+    EXPECT_EQ(os::InputWindow(), window.get());
+}
+
+TEST_F(WindowTest, AWindowedFrameIsSizedForAnExactClientArea) {
+    std::unique_ptr<os::Window> window = os::CreateWindow(
+        "Morvane 2MainWindowClass", "Morvane 2", os::WindowStyle::Captioned, 0, 0, 0, 0, &m_Recorder);
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->ClientWidth(), 0);
+    os::Rect frame = os::AdjustWindowRect({0, 0, 800, 600}, os::WindowStyle::Captioned);
+    window->SetFrame({0, 0, frame.Width(), frame.Height()});
+    EXPECT_EQ(window->ClientWidth(), 800);
+    EXPECT_EQ(window->ClientHeight(), 600);
+    EXPECT_GT(frame.Height(), 600);
+    EXPECT_EQ(os::AdjustWindowRect({0, 0, 800, 600}, os::WindowStyle::Popup), (os::Rect{0, 0, 800, 600}));
+}
+
+TEST_F(WindowTest, MessagesComeInOrderAndQuitComesLast) {
+    std::unique_ptr<os::Window> window = Create();
+    m_Recorder.seen.clear();
+    os::PostQuitMessage(3);
+    os::PostMessage(window.get(), os::msg::Paint, 0, 0);
+    os::PostMessage(window.get(), os::msg::SysCommand, os::syscmd::Minimize, 0);
+
+    os::Message message;
+    ASSERT_TRUE(os::PeekMessage(message));
+    EXPECT_EQ(message.message, os::msg::Paint);
+    os::DispatchMessage(message);
+    ASSERT_TRUE(os::PeekMessage(message));
+    os::DispatchMessage(message);
+    EXPECT_TRUE(window->IsMinimized()); // the default handling of a minimise request
+    ASSERT_TRUE(os::PeekMessage(message));
+    EXPECT_EQ(message.message, os::msg::Quit);
+    EXPECT_EQ(message.wParam, 3u);
+    EXPECT_EQ(os::DispatchMessage(message), 0);
+    EXPECT_FALSE(os::PeekMessage(message));
+    EXPECT_EQ(Kinds(m_Recorder.seen), (std::vector<std::uint32_t>{os::msg::Paint, os::msg::SysCommand}));
+}
+
+TEST_F(WindowTest, ADestroyedWindowLeavesNothingBehindInTheQueue) {
+    std::unique_ptr<os::Window> window = Create();
+    os::Window *gone = window.get();
+    os::PostMessage(gone, os::msg::Paint, 0, 0);
+    window.reset();
+    os::Message message;
+    EXPECT_FALSE(os::PeekMessage(message));
+    EXPECT_FALSE(os::PostMessage(gone, os::msg::Paint, 0, 0));
+    EXPECT_EQ(os::InputWindow(), nullptr);
+}
+
+TEST_F(WindowTest, RegisteredMessagesAreStableByName) {
+    std::uint32_t autoplay = os::RegisterWindowMessage("QueryCancelAutoPlay");
+    EXPECT_GE(autoplay, os::msg::FirstRegistered);
+    EXPECT_EQ(os::RegisterWindowMessage("querycancelautoplay"), autoplay);
+    EXPECT_NE(os::RegisterWindowMessage("Another"), autoplay);
+}
+
+TEST_F(WindowTest, KeyTableCursorAndCursorCount) {
+    EXPECT_FALSE(os::IsKeyDown(os::vk::Space));
+    os::SetKeyDown(os::vk::Space, true);
+    EXPECT_TRUE(os::IsKeyDown(os::vk::Space));
+    EXPECT_FALSE(os::IsKeyDown(-1));
+    EXPECT_FALSE(os::IsKeyDown(4096));
+    os::SetKeyDown(4096, true); // ignored
+    EXPECT_EQ(os::ShowCursor(false), -1);
+    EXPECT_EQ(os::ShowCursor(true), 0);
+    os::SetCursorPosition({12, 34});
+    EXPECT_EQ(os::CursorPosition(), (os::Point{12, 34}));
+}
+
+TEST(InputScript, ReadsEveryEvent) {
+    std::string error;
+    std::optional<os::InputScript> script = os::ParseInputScript("# a comment\n"
+                                                                 "\n"
+                                                                 "0 move 400 300   # centre\n"
+                                                                 "10 click right\n"
+                                                                 "20 KEY Escape\n"
+                                                                 "30 keydown f12\n"
+                                                                 "40 keyup q\n"
+                                                                 "50 press middle\r\n"
+                                                                 "60 release middle\n"
+                                                                 "70 deactivate\n"
+                                                                 "80 activate\n"
+                                                                 "90 close",
+                                                                 error);
+    ASSERT_TRUE(script) << error;
+    using Kind = os::InputEvent::Kind;
+    std::vector<std::pair<std::uint32_t, Kind>> expected = {
+        {0, Kind::Move},     {10, Kind::Press},      {10, Kind::Release},  {20, Kind::KeyDown},
+        {20, Kind::KeyUp},   {30, Kind::KeyDown},    {40, Kind::KeyUp},    {50, Kind::Press},
+        {60, Kind::Release}, {70, Kind::Deactivate}, {80, Kind::Activate}, {90, Kind::Close},
+    };
+    ASSERT_EQ(script->events.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(script->events[i].timeMs, expected[i].first) << i;
+        EXPECT_EQ(script->events[i].kind, expected[i].second) << i;
+    }
+    EXPECT_EQ(script->events[0].position, (os::Point{400, 300}));
+    EXPECT_EQ(script->events[1].key, os::vk::RButton);
+    EXPECT_EQ(script->events[3].key, os::vk::Escape);
+    EXPECT_EQ(script->events[5].key, os::vk::F1 + 11);
+    EXPECT_EQ(script->events[6].key, 'Q');
+}
+
+TEST(InputScript, MistakesAreReportedWithTheirLine) {
+    const std::pair<const char *, const char *> cases[] = {
+        {"x close", "line 1: the time is not a number of milliseconds"},
+        {"10 close\n5 close", "line 2: the time goes backwards"},
+        {"-5 close", "line 1: the time is not a number of milliseconds"},
+        {"10", "line 1: no event"},
+        {"10 move 1", "line 1: move needs X and Y"},
+        {"10 click up", "line 1: a mouse button is left, right or middle"},
+        {"10 key f13", "line 1: unknown key"},
+        {"10 close now", "line 1: this event takes nothing after it"},
+        {"\n\n10 jump", "line 3: unknown event"},
+    };
+    for (const auto &[text, message] : cases) {
+        std::string error;
+        EXPECT_FALSE(os::ParseInputScript(text, error)) << text;
+        EXPECT_EQ(error, message) << text;
+    }
+}
+
+TEST_F(WindowTest, TheHeadlessBackEndPlaysTheScriptOnTheProcessClock) {
+    DrivenClock clock(5000);
+    std::string error;
+    std::optional<os::InputScript> script = os::ParseInputScript("100 move 10 20\n"
+                                                                 "100 press left\n"
+                                                                 "100 release left\n"
+                                                                 "200 key space\n"
+                                                                 "300 deactivate\n"
+                                                                 "400 close\n",
+                                                                 error);
+    ASSERT_TRUE(script) << error;
+    os::SetWindowBackend(std::make_unique<os::HeadlessWindowBackend>(*script));
+    std::unique_ptr<os::Window> window = Create();
+    m_Recorder.seen.clear();
+
+    EXPECT_EQ(Pass(), std::nullopt);
+    EXPECT_TRUE(m_Recorder.seen.empty());
+
+    clock.Advance(100);
+    EXPECT_EQ(Pass(), std::nullopt);
+    // A button released at the time it was pressed is still down for this frame.
+    EXPECT_TRUE(os::IsKeyDown(os::vk::LButton));
+    EXPECT_EQ(os::CursorPosition(), (os::Point{10, 20}));
+    EXPECT_EQ(Kinds(m_Recorder.seen), (std::vector<std::uint32_t>{os::msg::MouseMove, os::msg::LButtonDown}));
+    EXPECT_EQ(m_Recorder.seen[1].lParam, os::PackPoint({10, 20}));
+    EXPECT_EQ(Pass(), std::nullopt);
+    EXPECT_FALSE(os::IsKeyDown(os::vk::LButton));
+
+    clock.Advance(100);
+    EXPECT_EQ(Pass(), std::nullopt);
+    EXPECT_TRUE(os::IsKeyDown(os::vk::Space));
+    EXPECT_EQ(Pass(), std::nullopt);
+    EXPECT_FALSE(os::IsKeyDown(os::vk::Space));
+
+    clock.Advance(100);
+    m_Recorder.seen.clear();
+    EXPECT_EQ(Pass(), std::nullopt);
+    EXPECT_FALSE(window->IsActive());
+    ASSERT_EQ(Kinds(m_Recorder.seen), std::vector<std::uint32_t>{os::msg::ActivateApp});
+    EXPECT_EQ(m_Recorder.seen[0].wParam, 0u);
+
+    clock.Advance(100);
+    EXPECT_EQ(Pass(), 7); // the procedure answers the close with a quit
+}
+
+TEST_F(WindowTest, TheDefaultBackEndTakesTheScriptFromTheEnvironment) {
+    DrivenClock clock(0);
+    std::string file = m_Sandbox.Folder().Write("input.txt", "0 close\n").string();
+    ::setenv("MORVANE_INPUT_SCRIPT", file.c_str(), 1);
+    os::ResetWindowSystem();
+    os::RegisterWindowClass("Morvane 2MainWindowClass", RecordingProcedure);
+    std::unique_ptr<os::Window> window = Create();
+    EXPECT_EQ(Pass(), 7);
+
+    // A script that cannot be read is reported and left out.
+    testing_support::DebugCapture debugger;
+    file = m_Sandbox.Folder().Write("bad.txt", "0 fly\n").string();
+    ::setenv("MORVANE_INPUT_SCRIPT", file.c_str(), 1);
+    window.reset();
+    os::ResetWindowSystem();
+    os::CurrentWindowBackend();
+    ::unsetenv("MORVANE_INPUT_SCRIPT");
+    EXPECT_EQ(debugger.Take(),
+              "Input script '" + file + "' has an error, line 1: unknown event: running without it\n");
+}
+
+} // namespace
