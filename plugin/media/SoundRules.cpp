@@ -19,11 +19,6 @@ int GainToBufferVolume(float gain) {
     return static_cast<int>(hundredths);
 }
 
-float VolumeOptionGain(int volume) {
-    const float v = static_cast<float>(volume) * 0.1f;
-    return v * v;
-}
-
 std::string WaveNameFromSoundName(std::string_view soundName) {
     const std::size_t dot = soundName.find('.');
     std::string name(soundName.substr(0, dot));

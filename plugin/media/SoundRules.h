@@ -19,9 +19,6 @@ inline constexpr int kBufferVolumeMax = 0;
 // silence. Computed in single precision, so 0.1 gives exactly -1000.
 int GainToBufferVolume(float gain);
 
-// Gain of a volume option 0..10: (volume x 0.1)^2.
-float VolumeOptionGain(int volume);
-
 // Name of the wave sound that a sound name designates: lower-cased and cut at
 // its first ".", so "Door.WAV" and "door" share one wave.
 std::string WaveNameFromSoundName(std::string_view soundName);

@@ -1,4 +1,5 @@
 #include "plugin/media/SoundRules.h"
+#include "shared/GameOptions.h"
 
 #include <gtest/gtest.h>
 
@@ -19,8 +20,10 @@ TEST(SoundRules, GainLawInHundredthsOfDecibel) {
         {0.0f, 10, -10000},    {1.0f, 0, -10000},    {1.0f, 5, -602},   {-0.5f, 10, -10000},
         {0.00001f, 10, -5000}, {1e-12f, 10, -10000}, {2.5f, 10, 0}, // a buffer cannot amplify
     };
+    CGameOptions options;
     for (const GainCase &c : cases) {
-        EXPECT_EQ(GainToBufferVolume(c.gain * VolumeOptionGain(c.volume)), c.expected)
+        options.SetSoundVolume(c.volume);
+        EXPECT_EQ(GainToBufferVolume(c.gain * options.GetSoundGain()), c.expected)
             << "gain " << c.gain << " volume " << c.volume;
     }
 }
