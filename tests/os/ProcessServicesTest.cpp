@@ -141,6 +141,21 @@ TEST(MessageBox, ScriptedAnswersComeFirstThenTheUsualOnes) {
     EXPECT_TRUE(os::TakeShownMessages().empty());
 }
 
+TEST(MessageBox, AWholeRunTakesItsAnswersFromTheEnvironmentAfterTheScript) {
+    RuntimeSandbox sandbox;
+    ::setenv("MORVANE_MESSAGE_ANSWERS", "retry,bogus retry", 1);
+    os::ResetMessageBoxes();
+    os::ScriptMessageAnswers({os::MessageAnswer::Cancel});
+    auto ask = [] {
+        return os::ShowMessage("t", "c", os::MessageIcon::None, os::MessageButtons::RetryCancel);
+    };
+    EXPECT_EQ(ask(), os::MessageAnswer::Cancel);
+    EXPECT_EQ(ask(), os::MessageAnswer::Retry);
+    EXPECT_EQ(ask(), os::MessageAnswer::Retry);
+    EXPECT_EQ(ask(), os::MessageAnswer::Cancel);
+    ::unsetenv("MORVANE_MESSAGE_ANSWERS");
+}
+
 TEST(MessageBox, BoxesAreWrittenToStandardError) {
     RuntimeSandbox sandbox;
     os::SetMessageEcho(true);
