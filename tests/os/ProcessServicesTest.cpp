@@ -3,6 +3,7 @@
 #include "os/Files.h"
 #include "os/MessageBox.h"
 #include "os/Mutex.h"
+#include "os/Runtime.h"
 #include "os/Shell.h"
 
 #include "support/Capture.h"
@@ -74,6 +75,19 @@ TEST(NamedMutex, AHolderInAnotherProcessRefusesUsAndItsEndFreesTheName) {
     EXPECT_TRUE(os::NamedMutex::Create("Morvane Instance").Owns());
     for (int fd : {held[0], held[1], release[0], release[1]})
         ::close(fd);
+}
+
+TEST(RuntimeFolder, AFolderOthersCanWriteInIsNotUsed) {
+    RuntimeSandbox sandbox;
+    fs::path shared = sandbox.Folder().Path() / "shared";
+    fs::create_directory(shared);
+    fs::permissions(shared, fs::perms::all);
+    os::SetRuntimeFolder(shared);
+    EXPECT_EQ(os::RuntimeFolder(), fs::path());
+    EXPECT_FALSE(os::NamedMutex::Create("Morvane Instance").IsValid());
+    os::SetRuntimeFolder(sandbox.Folder().Path() / "fresh");
+    EXPECT_EQ(os::RuntimeFolder(), sandbox.Folder().Path() / "fresh");
+    EXPECT_EQ(fs::status(sandbox.Folder().Path() / "fresh").permissions(), fs::perms::owner_all);
 }
 
 TEST(Desktop, SettingsAreRecordedAndStartAsAFreshDesktop) {
