@@ -1,9 +1,21 @@
 #pragma once
-// Everything of the engine in one include.
+// Everything of the engine's core in one include.
 
+#include "engine/CKAttributeManager.h"
 #include "engine/CKBaseManager.h"
 #include "engine/CKBeObject.h"
+#include "engine/CKBehavior.h"
+#include "engine/CKBehaviorManager.h"
+#include "engine/CKBehaviorPrototype.h"
 #include "engine/CKClass.h"
+#include "engine/CKComposition.h"
 #include "engine/CKContext.h"
+#include "engine/CKInputManager.h"
+#include "engine/CKLevel.h"
+#include "engine/CKMessageManager.h"
 #include "engine/CKObject.h"
+#include "engine/CKParameter.h"
+#include "engine/CKPluginManager.h"
+#include "engine/CKTimeManager.h"
 #include "engine/CKTypes.h"
+#include "engine/CKVariableManager.h"

@@ -6,10 +6,46 @@
 #include <vector>
 
 class CKBehavior;
+class CKParameter;
+
+using CKAttributeType = int;
 
 class CKBeObject : public CKObject {
 public:
     using CKObject::CKObject;
+
+    // ---- Scripts ----
+    // Makes the behaviour a script of this object; sends it (and what is in it)
+    // the attach message.
+    CKERROR AddScript(CKBehavior *script);
+    // Detaches the script (does not destroy it).
+    CKBehavior *RemoveScript(CK_ID script);
+    // A script read from a composition: attached without the attach message.
+    void AdoptLoadedScript(CKBehavior *script);
+    int GetScriptCount() const { return int(m_Scripts.size()); }
+    CKBehavior *GetScript(int index) const;
+
+    // ---- Attributes (kept in step with the attribute manager) ----
+    bool SetAttribute(CKAttributeType type, CK_ID parameter = 0);
+    bool RemoveAttribute(CKAttributeType type);
+    bool HasAttribute(CKAttributeType type) const;
+    CKParameter *GetAttributeParameter(CKAttributeType type) const;
+    int GetAttributeCount() const { return int(m_Attributes.size()); }
+    CKAttributeType GetAttributeType(int index) const;
+
+    void PreDelete() override;
+    bool LoadData(const nlohmann::json &entry, CKCompositionReader &reader) override;
+    void ResolveData(const nlohmann::json &entry, CKCompositionReader &reader) override;
+    void SaveData(nlohmann::json &entry, CKCompositionWriter &writer) const override;
+
+private:
+    friend class CKAttributeManager;
+    struct Attribute {
+        CKAttributeType type;
+        CK_ID parameter; // owned by this object
+    };
+    std::vector<CK_ID> m_Scripts;
+    std::vector<Attribute> m_Attributes;
 };
 
 enum CK_OBJECT_SHOWOPTION { CKHIDE = 0, CKSHOW = 1, CKHIERARCHICALHIDE = 2 };
@@ -28,4 +64,7 @@ public:
             ModifyObjectFlags(0, CK_OBJECT_VISIBLE);
     }
     virtual bool IsVisible() const { return (GetObjectFlags() & CK_OBJECT_VISIBLE) != 0; }
+
+    bool LoadData(const nlohmann::json &entry, CKCompositionReader &reader) override;
+    void SaveData(nlohmann::json &entry, CKCompositionWriter &writer) const override;
 };

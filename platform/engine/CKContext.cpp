@@ -1,7 +1,15 @@
 #include "engine/CKContext.h"
 
+#include "engine/CKAttributeManager.h"
+#include "engine/CKBehaviorManager.h"
 #include "engine/CKClass.h"
+#include "engine/CKInputManager.h"
+#include "engine/CKLevel.h"
+#include "engine/CKMessageManager.h"
 #include "engine/CKObject.h"
+#include "engine/CKPluginManager.h"
+#include "engine/CKTimeManager.h"
+#include "engine/CKVariableManager.h"
 #include "os/Debugger.h"
 
 #include <algorithm>
@@ -45,6 +53,27 @@ CKContext::~CKContext() {
 }
 
 void CKContext::CreateManagers() {
+    auto time = std::make_unique<CKTimeManager>(this);
+    m_TimeManager = time.get();
+    RegisterNewManager(std::move(time));
+    auto input = std::make_unique<CKInputManager>(this);
+    m_InputManager = input.get();
+    RegisterNewManager(std::move(input));
+    auto messages = std::make_unique<CKMessageManager>(this);
+    m_MessageManager = messages.get();
+    RegisterNewManager(std::move(messages));
+    auto attributes = std::make_unique<CKAttributeManager>(this);
+    m_AttributeManager = attributes.get();
+    RegisterNewManager(std::move(attributes));
+    auto variables = std::make_unique<CKVariableManager>(this);
+    m_VariableManager = variables.get();
+    RegisterNewManager(std::move(variables));
+    auto behaviours = std::make_unique<CKBehaviorManager>(this);
+    m_BehaviorManager = behaviours.get();
+    RegisterNewManager(std::move(behaviours));
+    // The engine's floor manager is looked up by the game but holds nothing the
+    // game reads.
+    RegisterNewManager(std::make_unique<CKBaseManager>(this, FLOOR_MANAGER_GUID, "Floor Manager"));
     std::vector<ManagerEntry> entries = ManagerFactories();
     std::stable_sort(entries.begin(), entries.end(),
                      [](const ManagerEntry &a, const ManagerEntry &b) { return a.order < b.order; });
@@ -313,11 +342,8 @@ CKInputManager *CKContext::GetInputManager() const {
 CKMessageManager *CKContext::GetMessageManager() const {
     return m_MessageManager;
 }
-CKParameterManager *CKContext::GetParameterManager() const {
-    return m_ParameterManager;
-}
 CKPluginManager *CKContext::GetPluginManager() const {
-    return m_PluginManager;
+    return CKGetPluginManager();
 }
 CKTimeManager *CKContext::GetTimeManager() const {
     return m_TimeManager;
@@ -377,6 +403,7 @@ CKERROR CKContext::Process() {
     ++m_Processing;
     for (auto &m : m_Managers)
         m->PreProcess();
+    m_BehaviorManager->Execute(m_TimeManager->GetLastDeltaTime());
     for (auto &m : m_Managers)
         m->PostProcess();
     --m_Processing;

@@ -19,7 +19,6 @@ class CKAttributeManager;
 class CKBehaviorManager;
 class CKInputManager;
 class CKMessageManager;
-class CKParameterManager;
 class CKPathManager;
 class CKPluginManager;
 class CKRenderManager;
@@ -72,7 +71,6 @@ public:
     CKBehaviorManager *GetBehaviorManager() const;
     CKInputManager *GetInputManager() const;
     CKMessageManager *GetMessageManager() const;
-    CKParameterManager *GetParameterManager() const;
     CKPluginManager *GetPluginManager() const;
     CKTimeManager *GetTimeManager() const;
     CKVariableManager *GetVariableManager() const;
@@ -100,6 +98,18 @@ public:
     // nothing while paused.
     CKERROR Process();
     bool IsProcessing() const { return m_Processing > 0; }
+
+    // ---- Compositions (COMPOSITIONS.md) ----
+    // Loads a composition file (through the path resolver) into the current
+    // level; all or nothing: a malformed file creates no object and gives
+    // CKERR_INVALIDFILE with the reason in error. Behaviours hear "load".
+    CKERROR Load(CKSTRING fileName, std::vector<CKObject *> *loaded = nullptr, CKDWORD flags = 0,
+                 std::string *error = nullptr);
+    CKERROR LoadFromText(std::string_view text, std::vector<CKObject *> *loaded = nullptr, CKDWORD flags = 0,
+                         std::string *error = nullptr);
+    // Saves the objects (behaviours hear "pre-save" and "post-save").
+    CKERROR Save(CKSTRING fileName, const std::vector<CKObject *> &objects);
+    std::string SaveToText(const std::vector<CKObject *> &objects);
 
     // ---- Console ----
     void OutputToConsole(CKSTRING text, bool beep = false);
@@ -141,8 +151,6 @@ private:
     CKBehaviorManager *m_BehaviorManager = nullptr;
     CKInputManager *m_InputManager = nullptr;
     CKMessageManager *m_MessageManager = nullptr;
-    CKParameterManager *m_ParameterManager = nullptr;
-    CKPluginManager *m_PluginManager = nullptr;
     CKTimeManager *m_TimeManager = nullptr;
     CKVariableManager *m_VariableManager = nullptr;
 

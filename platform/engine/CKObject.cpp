@@ -23,5 +23,8 @@ bool CKObject::IsInstanceOf(CK_CLASSID cid) const {
 bool CKObject::LoadData(const nlohmann::json &, CKCompositionReader &) {
     return true;
 }
+bool CKObject::CheckData(const nlohmann::json &, CKCompositionReader &) {
+    return true;
+}
 void CKObject::ResolveData(const nlohmann::json &, CKCompositionReader &) {}
 void CKObject::SaveData(nlohmann::json &, CKCompositionWriter &) const {}

@@ -49,6 +49,9 @@ public:
     // context: it checks everything and reports through reader.Fail; ResolveData
     // runs once every object of the file exists and cannot fail.
     virtual bool LoadData(const nlohmann::json &entry, CKCompositionReader &reader);
+    // After every object of the file went through LoadData: checks that need
+    // the other objects (reached through reader.Resolve, not yet in the context).
+    virtual bool CheckData(const nlohmann::json &entry, CKCompositionReader &reader);
     virtual void ResolveData(const nlohmann::json &entry, CKCompositionReader &reader);
     virtual void SaveData(nlohmann::json &entry, CKCompositionWriter &writer) const;
 

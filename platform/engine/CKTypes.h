@@ -122,6 +122,10 @@ enum CK_CREATIONMODE {
     CKLOAD_REPLACE = 1,
 };
 
+// Load flags.
+inline constexpr CKDWORD CK_LOAD_DEFAULT = 0x00000000;
+inline constexpr CKDWORD CK_LOAD_AS_DYNAMIC_OBJECT = 0x00000100;
+
 // ---- Behaviour messages, callback masks -----------------------------------
 
 enum CKBEHAVIOR_MESSAGE : CKDWORD {

@@ -7,5 +7,3 @@ void CInventoryManager::Init() {}
 void CInventoryManager::Process() {}
 
 void CInventoryManager::OnCKReset() {}
-
-void CInventoryManager::ShowNewItem(const char *) {}

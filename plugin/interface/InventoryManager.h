@@ -6,8 +6,6 @@ public:
     void Init();
     void Process();
     void OnCKReset();
-    // The fading notice of an item just gained.
-    void ShowNewItem(const char *name);
 };
 
 extern CInventoryManager g_InventoryManager;

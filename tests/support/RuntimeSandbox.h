@@ -16,12 +16,14 @@ public:
         os::SetRuntimeFolder(m_Folder.Path() / "run");
         os::ResetWindowSystem();
         os::SetMessageEcho(false);
-        os::ResetMessageBoxes();
+        os::ScriptMessageAnswers({});
+        os::TakeShownMessages();
         os::TakeShellOpens();
     }
     ~RuntimeSandbox() {
         os::ResetWindowSystem();
-        os::ResetMessageBoxes();
+        os::ScriptMessageAnswers({});
+        os::TakeShownMessages();
         os::TakeShellOpens();
         os::SetMessageEcho(true);
         os::SetRuntimeFolder(std::nullopt);

@@ -1,0 +1,181 @@
+#pragma once
+// A behaviour: an instance of a block prototype, or a graph of behaviours
+// joined by links. A script is a graph owned by a behavioural object.
+
+#include "engine/CKBehaviorPrototype.h"
+#include "engine/CKObject.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class CKBeObject;
+class CKParameter;
+
+class CKBehavior : public CKObject {
+public:
+    explicit CKBehavior(CKContext *context);
+    ~CKBehavior() override;
+
+    // Builds inputs, outputs, parameters and settings from the prototype (with
+    // their defaults) and takes its flags, function and callback.
+    CKERROR InitFromPrototype(CKBehaviorPrototype *proto);
+    // The same, from a declaration known to the plug-in manager.
+    CKERROR InitFromGuid(CKGUID guid);
+    CKGUID GetPrototypeGuid() const { return m_ProtoGuid; }
+
+    // ---- Inputs and outputs ----
+    int GetInputCount() const { return int(m_Inputs.size()); }
+    int GetOutputCount() const { return int(m_Outputs.size()); }
+    bool IsInputActive(int index) const;
+    void ActivateInput(int index, bool active = true);
+    bool IsOutputActive(int index) const;
+    void ActivateOutput(int index, bool active = true);
+    CKSTRING GetInputName(int index) const;
+    CKSTRING GetOutputName(int index) const;
+    int AddInput(CKSTRING name);
+    int AddOutput(CKSTRING name);
+
+    // ---- Parameters ----
+    int GetInputParameterCount() const { return int(m_InParams.size()); }
+    int GetOutputParameterCount() const { return int(m_OutParams.size()); }
+    int GetLocalParameterCount() const { return int(m_Locals.size()); }
+    CKParameter *GetInputParameter(int index) const;
+    CKParameter *GetOutputParameter(int index) const;
+    CKParameter *GetLocalParameter(int index) const;
+    int GetLocalParameterByName(CKSTRING name) const; // index, -1 when none
+    bool IsLocalParameterSetting(int index) const;
+
+    // Value access for block code. Reading a missing parameter gives
+    // CKERR_INVALIDPARAMETER and leaves the buffer untouched.
+    CKERROR GetInputParameterValue(int index, void *buffer) const;
+    const void *GetInputParameterReadDataPtr(int index) const;
+    CKObject *GetInputParameterObject(int index) const;
+    CKERROR SetOutputParameterValue(int index, const void *buffer, int size = 0);
+    CKERROR SetOutputParameterObject(int index, CKObject *object);
+    CKObject *GetOutputParameterObject(int index) const;
+    CKERROR GetOutputParameterValue(int index, void *buffer) const;
+    CKERROR GetLocalParameterValue(int index, void *buffer) const;
+    const void *GetLocalParameterReadDataPtr(int index) const;
+    void *GetLocalParameterWriteDataPtr(int index);
+    CKERROR SetLocalParameterValue(int index, const void *buffer, int size = 0);
+    CKObject *GetLocalParameterObject(int index) const;
+    CKERROR SetLocalParameterObject(int index, CKObject *object);
+
+    int CreateInputParameter(CKSTRING name, CKGUID type);
+    int CreateOutputParameter(CKSTRING name, CKGUID type);
+    int CreateLocalParameter(CKSTRING name, CKGUID type, bool setting = false);
+
+    // ---- Owner, target, flags ----
+    CKBeObject *GetOwner() const;
+    void SetOwner(CKBeObject *owner); // also gives the owner to every sub-behaviour
+    CKBehavior *GetParent() const;
+    CKBehavior *GetOwnerScript() const; // the top graph this behaviour is in
+    // The target parameter's object for a targetable behaviour, else the owner.
+    CKBeObject *GetTarget() const;
+    CKParameter *GetTargetParameter() const;
+    CKERROR SetTarget(CKBeObject *target);
+    bool IsTargetable() const { return (m_Flags & CKBEHAVIOR_TARGETABLE) != 0; }
+
+    CKDWORD GetFlags() const { return m_Flags; }
+    void SetFlags(CKDWORD flags) { m_Flags = flags; }
+    int GetPriority() const { return m_Priority; }
+    void SetPriority(int priority);
+    CKDWORD GetVersion() const { return m_Version; }
+    void SetVersion(CKDWORD version) { m_Version = version; }
+    bool IsScript() const { return (m_Flags & CKBEHAVIOR_SCRIPT) != 0; }
+    bool IsActive() const { return (m_Flags & CKBEHAVIOR_ACTIVE) != 0; }
+
+    void SetFunction(CKBEHAVIORFCT function) { m_Function = function; }
+    CKBEHAVIORFCT GetFunction() const { return m_Function; }
+    void SetCallbackFunction(CKBEHAVIORCALLBACKFCT fct, CKDWORD mask = CKCB_BEHAVIORALL,
+                             void *argument = nullptr) {
+        m_Callback = fct;
+        m_CallbackMask = mask;
+        m_CallbackArg = argument;
+    }
+    // Sends an engine message to the callback when its mask takes it; 0 otherwise.
+    CKERROR CallCallbackFunction(CKDWORD message);
+    // Sends the message to this behaviour and every behaviour inside it.
+    void NotifyAll(CKDWORD message);
+
+    // ---- Graphs ----
+    CKERROR AddSubBehavior(CKBehavior *sub);
+    CKBehavior *RemoveSubBehavior(CKBehavior *sub);
+    int GetSubBehaviorCount() const { return int(m_Subs.size()); }
+    CKBehavior *GetSubBehavior(int index) const;
+    // A link from an output of a sub-behaviour (or an input of this graph) to an
+    // input of a sub-behaviour (or an output of this graph). Delay in frames.
+    CKERROR AddLink(CKBehavior *from, int fromIndex, CKBehavior *to, int toIndex, int delay = 0);
+    int GetLinkCount() const { return int(m_Links.size()); }
+
+    // ---- Running ----
+    // Activates or deactivates a script; an activated script starts at its
+    // input 0 on the next frame. Sends 16 or 17 to the behaviours in it.
+    void Activate(bool active = true, bool reset = false);
+    // Runs this behaviour once: the function for a block, one step of the graph
+    // otherwise. Returns what the function returned.
+    int Execute(float deltaTime);
+    bool WillRunNextFrame() const { return m_RunNextFrame; }
+    // Clears every input, output, delayed link and pending run inside.
+    void ResetState();
+
+    void PreDelete() override;
+    bool LoadData(const nlohmann::json &entry, CKCompositionReader &reader) override;
+    bool CheckData(const nlohmann::json &entry, CKCompositionReader &reader) override;
+    void ResolveData(const nlohmann::json &entry, CKCompositionReader &reader) override;
+    void SaveData(nlohmann::json &entry, CKCompositionWriter &writer) const override;
+
+private:
+    struct IO {
+        std::string name;
+        bool active = false;
+        std::vector<int> links; // links (of the parent graph, or of this graph for its own inputs) leaving it
+    };
+    struct Link {
+        CK_ID from = 0;
+        int fromIndex = 0;
+        CK_ID to = 0;
+        int toIndex = 0;
+        int delay = 0;
+        int remaining = 0; // frames until a delayed activation arrives; 0 = none
+    };
+
+    struct FileData;
+    void PrepareFromFile(CKCompositionReader &reader);
+    int FileInputCount() const;
+    int FileOutputCount() const;
+    int ExecuteGraph(float deltaTime);
+    void Fire(int linkIndex);
+    void Arrive(const Link &link);
+    void SortSubs();
+    int MakeParameter(std::vector<CK_ID> &list, CK_CLASSID cid, const std::string &name, CKGUID type,
+                      const std::string *defaultValue);
+    CKParameter *Param(const std::vector<CK_ID> &list, int index) const;
+
+    CKGUID m_ProtoGuid;
+    CKDWORD m_Flags = 0;
+    int m_Priority = 0;
+    CKDWORD m_Version = 0;
+    CKBEHAVIORFCT m_Function = nullptr;
+    CKBEHAVIORCALLBACKFCT m_Callback = nullptr;
+    CKDWORD m_CallbackMask = 0;
+    void *m_CallbackArg = nullptr;
+
+    std::vector<IO> m_Inputs, m_Outputs;
+    std::vector<CK_ID> m_InParams, m_OutParams, m_Locals;
+    std::vector<bool> m_LocalIsSetting;
+    CK_ID m_TargetParam = 0;
+    CK_ID m_Owner = 0;
+    CK_ID m_Parent = 0;
+
+    std::vector<CK_ID> m_Subs;
+    std::vector<CKBehavior *> m_RunOrder; // rebuilt when subs or priorities change
+    bool m_OrderDirty = false;
+    std::vector<Link> m_Links;
+    int m_PendingDelayed = 0;
+
+    bool m_RunNextFrame = false;
+    bool m_Triggered = false;         // an input was activated by a link since the last run
+    std::unique_ptr<FileData> m_File; // what a composition gave, until the object is set up
+};

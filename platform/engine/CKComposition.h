@@ -1,0 +1,73 @@
+#pragma once
+// Compositions: our own JSON form of a set of objects (see COMPOSITIONS.md).
+// Each class reads and writes its own members through CKObject::LoadData,
+// ResolveData and SaveData with the reader and writer below.
+
+#include "engine/CKTypes.h"
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class CKContext;
+class CKObject;
+
+class CKCompositionReader {
+public:
+    CKCompositionReader(CKContext *context, bool dynamic) : m_Context(context), m_Dynamic(dynamic) {}
+
+    CKContext *GetCKContext() const { return m_Context; }
+    bool IsDynamic() const { return m_Dynamic; }
+
+    // Records the first failure; always returns false.
+    bool Fail(const std::string &message);
+    const std::string &GetError() const { return m_Error; }
+
+    // Field readers for LoadData: a missing optional field leaves out alone; a
+    // field of the wrong type fails.
+    bool ReadString(const nlohmann::json &entry, const char *key, std::string &out, bool required = false);
+    bool ReadInt(const nlohmann::json &entry, const char *key, int &out, bool required = false);
+    bool ReadFloat(const nlohmann::json &entry, const char *key, float &out, bool required = false);
+    bool ReadBool(const nlohmann::json &entry, const char *key, bool &out, bool required = false);
+    bool ReadFloats(const nlohmann::json &entry, const char *key, float *out, int count,
+                    bool required = false);
+
+    // A reference is the "id" of another object of the same file, or null.
+    // CheckRef (load phase) checks that it names an object of class cid or
+    // derived; Resolve (resolve phase) gives the created object.
+    bool CheckRef(const nlohmann::json &value, CK_CLASSID cid, const char *what);
+    CKObject *Resolve(const nlohmann::json &value) const;
+
+    // For the loader.
+    void DeclareFileObject(std::int64_t fileId, CK_CLASSID cid, CKObject *object);
+    void SetCreated(std::int64_t fileId, CKObject *object);
+
+private:
+    struct Entry {
+        CK_CLASSID cid;
+        CKObject *object;
+    };
+    CKContext *m_Context;
+    bool m_Dynamic;
+    std::string m_Error;
+    std::unordered_map<std::int64_t, Entry> m_Objects;
+};
+
+class CKCompositionWriter {
+public:
+    // The reference to write for an object: its id when the object is saved
+    // too, else null.
+    nlohmann::json Ref(const CKObject *object) const;
+    void Include(const CKObject *object) { m_Saved.push_back(object); }
+
+private:
+    std::vector<const CKObject *> m_Saved;
+};
+
+// Limits that keep a hostile file from exhausting memory or the stack.
+inline constexpr std::size_t kCompositionMaxBytes = 64u << 20;
+inline constexpr int kCompositionMaxDepth = 64;
+inline constexpr std::size_t kCompositionMaxObjects = 1u << 20;

@@ -1,0 +1,109 @@
+#pragma once
+// Levels and scenes. A level has a level scene (always present) and named
+// scenes; one scene is current. Objects belong to scenes; their scripts are
+// active while the object is in the level scene or the current scene.
+
+#include "engine/CKBeObject.h"
+
+#include <vector>
+
+class CKScene : public CKBeObject {
+public:
+    using CKBeObject::CKBeObject;
+
+    void AddObjectToScene(CKObject *object, bool dependencies = true);
+    void RemoveObjectFromScene(CKObject *object, bool dependencies = true);
+    bool IsObjectHere(const CKObject *object) const;
+    int GetObjectCount() const { return int(m_Objects.size()); }
+    CKObject *GetObject(int index) const;
+    // Object flags in the scene (activity at scene start); recorded.
+    void SetObjectFlags(CKObject *object, CKDWORD flags);
+    CKDWORD GetObjectFlags(CKObject *object) const;
+
+    bool LoadData(const nlohmann::json &entry, CKCompositionReader &reader) override;
+    void ResolveData(const nlohmann::json &entry, CKCompositionReader &reader) override;
+    void SaveData(nlohmann::json &entry, CKCompositionWriter &writer) const override;
+
+private:
+    struct Member {
+        CK_ID id;
+        CKDWORD flags;
+    };
+    std::vector<Member> m_Objects;
+};
+
+// Activity and reset options of scene changes.
+enum CK_SCENEOBJECTACTIVITY_FLAGS : CKDWORD {
+    CK_SCENEOBJECTACTIVITY_SCENEDEFAULT = 0,
+    CK_SCENEOBJECTACTIVITY_ACTIVATE = 1,
+    CK_SCENEOBJECTACTIVITY_DEACTIVATE = 2,
+    CK_SCENEOBJECTACTIVITY_DONOTHING = 3,
+};
+enum CK_SCENEOBJECTRESET_FLAGS : CKDWORD {
+    CK_SCENEOBJECTRESET_SCENEDEFAULT = 0,
+    CK_SCENEOBJECTRESET_RESET = 1,
+    CK_SCENEOBJECTRESET_DONOTHING = 2,
+};
+
+class CKLevel : public CKBeObject {
+public:
+    using CKBeObject::CKBeObject;
+
+    CKScene *GetLevelScene() const;
+    CKScene *GetCurrentScene() const;
+    CKERROR AddScene(CKScene *scene);
+    CKERROR RemoveScene(CKScene *scene);
+    int GetSceneCount() const { return int(m_Scenes.size()); }
+    CKScene *GetScene(int index) const;
+
+    // Puts the object in the level scene.
+    CKERROR AddObject(CKObject *object);
+    CKERROR RemoveObject(CKObject *object);
+
+    // The scene change happens at the start of the next frame.
+    void SetNextActiveScene(CKScene *scene, CKDWORD activity = CK_SCENEOBJECTACTIVITY_SCENEDEFAULT,
+                            CKDWORD reset = CK_SCENEOBJECTRESET_SCENEDEFAULT);
+    CKScene *GetNextActiveScene() const;
+    // Makes the scene current now (null: the level scene): scripts of the
+    // objects in it start (reset first when asked), scripts of objects left
+    // behind stop, every behaviour hears "new scene".
+    CKERROR LaunchScene(CKScene *scene, CKDWORD activity = CK_SCENEOBJECTACTIVITY_SCENEDEFAULT,
+                        CKDWORD reset = CK_SCENEOBJECTRESET_RESET);
+    // Applies a pending SetNextActiveScene; called by the behaviour manager.
+    void ApplyNextActiveScene();
+
+    void PreDelete() override;
+    bool LoadData(const nlohmann::json &entry, CKCompositionReader &reader) override;
+    void ResolveData(const nlohmann::json &entry, CKCompositionReader &reader) override;
+    void SaveData(nlohmann::json &entry, CKCompositionWriter &writer) const override;
+
+private:
+    CKScene *EnsureLevelScene();
+    CK_ID m_LevelScene = 0;
+    CK_ID m_CurrentScene = 0;
+    CK_ID m_NextScene = 0;
+    bool m_HasNext = false;
+    CKDWORD m_NextActivity = 0, m_NextReset = 0;
+    std::vector<CK_ID> m_Scenes;
+};
+
+class CKGroup : public CKBeObject {
+public:
+    using CKBeObject::CKBeObject;
+
+    CKERROR AddObject(CKBeObject *object);
+    CKBeObject *RemoveObject(CKBeObject *object);
+    CKBeObject *RemoveObject(int index);
+    void Clear() { m_Members.clear(); }
+    int GetObjectCount() const;
+    CKBeObject *GetObject(int index) const;
+    bool IsMember(const CKObject *object) const;
+
+    bool LoadData(const nlohmann::json &entry, CKCompositionReader &reader) override;
+    void ResolveData(const nlohmann::json &entry, CKCompositionReader &reader) override;
+    void SaveData(nlohmann::json &entry, CKCompositionWriter &writer) const override;
+
+private:
+    void Compact() const;
+    mutable std::vector<CK_ID> m_Members;
+};

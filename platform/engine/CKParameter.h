@@ -1,0 +1,122 @@
+#pragma once
+// Parameters: typed values of behaviours (input, output, local, setting) named
+// by parameter-type GUIDs. Values are held as bytes the way blocks read them:
+// int and bool as 32-bit ints, float, angle (radians), time (ms) and
+// percentage (0..1) as floats, vectors as floats, colours as four floats 0..1,
+// strings with their terminating zero, objects as CK_ID, pointers as void*.
+
+#include "engine/CKObject.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Parameter types used by the game's blocks.
+inline constexpr CKGUID CKPGUID_NONE{0x1cb10760, 0x419f50c5};
+inline constexpr CKGUID CKPGUID_VOIDBUF{0x4d082c90, 0x0c8339a2};
+inline constexpr CKGUID CKPGUID_INT{0x5a5716fd, 0x44e276d7};
+inline constexpr CKGUID CKPGUID_FLOAT{0x47884c3f, 0x432c2c20};
+inline constexpr CKGUID CKPGUID_BOOL{0x1ad52a8e, 0x5e741920};
+inline constexpr CKGUID CKPGUID_STRING{0x6bd010e2, 0x115617ea};
+inline constexpr CKGUID CKPGUID_VECTOR{0x48824eae, 0x2fe47960};
+inline constexpr CKGUID CKPGUID_2DVECTOR{0x4efcb34a, 0x6079e42f};
+inline constexpr CKGUID CKPGUID_QUATERNION{0x06c439ee, 0x45b50fc2};
+inline constexpr CKGUID CKPGUID_EULERANGLES{0x13b01b3c, 0x1942583e};
+inline constexpr CKGUID CKPGUID_ANGLE{0x11262cf5, 0x30b0233a};
+inline constexpr CKGUID CKPGUID_PERCENTAGE{0xf3c84b4e, 0x0ffacc34};
+inline constexpr CKGUID CKPGUID_TIME{0x54b4422b, 0x730f0f4f};
+inline constexpr CKGUID CKPGUID_COLOR{0x57d42fee, 0x7cbb3b91};
+inline constexpr CKGUID CKPGUID_MESSAGE{0x03881e12, 0x5ba34e2b};
+inline constexpr CKGUID CKPGUID_POINTER{0x50766059, 0x159d4bde};
+inline constexpr CKGUID CKPGUID_DIRECTION{0x0286652d, 0x5ea709c2};
+inline constexpr CKGUID CKPGUID_COMPOPERATOR{0x79b90856, 0x75d070ff};
+inline constexpr CKGUID CKPGUID_OBJECT{0x71d80779, 0x402f42f3};
+inline constexpr CKGUID CKPGUID_3DENTITY{0x5b8a05d5, 0x31ea28d4};
+inline constexpr CKGUID CKPGUID_3DOBJECT{0x362e4df8, 0x17443539};
+inline constexpr CKGUID CKPGUID_2DENTITY{0x181671e3, 0x1bdc1503};
+inline constexpr CKGUID CKPGUID_CHARACTER{0x35985c64, 0x51af1372};
+inline constexpr CKGUID CKPGUID_BODYPART{0x4ba1010e, 0x7abd6d02};
+inline constexpr CKGUID CKPGUID_CAMERA{0x3cf24d6f, 0x216204f9};
+inline constexpr CKGUID CKPGUID_GROUP{0x5c0f151b, 0x6f0547fd};
+inline constexpr CKGUID CKPGUID_SPRITE{0x577e2ea8, 0x5b901969};
+inline constexpr CKGUID CKPGUID_TEXTURE{0x155b2870, 0x183679f8};
+inline constexpr CKGUID CKPGUID_MATERIAL{0x55ab12cd, 0x22ae6a8b};
+inline constexpr CKGUID CKPGUID_MESH{0x24535345, 0x65d15229};
+inline constexpr CKGUID CKPGUID_ANIMATION{0x5bfa474d, 0x19e60236};
+inline constexpr CKGUID CKPGUID_CURVE{0x1072130b, 0x1f9572ba};
+inline constexpr CKGUID CKPGUID_2DCURVE{0x20ad345d, 0x1afb25b1};
+inline constexpr CKGUID CKPGUID_CURVEPOINT{0x5cc5194f, 0x72342879};
+inline constexpr CKGUID CKPGUID_OBJECTARRAY{0x71df7142, 0xc437133a};
+inline constexpr CKGUID CKPGUID_SCRIPT{0x7ea4176d, 0x1b405d30};
+
+enum class CKParameterKind {
+    None,  // no value
+    Int,   // also enumerations and messages
+    Float, // also percentage (0..1 from "0".."100") and time (ms)
+    Angle, // radians; text "turns:degrees" or degrees
+    Bool,  // "TRUE"/"FALSE"
+    String,
+    Floats,  // vectors, 2D vectors, quaternions, euler angles, colours
+    Object,  // CK_ID of an object of a class
+    Pointer, // a void* that is never saved
+    Buffer,  // raw bytes
+};
+
+struct CKParameterTypeDesc {
+    CKGUID guid;
+    const char *name;
+    CKParameterKind kind;
+    int size;        // bytes; strings and buffers vary
+    int floatCount;  // for Floats
+    CK_CLASSID cid;  // for Object
+    float textScale; // for Floats: colour text is 0..255
+};
+
+// Null for an unknown type GUID.
+const CKParameterTypeDesc *CKGetParameterType(CKGUID guid);
+
+class CKParameter : public CKObject {
+public:
+    explicit CKParameter(CKContext *context) : CKObject(context) {}
+
+    CKGUID GetGUID() const { return m_Type; }
+    const CKParameterTypeDesc *GetTypeDesc() const { return m_Desc; }
+    // Changes the type and resets the value to the type's zero.
+    void SetGUID(CKGUID type);
+
+    // Value of this parameter, or of its source when it has one that still exists.
+    const CKParameter *GetValueHolder() const;
+    CKParameter *GetRealSource() const;
+    void SetDirectSource(CKParameter *source);
+
+    int GetDataSize() const { return int(GetValueHolder()->m_Data.size()); }
+    // Pointer to the value bytes; strings are zero-terminated. Never null.
+    const void *GetReadDataPtr() const;
+    void *GetWriteDataPtr();
+    // Copies the value into buffer. Strings are cut to 255 characters plus the
+    // terminating zero, so buffer needs 256 bytes; other types need their size.
+    CKERROR GetValue(void *buffer) const;
+    // size 0: the type's size (strings: up to the zero).
+    CKERROR SetValue(const void *buffer, int size = 0);
+    CKObject *GetValueObject() const;
+    CKERROR SetValueObject(CKObject *object);
+    CKERROR CopyValue(const CKParameter *source);
+
+    // Text form: the same syntax as the defaults of block declarations.
+    bool SetStringValue(std::string_view text);
+    std::string GetStringValue() const;
+
+private:
+    CKGUID m_Type;
+    const CKParameterTypeDesc *m_Desc = nullptr;
+    std::vector<CKBYTE> m_Data;
+    CK_ID m_Source = 0;
+};
+
+using CKParameterIn = CKParameter;
+using CKParameterOut = CKParameter;
+using CKParameterLocal = CKParameter;
+
+// Parses a value text of the given type into bytes (the stored form). False
+// when the text does not fit the type.
+bool CKParseParameterText(const CKParameterTypeDesc &type, std::string_view text, std::vector<CKBYTE> &out);

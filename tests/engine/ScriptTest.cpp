@@ -1,0 +1,283 @@
+#include "engine/CKAll.h"
+#include "engine/CKAttributeManager.h"
+#include "engine/CKBehavior.h"
+#include "engine/CKLevel.h"
+#include "engine/CKParameter.h"
+#include "engine/CKPluginManager.h"
+#include "engine/CKTimeManager.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr CKGUID kCounter(0x7e570001, 0x1);
+constexpr CKGUID kWaiter(0x7e570002, 0x2);
+
+void LoadTestPlugin() {
+    CKStartUp();
+    static bool parsed = false;
+    if (!parsed) {
+        ASSERT_GE(CKGetPluginManager()->ParsePlugins(MORVANE_TEST_PLUGIN_DIR), 1);
+        parsed = true;
+    }
+}
+
+int Count(const std::vector<std::string> &lines, const std::string &text) {
+    return int(std::count(lines.begin(), lines.end(), text));
+}
+
+// A level with one entity carrying the given composition's script.
+const char *kScript = R"({
+  "format": "morvane-composition", "version": 1,
+  "objects": [
+    {"id": 1, "class": "Group", "name": "Holder", "attributes": ["Marked"]},
+    {"id": 2, "class": "Behavior", "name": "Script", "script": true, "owner": 1,
+     "inputs": ["Start"], "behaviors": [3, 4, 5],
+     "links": [{"from": [2, 0], "to": [3, 0]},
+               {"from": [3, 0], "to": [4, 0]},
+               {"from": [4, 0], "to": [5, 0], "delay": 1}]},
+    {"id": 3, "class": "Behavior", "name": "First", "guid": [2119630849, 1], "params": ["5"]},
+    {"id": 4, "class": "Behavior", "name": "Wait", "guid": [2119630850, 2], "locals": [null, "2"], "target": 1},
+    {"id": 5, "class": "Behavior", "name": "Second", "guid": [2119630849, 1], "params": ["7"]}
+  ]
+})";
+
+} // namespace
+
+TEST(Plugins, ParsePluginsStoresDeclarationsInOrderOnce) {
+    LoadTestPlugin();
+    CKPluginManager *pm = CKGetPluginManager();
+    EXPECT_EQ(pm->GetPluginCount(CKPLUGIN_BEHAVIOR_DLL), 1);
+    EXPECT_GE(pm->GetPluginCount(CKPLUGIN_RENDERENGINE_DLL), 1);
+    ASSERT_EQ(pm->GetDeclarationCount(), 2);
+    EXPECT_STREQ(pm->GetDeclaration(0)->GetName(), "Counter");
+    EXPECT_STREQ(pm->GetDeclaration(1)->GetName(), "Waiter");
+    EXPECT_EQ(pm->GetDeclarationByGuid(kWaiter), pm->GetDeclaration(1));
+    EXPECT_EQ(pm->GetDeclaration(0)->GetCompatibleClassId(), CKCID_BEOBJECT);
+    // The same file again is the same instance: nothing new.
+    const int libraries = pm->GetLibraryCount();
+    EXPECT_EQ(pm->ParsePlugins(MORVANE_TEST_PLUGIN_DIR), 0);
+    EXPECT_EQ(pm->GetLibraryCount(), libraries);
+    EXPECT_EQ(pm->GetDeclarationCount(), 2);
+}
+
+TEST(Prototypes, DefaultsAndSettingsFromThePrototype) {
+    LoadTestPlugin();
+    CKContext ctx;
+    auto *b = static_cast<CKBehavior *>(ctx.CreateObject(CKCID_BEHAVIOR));
+    ASSERT_EQ(b->InitFromGuid(kWaiter), CK_OK);
+    EXPECT_STREQ(b->GetName(), "Waiter");
+    EXPECT_EQ(b->GetVersion(), 0x10000u);
+    EXPECT_TRUE(b->IsTargetable());
+    EXPECT_TRUE(b->IsLocalParameterSetting(1));
+    EXPECT_FALSE(b->IsLocalParameterSetting(0));
+    EXPECT_EQ(b->GetLocalParameterByName("Frames"), 1);
+    int frames = 0;
+    EXPECT_EQ(b->GetLocalParameterValue(1, &frames), CK_OK);
+    EXPECT_EQ(frames, 2);
+    EXPECT_EQ(b->GetLocalParameterValue(9, &frames), CKERR_INVALIDPARAMETER);
+    EXPECT_EQ(b->InitFromGuid(kCounter), CKERR_INVALIDOPERATION); // already set up
+    auto *c = static_cast<CKBehavior *>(ctx.CreateObject(CKCID_BEHAVIOR));
+    EXPECT_EQ(c->InitFromGuid(CKGUID(1, 2)), CKERR_NOTFOUND);
+
+    CKSetPrototypeCreationFailure(true);
+    EXPECT_EQ(CreateCKBehaviorPrototype("x"), nullptr);
+    CKSetPrototypeCreationFailure(false);
+}
+
+TEST(Parameters, TextDefaultsParse) {
+    struct Case {
+        CKGUID type;
+        const char *text;
+        std::vector<float> floats;
+    };
+    const Case cases[] = {
+        {CKPGUID_FLOAT, "10.0", {10.0f}},
+        {CKPGUID_ANGLE, "0:150", {150.0f * 3.14159265358979323846f / 180.0f}},
+        {CKPGUID_ANGLE, "1:0", {360.0f * 3.14159265358979323846f / 180.0f}},
+        {CKPGUID_TIME, "0m 10s 5ms", {10005.0f}},
+        {CKPGUID_PERCENTAGE, "50", {0.5f}},
+        {CKPGUID_VECTOR, "0,0,-1", {0.0f, 0.0f, -1.0f}},
+        {CKPGUID_2DVECTOR, "1,1", {1.0f, 1.0f}},
+        {CKPGUID_COLOR, "255,255,255,255", {1.0f, 1.0f, 1.0f, 1.0f}},
+    };
+    for (const Case &c : cases) {
+        std::vector<CKBYTE> bytes;
+        ASSERT_TRUE(CKParseParameterText(*CKGetParameterType(c.type), c.text, bytes)) << c.text;
+        ASSERT_EQ(bytes.size(), c.floats.size() * 4) << c.text;
+        for (std::size_t i = 0; i < c.floats.size(); ++i) {
+            float v;
+            std::memcpy(&v, bytes.data() + i * 4, 4);
+            EXPECT_FLOAT_EQ(v, c.floats[i]) << c.text;
+        }
+    }
+    std::vector<CKBYTE> b;
+    EXPECT_FALSE(CKParseParameterText(*CKGetParameterType(CKPGUID_INT), "12x", b));
+    EXPECT_FALSE(CKParseParameterText(*CKGetParameterType(CKPGUID_VECTOR), "1,2,3,4", b));
+    EXPECT_FALSE(CKParseParameterText(*CKGetParameterType(CKPGUID_BOOL), "maybe", b));
+    ASSERT_TRUE(CKParseParameterText(*CKGetParameterType(CKPGUID_BOOL), "TRUE", b));
+    EXPECT_EQ(b[0], 1);
+
+    // Strings read through GetValue are cut to 255 characters.
+    CKContext ctx;
+    auto *p = static_cast<CKParameter *>(ctx.CreateObject(CKCID_PARAMETER));
+    p->SetGUID(CKPGUID_STRING);
+    p->SetStringValue(std::string(400, 'a'));
+    char buf[256];
+    p->GetValue(buf);
+    EXPECT_EQ(std::strlen(buf), 255u);
+}
+
+TEST(Scripts, CompositionScriptRunsOverFrames) {
+    LoadTestPlugin();
+    CKContext ctx;
+    std::string error;
+    std::vector<CKObject *> loaded;
+    ASSERT_EQ(ctx.LoadFromText(kScript, &loaded, 0, &error), CK_OK) << error;
+    EXPECT_EQ(loaded.size(), 5u);
+    auto lines = ctx.TakeConsoleLines();
+    EXPECT_EQ(Count(lines, "Counter First message 11"), 1);
+    EXPECT_EQ(Count(lines, "Counter Second message 11"), 1);
+
+    auto *holder = static_cast<CKBeObject *>(ctx.GetObjectByName("Holder"));
+    CKAttributeManager *am = ctx.GetAttributeManager();
+    EXPECT_TRUE(holder->HasAttribute(am->GetAttributeTypeByName("Marked")));
+    ASSERT_EQ(holder->GetScriptCount(), 1);
+    CKBehavior *script = holder->GetScript(0);
+    auto *first = static_cast<CKBehavior *>(ctx.GetObjectByName("First"));
+    auto *wait = static_cast<CKBehavior *>(ctx.GetObjectByName("Wait"));
+    auto *second = static_cast<CKBehavior *>(ctx.GetObjectByName("Second"));
+    EXPECT_EQ(wait->GetTarget(), holder);
+    EXPECT_EQ(first->GetOwner(), holder);
+    EXPECT_EQ(first->GetOwnerScript(), script);
+
+    ctx.GetCurrentLevel()->LaunchScene(nullptr);
+    EXPECT_TRUE(script->IsActive());
+    ctx.Play();
+    auto total = [](CKBehavior *b) {
+        int v = -1;
+        b->GetOutputParameterValue(0, &v);
+        return v;
+    };
+    // Frame 1: Start -> First (5) -> Wait starts (2 frames left).
+    ctx.GetTimeManager()->SetLastDeltaTime(16.0f);
+    ctx.Process();
+    EXPECT_EQ(total(first), 5);
+    EXPECT_TRUE(wait->WillRunNextFrame());
+    EXPECT_EQ(total(second), 0);
+    // Frames 2, 3: waiting; frame 3 fires Done through a one-frame link.
+    ctx.Process();
+    ctx.Process();
+    EXPECT_EQ(total(second), 0);
+    // Frame 4: the delayed link arrives.
+    ctx.Process();
+    EXPECT_EQ(total(second), 7);
+    ctx.Process();
+    EXPECT_EQ(total(second), 7);
+    EXPECT_EQ(total(first), 5);
+
+    // Pause, resume and reset reach the callbacks whose mask takes them.
+    ctx.TakeConsoleLines();
+    ctx.Pause();
+    ctx.Play();
+    ctx.Reset();
+    lines = ctx.TakeConsoleLines();
+    EXPECT_EQ(Count(lines, "Counter First message 5"), 1);
+    EXPECT_EQ(Count(lines, "Counter First message 6"), 0); // resume is not in its mask
+    EXPECT_EQ(Count(lines, "Counter Second message 9"), 1);
+
+    // Saved and loaded again, the script is the same.
+    std::vector<CKObject *> all{holder, script, first, wait, second};
+    const std::string saved = ctx.SaveToText(all);
+    CKContext again;
+    ASSERT_EQ(again.LoadFromText(saved, nullptr, CK_LOAD_AS_DYNAMIC_OBJECT, &error), CK_OK) << error << saved;
+    auto *h2 = static_cast<CKBeObject *>(again.GetObjectByName("Holder"));
+    ASSERT_NE(h2, nullptr);
+    EXPECT_TRUE(h2->IsDynamic());
+    ASSERT_EQ(h2->GetScriptCount(), 1);
+    EXPECT_EQ(h2->GetScript(0)->GetSubBehaviorCount(), 3);
+    EXPECT_EQ(h2->GetScript(0)->GetLinkCount(), 3);
+    again.GetCurrentLevel()->LaunchScene(nullptr);
+    again.Play();
+    again.Process();
+    int v = 0;
+    static_cast<CKBehavior *>(again.GetObjectByName("First"))->GetOutputParameterValue(0, &v);
+    EXPECT_EQ(v, 10); // local parameters keep the value they were saved with
+}
+
+TEST(Compositions, MalformedFilesLoadNothing) {
+    LoadTestPlugin();
+    const char *bad[] = {
+        "",
+        "[]",
+        "{\"format\": \"morvane-composition\", \"version\": 1}",
+        "{\"format\": \"other\", \"version\": 1, \"objects\": []}",
+        R"({"format": "morvane-composition", "version": 1, "objects": [{"id": 1, "class": "Nope"}]})",
+        R"({"format": "morvane-composition", "version": 1, "objects": [{"id": 1, "class": "Group"}, {"id": 1, "class": "Group"}]})",
+        R"({"format": "morvane-composition", "version": 1, "objects": [{"id": 1, "class": "Group", "members": [7]}]})",
+        R"({"format": "morvane-composition", "version": 1, "objects": [{"id": 1, "class": "Group", "name": 5}]})",
+        R"({"format": "morvane-composition", "version": 1, "objects": [{"id": 1, "class": "Group"},
+            {"id": 2, "class": "Behavior", "guid": [2119630849, 1], "params": ["x"]}]})",
+        R"({"format": "morvane-composition", "version": 1, "objects": [{"id": 1, "class": "Behavior", "guid": [1, 2]}]})",
+        R"({"format": "morvane-composition", "version": 1, "objects": [
+            {"id": 2, "class": "Behavior", "script": true, "inputs": ["Start"], "behaviors": [3],
+             "links": [{"from": [2, 0], "to": [3, 4]}]},
+            {"id": 3, "class": "Behavior", "guid": [2119630849, 1]}]})",
+        R"({"format": "morvane-composition", "version": 1, "objects": [
+            {"id": 2, "class": "Behavior", "script": true, "behaviors": [2]}]})",
+        R"({"format": "morvane-composition", "version": 1, "objects": [{"id": 1, "class": "Parameter"}]})",
+    };
+    for (const char *text : bad) {
+        CKContext ctx;
+        std::string error;
+        EXPECT_EQ(ctx.LoadFromText(text, nullptr, 0, &error), CKERR_INVALIDFILE) << text;
+        EXPECT_FALSE(error.empty()) << text;
+        EXPECT_EQ(ctx.GetObjectCount(), 0) << text;
+    }
+    // Deep nesting is refused before it costs stack.
+    std::string deep = R"({"format": "morvane-composition", "version": 1, "objects": [], "x": )";
+    deep += std::string(100000, '[') + std::string(100000, ']') + "}";
+    CKContext ctx;
+    std::string error;
+    EXPECT_EQ(ctx.LoadFromText(deep, nullptr, 0, &error), CKERR_INVALIDFILE);
+    EXPECT_EQ(ctx.GetObjectCount(), 0);
+    EXPECT_EQ(ctx.Load("no/such/file.cmo", nullptr, 0, &error), CKERR_INVALIDFILE);
+}
+
+TEST(Attributes, RegisterSetMigrateUnregister) {
+    CKContext ctx;
+    CKAttributeManager *am = ctx.GetAttributeManager();
+    EXPECT_EQ(am->GetAttributeTypeByName("ExcludeFromFog"), -1);
+    const CKAttributeType old =
+        am->RegisterNewAttributeType("ExcludeFromFog", CKPGUID_NONE, CKCID_BEOBJECT, 0x20);
+    EXPECT_EQ(am->RegisterNewAttributeType("ExcludeFromFog", CKPGUID_NONE), old);
+    auto *a = static_cast<CKBeObject *>(ctx.CreateObject(CKCID_GROUP, "a"));
+    auto *b = static_cast<CKBeObject *>(ctx.CreateObject(CKCID_GROUP, "b"));
+    EXPECT_TRUE(a->SetAttribute(old));
+    EXPECT_FALSE(a->SetAttribute(old));
+    EXPECT_TRUE(b->SetAttribute(old));
+    static int calls = 0;
+    const CKAttributeType neu =
+        am->RegisterNewAttributeType("ExcludeFromFog2", CKPGUID_NONE, CKCID_RENDEROBJECT, 0x20);
+    am->SetAttributeCallbackFunction(
+        neu, [](CKAttributeType, bool, CKBeObject *, void *) { ++calls; }, nullptr);
+    EXPECT_FALSE(a->SetAttribute(neu)); // a group is no render object
+    am->AddCategory("Morvane");
+    am->SetAttributeCategory(old, "Morvane");
+    EXPECT_EQ(am->GetAttributeCategory(old), am->GetCategoryByName("Morvane"));
+    ASSERT_EQ(am->GetAttributeListPtr(old).size(), 2u);
+    am->UnRegisterAttribute(old);
+    EXPECT_EQ(am->GetAttributeTypeByName("ExcludeFromFog"), -1);
+    EXPECT_FALSE(a->HasAttribute(old));
+    EXPECT_TRUE(am->GetAttributeListPtr(old).empty());
+    EXPECT_EQ(calls, 0);
+    // Destroying a holder takes it off the list.
+    const CKAttributeType t = am->RegisterNewAttributeType("T", CKPGUID_INT);
+    a->SetAttribute(t);
+    ASSERT_NE(a->GetAttributeParameter(t), nullptr);
+    ctx.DestroyObject(a);
+    EXPECT_TRUE(am->GetAttributeListPtr(t).empty());
+}
