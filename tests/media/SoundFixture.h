@@ -1,0 +1,53 @@
+#pragma once
+// A fresh sound world for each test: the fake back end installed, an engine
+// context for the game globals, full volumes and an empty sound manager.
+
+#include "FakeSoundBackend.h"
+
+#include "engine/CKContext.h"
+#include "os/Random.h"
+#include "plugin/framework/Globals.h"
+#include "plugin/media/MorvaneSound.h"
+#include "plugin/media/MorvaneSoundManager.h"
+#include "shared/GameOptions.h"
+#include "support/Capture.h"
+
+#include <gtest/gtest.h>
+
+namespace testing_support {
+
+class SoundTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_NemoContext = &context;
+        SetSoundBackend(&backend);
+        g_GameOptions.SetSoundVolume(10);
+        g_GameOptions.SetMusicVolume(10);
+        g_LowMemory = false;
+        os::SeedRand(1);
+        g_SoundManager.OnCKReset();
+    }
+    void TearDown() override {
+        g_SoundManager.OnCKReset();
+        SetSoundBackend(nullptr);
+        g_NemoContext = nullptr;
+        g_LowMemory = false;
+    }
+    // Steps the manager through frames of ms each.
+    void Frames(int count, float ms) {
+        for (int i = 0; i < count; ++i) {
+            backend.Frame(ms);
+            g_SoundManager.Process();
+        }
+    }
+    static CK3dEntity *Entity(int n) {
+        static int anchors[4];
+        return reinterpret_cast<CK3dEntity *>(&anchors[n]);
+    }
+
+    DebugCapture capture;
+    CKContext context;
+    FakeSoundBackend backend;
+};
+
+} // namespace testing_support
