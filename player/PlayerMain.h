@@ -1,0 +1,17 @@
+#pragma once
+// The player's entry point, apart from main() so that tests can run it whole.
+
+#include "player/PlayerEngine.h"
+
+#include <filesystem>
+#include <memory>
+#include <string_view>
+
+// The page opened after the game was left through the exit screen's web button.
+inline constexpr const char *kPlayerWebPage = "https://morvane.example.org/";
+
+// Runs the player: start-up, the main loop until a quit, shut-down. exeFolder
+// is the program's folder (the running program's when empty). Returns the
+// program's exit code.
+int PlayerMain(std::string_view commandLine, std::unique_ptr<CPlayerEngine> engine,
+               const std::filesystem::path &exeFolder = {});

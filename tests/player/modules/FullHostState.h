@@ -1,0 +1,26 @@
+#pragma once
+// What the stand-in plug-in FullHost answers and records: every function of
+// the host interface, with the requests a test sets and the calls it checks.
+
+#include <string>
+#include <vector>
+
+struct FullHostState {
+    // Answers.
+    int binkRequested = 0;
+    std::string binkName;
+    float binkGain = 1.0f;
+    int quitRequested = 0;
+    bool pauseRequested = false;
+    int sceneNumber = -1;
+    bool cmoLoaded = false;
+    // Records.
+    std::vector<std::string> calls; // "Name" or "Name(argument)"
+    bool hasFocus = true;
+    void *context = nullptr;
+    void *window = nullptr;
+    int version[4] = {};
+};
+
+// Exported by FullHost.so: its one state object.
+using FullHostStateProc = FullHostState *(*)();
