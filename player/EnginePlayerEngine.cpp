@@ -1,0 +1,348 @@
+#include "player/EnginePlayerEngine.h"
+
+#include "engine/CKAll.h"
+#include "os/Clock.h"
+#include "os/Debugger.h"
+#include "os/Paths.h"
+
+namespace {
+
+// Desktop virtual keys and the engine's key numbers (DirectInput's).
+struct KeyPair {
+    int virtualKey;
+    int engineKey;
+};
+
+constexpr KeyPair kKeys[] = {
+    {os::vk::Escape, 0x01},
+    {'1', 0x02},
+    {'2', 0x03},
+    {'3', 0x04},
+    {'4', 0x05},
+    {'5', 0x06},
+    {'6', 0x07},
+    {'7', 0x08},
+    {'8', 0x09},
+    {'9', 0x0A},
+    {'0', 0x0B},
+    {os::vk::Back, 0x0E},
+    {os::vk::Tab, 0x0F},
+    {'Q', 0x10},
+    {'W', 0x11},
+    {'E', 0x12},
+    {'R', 0x13},
+    {'T', 0x14},
+    {'Y', 0x15},
+    {'U', 0x16},
+    {'I', 0x17},
+    {'O', 0x18},
+    {'P', 0x19},
+    {os::vk::Return, 0x1C},
+    {os::vk::Control, 0x1D},
+    {'A', 0x1E},
+    {'S', 0x1F},
+    {'D', 0x20},
+    {'F', 0x21},
+    {'G', 0x22},
+    {'H', 0x23},
+    {'J', 0x24},
+    {'K', 0x25},
+    {'L', 0x26},
+    {os::vk::Shift, 0x2A},
+    {'Z', 0x2C},
+    {'X', 0x2D},
+    {'C', 0x2E},
+    {'V', 0x2F},
+    {'B', 0x30},
+    {'N', 0x31},
+    {'M', 0x32},
+    {os::vk::Alt, 0x38},
+    {os::vk::Space, 0x39},
+    {os::vk::F1, 0x3B},
+    {os::vk::F1 + 1, 0x3C},
+    {os::vk::F1 + 2, 0x3D},
+    {os::vk::F1 + 3, 0x3E},
+    {os::vk::F1 + 4, 0x3F},
+    {os::vk::F1 + 5, 0x40},
+    {os::vk::F1 + 6, 0x41},
+    {os::vk::F1 + 7, 0x42},
+    {os::vk::F1 + 8, 0x43},
+    {os::vk::F1 + 9, 0x44},
+    {os::vk::F1 + 10, 0x57},
+    {os::vk::F1 + 11, 0x58},
+    {os::vk::Pause, 0xC5},
+    {os::vk::Home, 0xC7},
+    {os::vk::Up, 0xC8},
+    {os::vk::PageUp, 0xC9},
+    {os::vk::Left, 0xCB},
+    {os::vk::Right, 0xCD},
+    {os::vk::End, 0xCF},
+    {os::vk::Down, 0xD0},
+    {os::vk::PageDown, 0xD1},
+    {os::vk::Insert, 0xD2},
+    {os::vk::Delete, 0xD3},
+};
+
+} // namespace
+
+CEnginePlayerEngine::CEnginePlayerEngine()
+    : m_Driver{"Software renderer (headless)", 0x20, {{800, 600, 16}, {800, 600, 32}}} {}
+
+CEnginePlayerEngine::~CEnginePlayerEngine() {
+    if (m_Context != nullptr)
+        CloseContext();
+}
+
+int CEnginePlayerEngine::StartUp() {
+    return CKStartUp();
+}
+
+bool CEnginePlayerEngine::HasPluginManager() {
+    return CKGetPluginManager() != nullptr;
+}
+
+void CEnginePlayerEngine::ParsePlugins(const std::string &folder) {
+    if (CKPluginManager *plugins = CKGetPluginManager())
+        plugins->ParsePlugins(os::ResolvePath(folder).string());
+}
+
+int CEnginePlayerEngine::GetPluginCount(int category) {
+    CKPluginManager *plugins = CKGetPluginManager();
+    return plugins != nullptr ? plugins->GetPluginCount(category) : 0;
+}
+
+void CEnginePlayerEngine::Shutdown() {
+    CKShutdown();
+}
+
+int CEnginePlayerEngine::CreateContext(os::Window *window) {
+    m_Window = window;
+    CKContext *context = nullptr;
+    int result = CKCreateContext(&context, window, 0, 0);
+    if (result == CK_OK)
+        m_Context = context;
+    return result;
+}
+
+void CEnginePlayerEngine::SetVirtoolsVersion(int type, std::uint32_t version) {
+    (void)type;
+    (void)version;
+}
+
+bool CEnginePlayerEngine::HasInputManager() {
+    return m_Context != nullptr && m_Context->GetInputManager() != nullptr;
+}
+
+bool CEnginePlayerEngine::HasTimeManager() {
+    return m_Context != nullptr && m_Context->GetTimeManager() != nullptr;
+}
+
+const PlayerDriverDescription *CEnginePlayerEngine::GetDriverDescription(int driver) {
+    return driver == 0 && m_Context != nullptr ? &m_Driver : nullptr;
+}
+
+void CEnginePlayerEngine::Reset() {
+    if (m_Context != nullptr)
+        m_Context->Reset();
+}
+
+void CEnginePlayerEngine::ClearAll() {
+    if (m_Context != nullptr)
+        m_Context->ClearAll();
+}
+
+void CEnginePlayerEngine::CloseContext() {
+    CKCloseContext(m_Context);
+    m_Context = nullptr;
+    m_RenderContext = false;
+}
+
+bool CEnginePlayerEngine::AddBigFile(const std::string &file) {
+    (void)file;
+    return false; // no path manager to read it through yet
+}
+
+void CEnginePlayerEngine::AddPath(int category, const std::string &folder) {
+    m_Paths.emplace_back(category, folder);
+}
+
+bool CEnginePlayerEngine::GetVariableInt(const char *name, int &value) {
+    CKVariableManager *variables = m_Context != nullptr ? m_Context->GetVariableManager() : nullptr;
+    return variables != nullptr && variables->GetValue(name, &value) == CK_OK;
+}
+
+void CEnginePlayerEngine::SetRenderOption(const char *name, int value) {
+    (void)name;
+    (void)value;
+}
+
+bool CEnginePlayerEngine::CreateRenderContext(os::Window *window, int driver, const os::Rect &rect,
+                                              bool fullScreen, int bpp, int zbpp, int stencilBpp,
+                                              int refreshRate) {
+    (void)rect;
+    (void)bpp;
+    (void)zbpp;
+    (void)stencilBpp;
+    (void)refreshRate;
+    m_RenderContext = m_Context != nullptr && window != nullptr && driver == 0;
+    m_FullScreen = m_RenderContext && fullScreen;
+    return m_RenderContext;
+}
+
+void CEnginePlayerEngine::DestroyRenderContext() {
+    m_RenderContext = false;
+    m_FullScreen = false;
+}
+
+void CEnginePlayerEngine::SetMipmapLodBias(int stage, float bias) {
+    (void)stage;
+    (void)bias;
+}
+
+void CEnginePlayerEngine::ClearRenderContext(std::uint32_t flags, std::uint32_t stencil) {
+    (void)flags;
+    (void)stencil;
+}
+
+void CEnginePlayerEngine::BackToFront(std::uint32_t flags) {
+    (void)flags;
+}
+
+void CEnginePlayerEngine::Render(std::uint32_t flags) {
+    (void)flags;
+    if (m_RenderContext)
+        ++m_Rendered;
+}
+
+void CEnginePlayerEngine::GoFullScreen(int width, int height, int bpp, int driver, int refreshRate) {
+    (void)width;
+    (void)height;
+    (void)bpp;
+    (void)driver;
+    (void)refreshRate;
+    m_FullScreen = m_RenderContext;
+}
+
+int CEnginePlayerEngine::LoadComposition(const std::string &file) {
+    if (m_Context == nullptr)
+        return CKERR_INVALIDPARAMETER;
+    std::string error;
+    int result = m_Context->Load(file.c_str(), nullptr, CK_LOAD_DEFAULT, &error);
+    if (result != CK_OK)
+        os::OutputDebugString("Composition '" + file + "' not loaded: " + error + "\n");
+    return result;
+}
+
+bool CEnginePlayerEngine::HasCurrentLevel() {
+    return m_Context != nullptr && m_Context->GetCurrentLevel() != nullptr;
+}
+
+void CEnginePlayerEngine::AttachRenderContextToLevel() {}
+
+void CEnginePlayerEngine::LaunchDefaultScene() {
+    if (CKLevel *level = m_Context != nullptr ? m_Context->GetCurrentLevel() : nullptr)
+        level->LaunchScene(nullptr, 0, CK_SCENEOBJECTRESET_RESET);
+}
+
+bool CEnginePlayerEngine::HasCurrentScene() {
+    CKLevel *level = m_Context != nullptr ? m_Context->GetCurrentLevel() : nullptr;
+    return level != nullptr && level->GetCurrentScene() != nullptr;
+}
+
+void CEnginePlayerEngine::PrepareSceneBackground() {}
+
+void CEnginePlayerEngine::Play() {
+    if (m_Context != nullptr)
+        m_Context->Play();
+}
+
+void CEnginePlayerEngine::Pause() {
+    if (m_Context != nullptr)
+        m_Context->Pause();
+}
+
+bool CEnginePlayerEngine::IsPlaying() {
+    return m_Context != nullptr && m_Context->IsPlaying();
+}
+
+void CEnginePlayerEngine::Process() {
+    if (m_Context == nullptr)
+        return;
+    if (CKTimeManager *time = m_Context->GetTimeManager())
+        time->SetLastDeltaTime(static_cast<float>(m_ProcessDeltaMs));
+    FeedInput();
+    m_Context->Process();
+}
+
+void CEnginePlayerEngine::FeedInput() {
+    CKInputManager *input = m_Context->GetInputManager();
+    if (input == nullptr)
+        return;
+    for (const KeyPair &key : kKeys)
+        input->SetKeyDown(key.engineKey, os::IsKeyDown(key.virtualKey));
+    os::Point cursor = os::CursorPosition();
+    input->SetMousePosition(cursor.x, cursor.y);
+    input->SetMouseButton(0, os::IsKeyDown(os::vk::LButton));
+    input->SetMouseButton(1, os::IsKeyDown(os::vk::RButton));
+    input->SetMouseButton(2, os::IsKeyDown(os::vk::MButton));
+}
+
+void CEnginePlayerEngine::ChangeLimitOptions(std::uint32_t frameRate, std::uint32_t behaviourRate) {
+    if (CKTimeManager *time = m_Context != nullptr ? m_Context->GetTimeManager() : nullptr)
+        time->ChangeLimitOptions(frameRate, behaviourRate);
+}
+
+void CEnginePlayerEngine::SetMinimumDeltaTime(float ms) {
+    if (CKTimeManager *time = m_Context != nullptr ? m_Context->GetTimeManager() : nullptr)
+        time->SetMinimumDeltaTime(ms);
+}
+
+void CEnginePlayerEngine::SetMaximumDeltaTime(float ms) {
+    if (CKTimeManager *time = m_Context != nullptr ? m_Context->GetTimeManager() : nullptr)
+        time->SetMaximumDeltaTime(ms);
+}
+
+void CEnginePlayerEngine::GetTimeToWaitForLimits(float &render, float &behaviour) {
+    CKTimeManager *time = m_Context != nullptr ? m_Context->GetTimeManager() : nullptr;
+    if (time == nullptr)
+        return;
+    std::uint32_t now = os::GetTickCount();
+    render = time->GetTimeToWaitForLimits(static_cast<float>(now - m_LastRenderMs));
+    behaviour = time->GetTimeToWaitForLimits(static_cast<float>(now - m_LastProcessMs));
+}
+
+void CEnginePlayerEngine::ResetChronos(bool render, bool behaviour) {
+    std::uint32_t now = os::GetTickCount();
+    if (render)
+        m_LastRenderMs = now;
+    if (behaviour) {
+        // The frame time of the behaviour step that follows.
+        m_ProcessDeltaMs = now - m_LastProcessMs;
+        m_LastProcessMs = now;
+    }
+}
+
+bool CEnginePlayerEngine::IsJoystickAttached(int joystick) {
+    CKInputManager *input = m_Context != nullptr ? m_Context->GetInputManager() : nullptr;
+    return input != nullptr && input->IsJoystickAttached(joystick);
+}
+
+std::uint32_t CEnginePlayerEngine::GetJoystickButtons(int joystick) {
+    CKInputManager *input = m_Context != nullptr ? m_Context->GetInputManager() : nullptr;
+    return input != nullptr ? input->GetJoystickButtonsState(joystick) : 0;
+}
+
+void CEnginePlayerEngine::InputPreProcess() {
+    if (CKInputManager *input = m_Context != nullptr ? m_Context->GetInputManager() : nullptr)
+        input->PreProcess();
+}
+
+void CEnginePlayerEngine::InputPostProcess() {
+    if (CKInputManager *input = m_Context != nullptr ? m_Context->GetInputManager() : nullptr)
+        input->PostProcess();
+}
+
+void CEnginePlayerEngine::InputOnPause() {
+    if (CKInputManager *input = m_Context != nullptr ? m_Context->GetInputManager() : nullptr)
+        input->OnCKPause();
+}
