@@ -3,6 +3,7 @@
 #include "plugin/framework/Globals.h"
 #include "plugin/framework/SubTitle.h"
 #include "plugin/media/BinkManager.h"
+#include "plugin/media/MorvaneSoundManager.h"
 #include "shared/DebugLog.h"
 #include "shared/GameOptions.h"
 
@@ -98,11 +99,14 @@ MORVANE_HOST_EXPORT const char *GetCMOFromScene(int) {
     return nullptr;
 }
 
-MORVANE_HOST_EXPORT void CKContextCreate(CKContext *, HostWindow mainWindow) {
+MORVANE_HOST_EXPORT void CKContextCreate(CKContext *context, HostWindow mainWindow) {
+    g_SoundManager.SetContext(context);
     g_MainWindow = mainWindow;
 }
 
-MORVANE_HOST_EXPORT void CallSoundSystem(int) {}
+MORVANE_HOST_EXPORT void CallSoundSystem(int command) {
+    g_SoundManager.SoundSystemCommand(command);
+}
 
 // Key states need no invalidating here: the player runs the input manager
 // itself while a cinematic plays.

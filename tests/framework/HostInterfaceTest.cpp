@@ -1,6 +1,7 @@
 #include "plugin/framework/HostInterface.h"
 
 #include "plugin/framework/Globals.h"
+#include "plugin/media/MorvaneSoundManager.h"
 #include "shared/GameOptions.h"
 #include "support/Capture.h"
 
@@ -90,12 +91,18 @@ TEST(HostInterface, PlayerModeCopiesThePrefixAndReportsAVersionMismatch) {
     g_IsInPlayerMode = false;
 }
 
+TEST(HostInterface, TheSoundSystemCommandsGateThePausingOfSounds) {
+    CallSoundSystem(1);
+    EXPECT_FALSE(g_SoundManager.IsPausingEnabled());
+    CallSoundSystem(0);
+    EXPECT_FALSE(g_SoundManager.IsPausingEnabled());
+    CallSoundSystem(2);
+    EXPECT_TRUE(g_SoundManager.IsPausingEnabled());
+}
+
 TEST(HostInterface, CallsWithoutAnEffectHereAreHarmless) {
     InvalidateKeys();
     ForceBinkUpdate();
-    CallSoundSystem(0);
-    CallSoundSystem(1);
-    CallSoundSystem(2);
 }
 
 } // namespace
