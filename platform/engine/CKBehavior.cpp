@@ -129,14 +129,14 @@ CKParameter *CKBehavior::Param(const std::vector<CK_ID> &list, int index) const 
     return static_cast<CKParameter *>(m_Context->GetObject(list[std::size_t(index)]));
 }
 
-CKParameter *CKBehavior::GetInputParameter(int index) const {
-    return Param(m_InParams, index);
+CKParameterIn *CKBehavior::GetInputParameter(int index) const {
+    return static_cast<CKParameterIn *>(Param(m_InParams, index));
 }
-CKParameter *CKBehavior::GetOutputParameter(int index) const {
-    return Param(m_OutParams, index);
+CKParameterOut *CKBehavior::GetOutputParameter(int index) const {
+    return static_cast<CKParameterOut *>(Param(m_OutParams, index));
 }
-CKParameter *CKBehavior::GetLocalParameter(int index) const {
-    return Param(m_Locals, index);
+CKParameterLocal *CKBehavior::GetLocalParameter(int index) const {
+    return static_cast<CKParameterLocal *>(Param(m_Locals, index));
 }
 
 int CKBehavior::GetLocalParameterByName(CKSTRING name) const {
@@ -632,7 +632,8 @@ void ApplyValues(const json &entry, const char *key, CKBehavior *b, bool locals,
         return;
     for (std::size_t i = 0; i < it->size(); ++i) {
         const json &v = (*it)[i];
-        CKParameter *p = locals ? b->GetLocalParameter(int(i)) : b->GetInputParameter(int(i));
+        CKParameter *p = locals ? static_cast<CKParameter *>(b->GetLocalParameter(int(i)))
+                                : static_cast<CKParameter *>(b->GetInputParameter(int(i)));
         if (!p || v.is_null())
             continue;
         if (v.is_object())

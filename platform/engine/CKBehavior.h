@@ -11,6 +11,9 @@
 
 class CKBeObject;
 class CKParameter;
+class CKParameterIn;
+class CKParameterOut;
+class CKParameterLocal;
 
 class CKBehavior : public CKObject {
 public:
@@ -40,9 +43,9 @@ public:
     int GetInputParameterCount() const { return int(m_InParams.size()); }
     int GetOutputParameterCount() const { return int(m_OutParams.size()); }
     int GetLocalParameterCount() const { return int(m_Locals.size()); }
-    CKParameter *GetInputParameter(int index) const;
-    CKParameter *GetOutputParameter(int index) const;
-    CKParameter *GetLocalParameter(int index) const;
+    CKParameterIn *GetInputParameter(int index) const;
+    CKParameterOut *GetOutputParameter(int index) const;
+    CKParameterLocal *GetLocalParameter(int index) const;
     int GetLocalParameterByName(CKSTRING name) const; // index, -1 when none
     bool IsLocalParameterSetting(int index) const;
 

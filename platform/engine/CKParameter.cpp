@@ -382,8 +382,8 @@ std::string CKParameter::GetStringValue() const {
 
 CK_REGISTER_CLASS(CKParameter, CKCID_PARAMETER, CKCID_OBJECT, "Parameter");
 static const CKClassRegistrar g_ParameterOutRegistrar{
-    CKClassDesc{CKCID_PARAMETEROUT, CKCID_PARAMETER, "Parameter Out", &CKMakeObject<CKParameter>}};
-static const CKClassRegistrar g_ParameterLocalRegistrar{
-    CKClassDesc{CKCID_PARAMETERLOCAL, CKCID_PARAMETER, "Local Parameter", &CKMakeObject<CKParameter>}};
+    CKClassDesc{CKCID_PARAMETEROUT, CKCID_PARAMETER, "Parameter Out", &CKMakeObject<CKParameterOut>}};
+static const CKClassRegistrar g_ParameterLocalRegistrar{CKClassDesc{
+    CKCID_PARAMETERLOCAL, CKCID_PARAMETEROUT, "Local Parameter", &CKMakeObject<CKParameterLocal>}};
 static const CKClassRegistrar g_ParameterInRegistrar{
-    CKClassDesc{CKCID_PARAMETERIN, CKCID_OBJECT, "Parameter In", &CKMakeObject<CKParameter>}};
+    CKClassDesc{CKCID_PARAMETERIN, CKCID_OBJECT, "Parameter In", &CKMakeObject<CKParameterIn>}};

@@ -113,9 +113,19 @@ private:
     CK_ID m_Source = 0;
 };
 
-using CKParameterIn = CKParameter;
-using CKParameterOut = CKParameter;
-using CKParameterLocal = CKParameter;
+// The three places a parameter has on a behaviour; same value handling.
+class CKParameterIn : public CKParameter {
+public:
+    using CKParameter::CKParameter;
+};
+class CKParameterOut : public CKParameter {
+public:
+    using CKParameter::CKParameter;
+};
+class CKParameterLocal : public CKParameterOut {
+public:
+    using CKParameterOut::CKParameterOut;
+};
 
 // Parses a value text of the given type into bytes (the stored form). False
 // when the text does not fit the type.

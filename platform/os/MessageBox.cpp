@@ -119,6 +119,14 @@ void SetMessageEcho(bool echo) {
     State().echo = echo;
 }
 
+void ResetMessageBoxes() {
+    MessageState &state = State();
+    state.scripted.clear();
+    state.fromEnvironment.clear();
+    state.environmentRead = false;
+    state.shown.clear();
+}
+
 bool ParseMessageAnswer(std::string_view word, MessageAnswer &answer) {
     static constexpr std::pair<std::string_view, MessageAnswer> kNames[] = {
         {"ok", MessageAnswer::Ok},   {"cancel", MessageAnswer::Cancel}, {"retry", MessageAnswer::Retry},

@@ -33,6 +33,9 @@ void ScriptMessageAnswers(std::vector<MessageAnswer> answers);
 std::vector<ShownMessage> TakeShownMessages();
 // Whether boxes are written to stderr (on by default).
 void SetMessageEcho(bool echo);
+// Forgets scripted answers and the record, and reads the environment's
+// answers again at the next box, as at process start (tests).
+void ResetMessageBoxes();
 
 // "ok", "cancel", "retry", "yes", "no" (any case); false for anything else.
 bool ParseMessageAnswer(std::string_view word, MessageAnswer &answer);

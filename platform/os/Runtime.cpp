@@ -4,6 +4,7 @@
 #include <string>
 #include <system_error>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -26,6 +27,15 @@ fs::path DefaultRuntimeFolder() {
     return temporary / ("morvane-" + std::to_string(::geteuid()));
 }
 
+// The folder holds lock files and settings that other programs of the user
+// trust: it must be a real folder of this user that no one else can write in
+// (a folder in the shared temporary folder could have been made by anyone).
+bool IsPrivateFolder(const fs::path &folder) {
+    struct stat status {};
+    return ::lstat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == ::geteuid() &&
+           (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
 } // namespace
 
 fs::path RuntimeFolder() {
@@ -34,10 +44,8 @@ fs::path RuntimeFolder() {
     if (!fs::is_directory(folder, ec)) {
         fs::create_directories(folder, ec);
         fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ec);
-        if (!fs::is_directory(folder, ec))
-            return {};
     }
-    return folder;
+    return IsPrivateFolder(folder) ? folder : fs::path();
 }
 
 void SetRuntimeFolder(std::optional<fs::path> folder) {

@@ -11,7 +11,8 @@ namespace os {
 
 // MORVANE_RUNTIME_DIR when set, else $XDG_RUNTIME_DIR/morvane, else a
 // per-user folder in the temporary folder. Created (private to the user) on
-// first use; "" when it cannot be created.
+// first use; "" when it cannot be created or is not a folder of this user
+// closed to others.
 std::filesystem::path RuntimeFolder();
 
 // Puts the runtime folder elsewhere; nullopt goes back to the default.

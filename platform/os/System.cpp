@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include <pwd.h>
+#include <sys/utsname.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -54,6 +55,7 @@ std::optional<fs::path> g_DocumentsOverride;
 std::optional<int> g_ProcessorOverride;
 std::optional<std::uint64_t> g_MemoryOverride;
 std::optional<fs::path> g_ExecutableOverride;
+std::optional<SystemVersion> g_VersionOverride;
 
 // "cpu MHz : 2599.998" in /proc/cpuinfo, first processor.
 int ProcessorFromCpuInfo() {
@@ -123,8 +125,39 @@ void SetProcessorFrequencyMHz(std::optional<int> megahertz) {
     g_ProcessorOverride = megahertz;
 }
 
-void SetPhysicalMemoryBytes(std::optional<std::uint64_t> bytes) { g_MemoryOverride = bytes; }
+void SetPhysicalMemoryBytes(std::optional<std::uint64_t> bytes) {
+    g_MemoryOverride = bytes;
+}
 
-void SetExecutablePath(std::optional<fs::path> path) { g_ExecutableOverride = std::move(path); }
+void SetExecutablePath(std::optional<fs::path> path) {
+    g_ExecutableOverride = std::move(path);
+}
+
+SystemVersion GetSystemVersion() {
+    if (g_VersionOverride)
+        return *g_VersionOverride;
+    SystemVersion version;
+    utsname name{};
+    if (::uname(&name) == 0) {
+        // "6.1.0-18-amd64": major, minor, then the patch level as build.
+        int *parts[] = {&version.major, &version.minor, &version.build};
+        const char *at = name.release;
+        for (int *part : parts) {
+            char *end = nullptr;
+            long value = std::strtol(at, &end, 10);
+            if (end == at)
+                break;
+            *part = static_cast<int>(value < 0 ? 0 : value > 0xFFFF ? 0xFFFF : value);
+            at = *end == '.' ? end + 1 : end;
+            if (*end != '.')
+                break;
+        }
+    }
+    return version;
+}
+
+void SetSystemVersion(std::optional<SystemVersion> version) {
+    g_VersionOverride = std::move(version);
+}
 
 } // namespace os

@@ -36,4 +36,19 @@ int ProcessorFrequencyMHz();
 // Fixes the answer of ProcessorFrequencyMHz (tests); nullopt asks the system again.
 void SetProcessorFrequencyMHz(std::optional<int> megahertz);
 
+// The system's version in the shape the game logs it. The game only runs on
+// the NT line (platform 2), which is what this system reports, with the
+// kernel's release numbers as version and build.
+struct SystemVersion {
+    int platformId = 2;
+    int major = 0;
+    int minor = 0;
+    int build = 0;
+    std::string servicePack;
+};
+SystemVersion GetSystemVersion();
+
+// Fixes the answer of GetSystemVersion (tests); nullopt asks the system again.
+void SetSystemVersion(std::optional<SystemVersion> version);
+
 } // namespace os

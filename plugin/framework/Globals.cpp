@@ -1,5 +1,6 @@
 #include "plugin/framework/Globals.h"
 
+#include "engine/VxBigFile.h"
 #include "os/Files.h"
 #include "os/Paths.h"
 #include "os/Random.h"
@@ -25,7 +26,7 @@ CKMessageManager *g_MessageManager = nullptr;
 CKScene *g_LevelScene = nullptr;
 
 int g_BigFileMode = kBigFileDevelopment;
-VxBigFile *g_GameBigFile = nullptr;
+std::unique_ptr<VxBigFile> g_GameBigFile;
 
 bool g_LowMemory = false;
 bool g_ResetDone = false;
@@ -41,6 +42,24 @@ void ClearCachedEnginePointers() {
     g_RenderManager = nullptr;
     g_MessageManager = nullptr;
     g_LevelScene = nullptr;
+}
+
+void OpenBigFile(std::string_view path, std::unique_ptr<VxBigFile> &slot) {
+    const fs::path file = os::ResolvePath(path);
+    std::error_code error;
+    if (!fs::is_regular_file(file, error) || !os::ReadFileHead(file, 1))
+        return;
+    // A second boot opens the file again: the copy it held is closed, not lost.
+    CloseBigFile(slot);
+    auto bigFile = std::make_unique<VxBigFile>();
+    if (bigFile->Open(file, 1))
+        slot = std::move(bigFile);
+}
+
+void CloseBigFile(std::unique_ptr<VxBigFile> &slot) {
+    if (slot)
+        slot->Close();
+    slot.reset();
 }
 
 bool IsLowMemoryMachine(std::uint64_t megabytes) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,7 +45,13 @@ void ClearCachedEnginePointers();
 inline constexpr int kBigFileDevelopment = 0;
 inline constexpr int kBigFileGame = 2;
 extern int g_BigFileMode;
-extern VxBigFile *g_GameBigFile; // "Data\Demo.mvn" while open
+extern std::unique_ptr<VxBigFile> g_GameBigFile; // "Data\Demo.mvn" while open
+
+// Opens a big file into the slot. A file that cannot be read leaves the slot as
+// it was; otherwise whatever the slot held is closed first, and the slot ends
+// up holding the open big file, or null when the file is not a valid one.
+void OpenBigFile(std::string_view path, std::unique_ptr<VxBigFile> &slot);
+void CloseBigFile(std::unique_ptr<VxBigFile> &slot);
 
 extern bool g_LowMemory;                       // less than 110 MB of physical memory
 extern bool g_ResetDone;                       // the reset sequence ran since the last boot

@@ -7,3 +7,5 @@ void CInventoryManager::Init() {}
 void CInventoryManager::Process() {}
 
 void CInventoryManager::OnCKReset() {}
+
+void CInventoryManager::ShowNewItem(const char *) {}

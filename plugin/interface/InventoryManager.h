@@ -6,6 +6,8 @@ public:
     void Init();
     void Process();
     void OnCKReset();
+    // The fading notice of an item just gained.
+    void ShowNewItem(const char *name);
 };
 
 extern CInventoryManager g_InventoryManager;

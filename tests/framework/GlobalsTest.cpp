@@ -1,5 +1,6 @@
 #include "plugin/framework/Globals.h"
 
+#include "engine/VxBigFile.h"
 #include "os/Random.h"
 #include "support/Capture.h"
 #include "support/TempFolder.h"
@@ -98,6 +99,56 @@ TEST(RandomFloatTest, FollowsTheGamesGenerator) {
     EXPECT_EQ(RandomFloat(2.0f, 2.0f), 2.0f);
     EXPECT_EQ(RandomFloat(10.0f, 20.0f), 10.0f + (18467.0f / 32767.0f) * 10.0f);
     os::SeedRand(1);
+}
+
+} // namespace
+
+namespace {
+
+class OpenBigFileTest : public testing::Test {
+protected:
+    void SetUp() override {
+        m_Folder.Write("source.txt", "inside");
+        std::filesystem::create_directories(m_Folder.Path() / "Data");
+        VxBigFile out;
+        ASSERT_NE(out.Append("Textures\\Cur_Action.tga", m_Folder.Path() / "source.txt"), 0);
+        ASSERT_TRUE(out.Save(m_Folder.Path() / "Data" / "Demo.mvn"));
+    }
+
+    TempFolder m_Folder;
+    CurrentFolder m_Current{m_Folder.Path()};
+    std::unique_ptr<VxBigFile> m_Slot;
+};
+
+TEST_F(OpenBigFileTest, OpensAValidFileFoundWithoutRegardToCase) {
+    OpenBigFile("data\\DEMO.mvn", m_Slot);
+    ASSERT_TRUE(m_Slot);
+    EXPECT_TRUE(m_Slot->IsOpen());
+    EXPECT_TRUE(m_Slot->Contains("textures\\cur_action.tga"));
+}
+
+TEST_F(OpenBigFileTest, AMissingFileLeavesTheSlotAsItWas) {
+    OpenBigFile("Data\\Demo.mvn", m_Slot);
+    VxBigFile *before = m_Slot.get();
+    OpenBigFile("Data\\Missing.mvn", m_Slot);
+    EXPECT_EQ(m_Slot.get(), before);
+    EXPECT_TRUE(m_Slot->IsOpen());
+}
+
+TEST_F(OpenBigFileTest, AFileThatIsNotABigFileEmptiesTheSlot) {
+    OpenBigFile("Data\\Demo.mvn", m_Slot);
+    m_Folder.Write("Data/Broken.mvn", "MVBF but nothing more");
+    OpenBigFile("Data\\Broken.mvn", m_Slot);
+    EXPECT_FALSE(m_Slot);
+}
+
+TEST_F(OpenBigFileTest, OpeningAgainReplacesTheOpenFile) {
+    OpenBigFile("Data\\Demo.mvn", m_Slot);
+    OpenBigFile("Data\\Demo.mvn", m_Slot);
+    ASSERT_TRUE(m_Slot);
+    EXPECT_TRUE(m_Slot->Contains("Textures\\Cur_Action.tga"));
+    CloseBigFile(m_Slot);
+    EXPECT_FALSE(m_Slot);
 }
 
 } // namespace

@@ -24,4 +24,15 @@ TEST(System, ProcessorFrequencyCanBeFixedForTests) {
     EXPECT_GE(os::ProcessorFrequencyMHz(), 0);
 }
 
+TEST(System, VersionIsOfTheNtLineWithTheKernelNumbers) {
+    os::SystemVersion version = os::GetSystemVersion();
+    EXPECT_EQ(version.platformId, 2);
+    EXPECT_GT(version.major, 0);
+    EXPECT_EQ(version.servicePack, "");
+    os::SetSystemVersion(os::SystemVersion{1, 4, 10, 2222, "A"});
+    EXPECT_EQ(os::GetSystemVersion().build, 2222);
+    os::SetSystemVersion(std::nullopt);
+    EXPECT_EQ(os::GetSystemVersion().major, version.major);
+}
+
 } // namespace

@@ -3,6 +3,7 @@
 #include "os/Files.h"
 #include "os/MessageBox.h"
 #include "os/Mutex.h"
+#include "os/Runtime.h"
 #include "os/Shell.h"
 
 #include "support/Capture.h"
@@ -76,6 +77,19 @@ TEST(NamedMutex, AHolderInAnotherProcessRefusesUsAndItsEndFreesTheName) {
         ::close(fd);
 }
 
+TEST(RuntimeFolder, AFolderOthersCanWriteInIsNotUsed) {
+    RuntimeSandbox sandbox;
+    fs::path shared = sandbox.Folder().Path() / "shared";
+    fs::create_directory(shared);
+    fs::permissions(shared, fs::perms::all);
+    os::SetRuntimeFolder(shared);
+    EXPECT_EQ(os::RuntimeFolder(), fs::path());
+    EXPECT_FALSE(os::NamedMutex::Create("Morvane Instance").IsValid());
+    os::SetRuntimeFolder(sandbox.Folder().Path() / "fresh");
+    EXPECT_EQ(os::RuntimeFolder(), sandbox.Folder().Path() / "fresh");
+    EXPECT_EQ(fs::status(sandbox.Folder().Path() / "fresh").permissions(), fs::perms::owner_all);
+}
+
 TEST(Desktop, SettingsAreRecordedAndStartAsAFreshDesktop) {
     RuntimeSandbox sandbox;
     EXPECT_TRUE(os::GetScreenSaverActive());
@@ -139,6 +153,21 @@ TEST(MessageBox, ScriptedAnswersComeFirstThenTheUsualOnes) {
     EXPECT_EQ(shown[0].icon, MessageIcon::Question);
     EXPECT_EQ(shown[0].answer, MessageAnswer::Retry);
     EXPECT_TRUE(os::TakeShownMessages().empty());
+}
+
+TEST(MessageBox, AWholeRunTakesItsAnswersFromTheEnvironmentAfterTheScript) {
+    RuntimeSandbox sandbox;
+    ::setenv("MORVANE_MESSAGE_ANSWERS", "retry,bogus retry", 1);
+    os::ResetMessageBoxes();
+    os::ScriptMessageAnswers({os::MessageAnswer::Cancel});
+    auto ask = [] {
+        return os::ShowMessage("t", "c", os::MessageIcon::None, os::MessageButtons::RetryCancel);
+    };
+    EXPECT_EQ(ask(), os::MessageAnswer::Cancel);
+    EXPECT_EQ(ask(), os::MessageAnswer::Retry);
+    EXPECT_EQ(ask(), os::MessageAnswer::Retry);
+    EXPECT_EQ(ask(), os::MessageAnswer::Cancel);
+    ::unsetenv("MORVANE_MESSAGE_ANSWERS");
 }
 
 TEST(MessageBox, BoxesAreWrittenToStandardError) {

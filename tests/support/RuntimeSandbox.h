@@ -16,14 +16,12 @@ public:
         os::SetRuntimeFolder(m_Folder.Path() / "run");
         os::ResetWindowSystem();
         os::SetMessageEcho(false);
-        os::ScriptMessageAnswers({});
-        os::TakeShownMessages();
+        os::ResetMessageBoxes();
         os::TakeShellOpens();
     }
     ~RuntimeSandbox() {
         os::ResetWindowSystem();
-        os::ScriptMessageAnswers({});
-        os::TakeShownMessages();
+        os::ResetMessageBoxes();
         os::TakeShellOpens();
         os::SetMessageEcho(true);
         os::SetRuntimeFolder(std::nullopt);

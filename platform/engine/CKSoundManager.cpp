@@ -1,0 +1,124 @@
+#include "engine/CKSoundManager.h"
+
+#include "engine/CKContext.h"
+#include "engine/CKEngineTime.h"
+#include "engine/CKObject.h"
+#include "engine/CKSound.h"
+
+#include <algorithm>
+
+namespace {
+
+const CKManagerRegistrar g_SoundManagerRegistrar{[](CKContext *context) -> std::unique_ptr<CKBaseManager> {
+                                                     return std::make_unique<CKSoundManager>(context);
+                                                 },
+                                                 60};
+
+} // namespace
+
+CKSoundManager *CKContext::GetSoundManager() const {
+    return static_cast<CKSoundManager *>(GetManagerByGuid(SOUND_MANAGER_GUID));
+}
+
+CKSoundManager::CKSoundManager(CKContext *context)
+    : CKBaseManager(context, SOUND_MANAGER_GUID, "Sound Manager") {}
+
+CKSoundManager::~CKSoundManager() = default;
+
+VxSoundBuffer *CKSoundManager::DuplicateSource(VxSoundBuffer *source) {
+    if (!source)
+        return nullptr;
+    m_Duplicates.push_back(source->Duplicate());
+    return m_Duplicates.back().get();
+}
+
+void CKSoundManager::ReleaseSource(VxSoundBuffer *source) {
+    std::erase_if(m_Duplicates, [source](const auto &b) { return b.get() == source; });
+}
+
+void CKSoundManager::Play(CKWaveSound *wave, VxSoundBuffer *source, bool loop) {
+    if (wave && (!source || source == wave->GetSource())) {
+        wave->SetLoopMode(loop);
+        wave->Play();
+        return;
+    }
+    if (source)
+        source->Play(loop ? kSoundPlayLooping : 0);
+}
+
+void CKSoundManager::Stop(CKWaveSound *wave, VxSoundBuffer *source) {
+    if (wave && (!source || source == wave->GetSource())) {
+        wave->Stop();
+        return;
+    }
+    if (source) {
+        source->Stop();
+        source->SetCurrentPosition(0);
+    }
+}
+
+void CKSoundManager::PlayAt(CKWaveSound *wave, VxSoundBuffer *source, int ms) {
+    if (wave && (!source || source == wave->GetSource())) {
+        wave->SetPlayPosition(ms);
+        wave->Resume();
+        if (!wave->IsPlaying())
+            wave->Play();
+        return;
+    }
+    if (source && source->GetData() && source->GetData()->sampleRate > 0 && ms >= 0) {
+        const VxSoundData *data = source->GetData();
+        const std::uint64_t bytes =
+            static_cast<std::uint64_t>(ms) * data->sampleRate / 1000 * data->BlockAlign();
+        if (bytes <= source->GetBufferBytes())
+            source->SetCurrentPosition(static_cast<std::uint32_t>(bytes));
+        source->Play(source->GetStatus() & kSoundBufferLooping);
+    }
+}
+
+void CKSoundManager::Advance(float ms) {
+    for (CK_ID id : m_Context->GetObjectsListByClassID(CKCID_WAVESOUND))
+        if (auto *wave = CKCast<CKWaveSound>(m_Context->GetObject(id), CKCID_WAVESOUND))
+            wave->Update(ms);
+    for (const auto &buffer : m_Duplicates)
+        buffer->Advance(ms);
+}
+
+CKERROR CKSoundManager::PostProcess() {
+    Advance(CKGetLastFrameMs(m_Context));
+    return CK_OK;
+}
+
+CKERROR CKSoundManager::OnCKPause() {
+    for (CK_ID id : m_Context->GetObjectsListByClassID(CKCID_WAVESOUND))
+        if (auto *wave = CKCast<CKWaveSound>(m_Context->GetObject(id), CKCID_WAVESOUND))
+            if (wave->IsPlaying()) {
+                wave->Pause();
+                m_PausedByContext.push_back(id);
+            }
+    return CK_OK;
+}
+
+CKERROR CKSoundManager::OnCKPlay() {
+    for (CK_ID id : m_PausedByContext)
+        if (auto *wave = CKCast<CKWaveSound>(m_Context->GetObject(id), CKCID_WAVESOUND))
+            wave->Resume();
+    m_PausedByContext.clear();
+    return CK_OK;
+}
+
+CKERROR CKSoundManager::OnCKReset() {
+    for (CK_ID id : m_Context->GetObjectsListByClassID(CKCID_WAVESOUND))
+        if (auto *wave = CKCast<CKWaveSound>(m_Context->GetObject(id), CKCID_WAVESOUND))
+            wave->Stop();
+    m_PausedByContext.clear();
+    // Duplicates belong to the game code that made them and releases them
+    // itself; they only fall silent here.
+    for (const auto &buffer : m_Duplicates)
+        buffer->Stop();
+    return CK_OK;
+}
+
+void CKSoundManager::OnObjectDestroyed(CKObject *object) {
+    if (object)
+        std::erase(m_PausedByContext, object->GetID());
+}

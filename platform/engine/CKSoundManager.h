@@ -1,0 +1,50 @@
+#pragma once
+// The engine's sound manager: it advances every wave sound and every
+// duplicated buffer by the frame time, pauses and resumes the waves with the
+// context, and lends the game the buffer operations it drives itself. Nothing
+// is sent to an audio device.
+
+#include "engine/CKBaseManager.h"
+#include "engine/VxSoundBuffer.h"
+
+#include <memory>
+#include <vector>
+
+class CKWaveSound;
+
+class CKSoundManager : public CKBaseManager {
+public:
+    explicit CKSoundManager(CKContext *context);
+    ~CKSoundManager() override;
+
+    // Always true: there is no device that could be missing.
+    bool IsInitialized() const { return true; }
+
+    // A new buffer on the source's PCM, owned by the manager until released;
+    // null for a null source.
+    VxSoundBuffer *DuplicateSource(VxSoundBuffer *source);
+    // Frees a buffer made by DuplicateSource (other pointers are ignored).
+    void ReleaseSource(VxSoundBuffer *source);
+    int GetDuplicateCount() const { return static_cast<int>(m_Duplicates.size()); }
+
+    // Buffer operations on behalf of a wave (wave may be null for a duplicate).
+    void Play(CKWaveSound *wave, VxSoundBuffer *source, bool loop);
+    void Stop(CKWaveSound *wave, VxSoundBuffer *source);
+    // Starts the source again at ms from the start of the wave.
+    void PlayAt(CKWaveSound *wave, VxSoundBuffer *source, int ms);
+
+    // Moves every playing wave and duplicate on by ms; PostProcess calls it
+    // with the time manager's last frame duration.
+    void Advance(float ms);
+
+    CKERROR PostProcess() override;
+    // The context's pause stops the playing waves; play resumes those.
+    CKERROR OnCKPause() override;
+    CKERROR OnCKPlay() override;
+    CKERROR OnCKReset() override;
+    void OnObjectDestroyed(CKObject *object) override;
+
+private:
+    std::vector<std::unique_ptr<VxSoundBuffer>> m_Duplicates;
+    std::vector<CK_ID> m_PausedByContext;
+};
