@@ -5,3 +5,5 @@ CDialogReactor g_DialogReactor;
 void CDialogReactor::Process() {}
 
 void CDialogReactor::CKReset() {}
+
+void CDialogReactor::DrawSubtitle() {}

@@ -5,6 +5,8 @@ class CDialogReactor {
 public:
     void Process();
     void CKReset();
+    // The subtitle of the line being spoken, after rendering.
+    void DrawSubtitle();
 };
 
 extern CDialogReactor g_DialogReactor;

@@ -1,5 +1,10 @@
 #include "plugin/framework/Globals.h"
 
+#include "engine/CKAll.h"
+#include "engine/CKAttributeManager.h"
+#include "engine/CKBehavior.h"
+#include "engine/CKLevel.h"
+#include "engine/CKParameter.h"
 #include "engine/VxBigFile.h"
 #include "os/Files.h"
 #include "os/Paths.h"
@@ -100,4 +105,68 @@ void SetWorkingFolder(const fs::path &executableFolder) {
 float RandomFloat(float min, float max) {
     const float r = static_cast<float>(os::Rand()) / static_cast<float>(os::kRandMax);
     return min + r * (max - min);
+}
+
+void SetAlphaTexturesVideoFormat(std::string_view groupName) {
+    // PENDING(textures): every texture of the group gets the desired video format
+    // 32-bit ARGB 8888, or 16-bit ARGB 4444 when the options ask for 16 bits and
+    // the render driver offers no 32-bit texture format.
+    (void)groupName;
+}
+
+void DestroyLoadedAnimations(CKContext *context) {
+    if (!context)
+        return;
+    const std::vector<CK_ID> &animations = context->GetObjectsListByClassID(CKCID_KEYEDANIMATION);
+    std::vector<CK_ID> tagged;
+    for (auto it = animations.rbegin(); it != animations.rend(); ++it) {
+        CKObject *animation = context->GetObject(*it);
+        if (animation && animation->GetAppData() == reinterpret_cast<void *>(1))
+            tagged.push_back(*it);
+    }
+    for (CK_ID id : tagged) {
+        if (CKObject *animation = context->GetObject(id)) {
+            animation->SetAppData(nullptr);
+            context->DestroyObject(animation);
+        }
+    }
+}
+
+void MigrateAttribute(const char *oldName, int newType) {
+    CKAttributeManager *attributes = g_AttributeManager;
+    if (!attributes || !g_NemoContext)
+        return;
+    const CKAttributeType oldType = attributes->GetAttributeTypeByName(oldName);
+    if (oldType < 0)
+        return;
+    const std::vector<CK_ID> holders = attributes->GetAttributeListPtr(oldType);
+    for (CK_ID id : holders)
+        if (auto *object = dynamic_cast<CKBeObject *>(g_NemoContext->GetObject(id)))
+            object->SetAttribute(newType);
+    attributes->UnRegisterAttribute(oldType);
+}
+
+void ReapplyAttribute(int type) {
+    CKAttributeManager *attributes = g_AttributeManager;
+    if (!attributes || !g_NemoContext)
+        return;
+    // Removing the attribute changes the list of holders: walk a copy.
+    const std::vector<CK_ID> holders = attributes->GetAttributeListPtr(type);
+    for (CK_ID id : holders) {
+        if (auto *object = dynamic_cast<CKBeObject *>(g_NemoContext->GetObject(id))) {
+            object->RemoveAttribute(type);
+            object->SetAttribute(type);
+        }
+    }
+}
+
+CKParameter *GetLocalParameterByName(CKBehavior *behavior, const char *name) {
+    if (!behavior || !name)
+        return nullptr;
+    for (int i = 0; i < behavior->GetLocalParameterCount(); ++i) {
+        CKParameter *parameter = behavior->GetLocalParameter(i);
+        if (parameter && parameter->Name() == name)
+            return parameter;
+    }
+    return nullptr;
 }

@@ -20,7 +20,7 @@ class CKScene;
 class CKObject;
 class CK3dEntity;
 class CKBehavior;
-class CKParameterLocal;
+class CKParameter;
 class VxBigFile;
 
 // Requests exchanged with the player.
@@ -66,6 +66,17 @@ bool IsLowMemoryMachine(std::uint64_t megabytes);
 // else the executable's folder.
 void SetWorkingFolder();
 void SetWorkingFolder(const std::filesystem::path &executableFolder);
+
+// Chores around composition loading and saving.
+void SetAlphaTexturesVideoFormat(std::string_view groupName);
+// Destroys the keyed animations that characters loaded from files (tagged with
+// application data 1), so that they are not saved into a composition.
+void DestroyLoadedAnimations(CKContext *context);
+// Gives every holder of the attribute named oldName the new type, then drops the old type.
+void MigrateAttribute(const char *oldName, int newType);
+// Removes and sets the attribute again on every holder, so that its callback runs anew.
+void ReapplyAttribute(int type);
+CKParameter *GetLocalParameterByName(CKBehavior *behavior, const char *name);
 
 // A number between min and max, both ends included, from the game's generator.
 float RandomFloat(float min, float max);

@@ -1,0 +1,226 @@
+#include "plugin/framework/BlockRegistry.h"
+
+#include "plugin/framework/blocks/Blocks.h"
+
+#include "engine/CKAll.h"
+#include "engine/CKPluginManager.h"
+
+namespace {
+
+// Compositions refer to blocks by GUID, but editors list them in this order and
+// the engine stores them as they come: the order is part of the plug-in.
+// A position without a declaration function holds a block not built yet.
+constexpr BlockRegistration kBlocks[kBlockCount] = {
+    {1, "ScreenMappingV2", nullptr},
+    {2, "PlanarMappingV2", nullptr},
+    {3, "BinkAnimBlock", nullptr},
+    {4, "SetRenderLast", nullptr},
+    {5, "NmoLoad", nullptr},
+    {6, "Morvane2 Boot", FillBehaviorMorvane2BootDecl},
+    {7, "SetActiveCameraV2", nullptr},
+    {8, "GotoScene", nullptr},
+    {9, "SetFOVforPan", nullptr},
+    {10, "PlayBink", nullptr},
+    {11, "2dPickV2", nullptr},
+    {12, "SetPickable", nullptr},
+    {13, "WaitAnimationStop", nullptr},
+    {14, "CheckForMessageV2", nullptr},
+    {15, "MaskMapper", nullptr},
+    {16, "GetGameState", nullptr},
+    {17, "SetGameState", nullptr},
+    {18, "StartDialog", nullptr},
+    {19, "GetItemState", nullptr},
+    {20, "GetSceneState", nullptr},
+    {21, "HasVisitedScene", nullptr},
+    {22, "IsConceptActive", nullptr},
+    {23, "IsSceneCloseUp", nullptr},
+    {24, "SetConceptActivity", nullptr},
+    {25, "SetItemState", nullptr},
+    {26, "SetSceneState", nullptr},
+    {27, "SetConceptSpoken", nullptr},
+    {28, "HasTalkedToAbout", nullptr},
+    {29, "HasTalkedTo", nullptr},
+    {30, "SceneBoot", nullptr},
+    {31, "SetSceneVisited", nullptr},
+    {32, "GetGameString", nullptr},
+    {33, "PlayLine", nullptr},
+    {34, "QuitGame", nullptr},
+    {35, "TestGameState", nullptr},
+    {36, "IfGameStatesEqual", nullptr},
+    {37, "IsInFOV", nullptr},
+    {38, "SoundPlayer", nullptr},
+    {39, "IsInFOV2d", nullptr},
+    {40, "StareAt", nullptr},
+    {41, "WaitActivation", nullptr},
+    {42, "SetNirelPosition", nullptr},
+    {43, "StaircaseClimb", nullptr},
+    {44, "PersoManager", nullptr},
+    {45, "SetNirelState", nullptr},
+    {46, "ShowDocumentCloseup", nullptr},
+    {47, "LadderClimb", nullptr},
+    {48, "MessageRepeater", nullptr},
+    {49, "ShowCloseUpBackButton", nullptr},
+    {50, "HasObjectInHand", nullptr},
+    {51, "WaitActivationCloseUp", nullptr},
+    {52, "CutSceneMode", nullptr},
+    {53, "RebootObject", nullptr},
+    {54, "PlayAnimation", nullptr},
+    {55, "SetIdleAnimation", nullptr},
+    {56, "HasAnimationPassedFrame", nullptr},
+    {57, "DeselectCurrentItem", nullptr},
+    {58, "SetSceneRandom", nullptr},
+    {59, "WaitActivationWarp", nullptr},
+    {60, "SmoothAlign", nullptr},
+    {61, "CharacterCurveFollowV3", nullptr},
+    {62, "SetPersoActive", nullptr},
+    {63, "SetNirelPosAndOrient", nullptr},
+    {64, "MegaScriptActiver", nullptr},
+    {65, "MegaScriptManager", nullptr},
+    {66, "CellphoneNotifier", nullptr},
+    {67, "NirelReceiveCall", nullptr},
+    {68, "NirelSendCall", nullptr},
+    {69, "NirelEndCall", nullptr},
+    {70, "SetPanOffset", nullptr},
+    {71, "ActivateKeepOnFloor", nullptr},
+    {72, "SetLightPower", nullptr},
+    {73, "IsInCutSceneMode", nullptr},
+    {74, "FadeObject", nullptr},
+    {75, "SetMusicTrack", nullptr},
+    {76, "SetLookAtCustomPos", nullptr},
+    {77, "RandomLookAt", nullptr},
+    {78, "MaskPFNodes", nullptr},
+    {79, "UnmaskPFNodes", nullptr},
+    {80, "NirelStop", nullptr},
+    {81, "PersoOrient", nullptr},
+    {82, "FadeScreen", nullptr},
+    {83, "SetDefaultFloorType", nullptr},
+    {84, "GetCurrentMeshOnPerso", nullptr},
+    {85, "SetHeadControl", nullptr},
+    {86, "GetSoundInfo", nullptr},
+    {87, "CheckGraphicOption", nullptr},
+    {88, "Z_BatchExportCMO", nullptr},
+    {89, "SetDetectFOV", nullptr},
+    {90, "SetNirelParams", nullptr},
+    {91, "SetCloseUpZoomParams", nullptr},
+    {92, "Planar Reflection V2", nullptr},
+    {93, "ExcludeFogRender", nullptr},
+    {94, "ShapeTester", nullptr},
+    {95, "Multi Mesh Morpher V2", nullptr},
+    {96, "Mark System V2", nullptr},
+    {97, "ActiveFootPrint", nullptr},
+    {98, "SetFootPrintUVs", nullptr},
+    {99, "SetUV", nullptr},
+    {100, "ParamReplacer", nullptr},
+    {101, "ShadowCasterV2", nullptr},
+    {102, "PreloadAnimation", nullptr},
+    {103, "BinkWaterBlock", nullptr},
+    {104, "WarperRemover", nullptr},
+    {105, "StencilRender", nullptr},
+    {106, "SnapPosition", nullptr},
+    {107, "PickRandomAnimation", nullptr},
+    {108, "Random Delayer", nullptr},
+    {109, "SetForceLQShadow", nullptr},
+    {110, "SetPathfindAnimations", nullptr},
+    {111, "PathfindToPosition", nullptr},
+    {112, "LightFlicker", nullptr},
+    {113, "CharacterCurveFollowV4", nullptr},
+    {114, "BinToDecimal", nullptr},
+    {115, "DecToBinary", nullptr},
+    {116, "GetOrrunState", nullptr},
+    {117, "OrrunSit", nullptr},
+    {118, "OrrunStandUp", nullptr},
+    {119, "OrrunLieDown", nullptr},
+    {120, "OrrunCutsceneMode", nullptr},
+    {121, "OrrunIsPathFinding", nullptr},
+    {122, "OrrunStopPathFinding", nullptr},
+    {123, "SetCinematicPlayed", nullptr},
+    {124, "GetCinematicPlayed", nullptr},
+    {125, "ActivateObjectInHand", nullptr},
+    {126, "CatchRightClick", nullptr},
+    {127, "SetSplashPrintSettings", nullptr},
+    {128, "IsInPlayerMode", nullptr},
+    {129, "PushButtonV2", nullptr},
+    {130, "IsItemInInventory", nullptr},
+    {131, "SetPanTarget", nullptr},
+    {132, "Object Slider V2", nullptr},
+    {133, "ExcludeFogRenderV2", nullptr},
+    {134, "NirelGetCollisionGroup", nullptr},
+    {135, "PlaySimpleAnimation", nullptr},
+    {136, "SetFootPrintSlot", nullptr},
+    {137, "CellphoneReset", nullptr},
+    {138, "AlignCurvePointWithRef", nullptr},
+    {139, "SetSpriteColor", nullptr},
+    {140, "TestPan", nullptr},
+    {141, "OrrunSetDeboutSettings", nullptr},
+    {142, "OrrunSetAssisSettings", nullptr},
+    {143, "OrrunSetCoucherSettings", nullptr},
+    {144, "OrrunSetStateChangeDelays", nullptr},
+    {145, "OrrunSetPathfindingSettings", nullptr},
+    {146, "ActivateOrientOnFloor", nullptr},
+    {147, "RemoveMP3Blank", nullptr},
+    {148, "PreloadSound", nullptr},
+    {149, "SetPersoRotationLayer", nullptr},
+    {150, "SwitchItemState", nullptr},
+    {151, "OrrunSetFacialAnimsSettings", nullptr},
+    {152, "RenderAfterSprite", nullptr},
+    {153, "IsKeyboardControl", nullptr},
+    {154, "SetPersoBlinkState", nullptr},
+    {155, "IsNirelBusy", nullptr},
+    {156, "GetCurrentAnimation", nullptr},
+    {157, "ForceCharacterUpdate", nullptr},
+    {158, "ForceAnimationFrame", nullptr},
+    {159, "SetTimeFactor", nullptr},
+    {160, "CharacterCleaner", nullptr},
+    {161, "ActivateSoundDebug", nullptr},
+    {162, "ObjectCleaner", nullptr},
+    {163, "SceneCleaner", nullptr},
+    {164, "Object Renamer", nullptr},
+    {165, "SnapInFrontOfCam", nullptr},
+    {166, "BinkAnimBlocTester", nullptr},
+    {167, "FogInterface", nullptr},
+    {168, "ActivateAnimationDebug", nullptr},
+    {169, "Z_AnimationCleaner", nullptr},
+    {170, "DebugCleaner", nullptr},
+    {171, "MergeNormals", nullptr},
+    {172, "UnusedFileDetector", nullptr},
+};
+
+} // namespace
+
+std::span<const BlockRegistration> GetBlockRegistrations() {
+    return kBlocks;
+}
+
+void RegisterMorvaneBlocks(XObjectDeclarationArray *declarations) {
+    for (const BlockRegistration &block : kBlocks)
+        if (block.fill)
+            CKStoreDeclaration(declarations, block.fill());
+}
+
+int DoNothingReturnZero() {
+    return 0;
+}
+
+namespace {
+
+// The engine calls the plug-in's initialisation and exit with its context.
+CKERROR DoNothingReturnZeroInstance(CKContext *) {
+    return DoNothingReturnZero();
+}
+
+} // namespace
+
+CKPluginInfo *GetMorvanePluginInfo(int) {
+    static CKPluginInfo info;
+    info = CKPluginInfo{};
+    info.m_GUID = CKGUID(0x3ea45133, 0x41a829e2);
+    info.m_Extension = "";
+    info.m_Description = "Morvane DLL for specific behavior";
+    info.m_Author = "Quarnell";
+    info.m_Summary = "Morvane DLL for specific behavior";
+    info.m_Version = 0x10000;
+    info.m_InitInstanceFct = DoNothingReturnZeroInstance;
+    info.m_Type = CKPLUGIN_BEHAVIOR_DLL;
+    info.m_ExitInstanceFct = DoNothingReturnZeroInstance;
+    return &info;
+}

@@ -1,0 +1,13 @@
+#pragma once
+// The render callbacks the boot installs on the player render context, and the
+// interface resources that every screen shares.
+
+class CKRenderContext;
+
+// Before the scene is drawn: the pan camera's offset.
+void MorvanePreRenderCallback(CKRenderContext *context, void *argument);
+// After the engine's sprites: the game's 2D layer is processed and drawn.
+void MorvanePostSpriteCallback(CKRenderContext *context, void *argument);
+
+// The mouse cursor with its images, the game fonts and the tooltip text.
+void InitInterfaceResources();

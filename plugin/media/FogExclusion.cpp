@@ -1,0 +1,3 @@
+#include "plugin/media/FogExclusion.h"
+
+void ExcludeFromFog2AttributeCallback(int, bool, CKBeObject *, void *) {}
