@@ -10,6 +10,8 @@
 #include "engine/CKAttributeManager.h"
 #include "engine/CKBehavior.h"
 #include "engine/CKClass.h"
+#include "engine/CKInputManager.h"
+#include "engine/CKVariableManager.h"
 #include "engine/CKLevel.h"
 #include "engine/CKParameter.h"
 #include "engine/CKPluginManager.h"
@@ -194,6 +196,14 @@ TEST_F(BootTest, StartStepAndResetWriteTheBootAndResetLinesInOrder) {
     for (int frame = 0; frame < 3; ++frame)
         Frame();
     EXPECT_EQ(Count("CFadeManager::Init"), 1);
+    EXPECT_EQ(g_InputManager, m_Context.GetInputManager());
+    EXPECT_FALSE(m_Context.GetInputManager()->IsKeyboardRepetitionEnabled());
+    EXPECT_EQ(g_LevelScene, m_Context.GetCurrentLevel()->GetLevelScene());
+    int sorting = 0;
+    EXPECT_EQ(m_Context.GetVariableManager()->GetValue("CK2_3D/DisableAnimationSorting", &sorting), CK_OK);
+    EXPECT_EQ(sorting, 1);
+    EXPECT_EQ(m_Context.GetTimeManager()->GetMinimumDeltaTime(), 1.0f);
+    EXPECT_EQ(m_Context.GetTimeManager()->GetMaximumDeltaTime(), 66.0f);
     EXPECT_EQ(g_NemoContext, &m_Context);
     EXPECT_FALSE(g_ResetDone);
     EXPECT_EQ(Count("CSceneManager::Process"), 3);
