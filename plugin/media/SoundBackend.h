@@ -94,14 +94,14 @@ public:
     // Reads the named file (found through the path manager); false when it is
     // missing or not a sound.
     virtual bool LoadWaveFile(CKWaveSound *wave, std::string_view fileName, bool streamed) = 0;
-    // Gives the wave a silent sound of that format and byte size.
+    // Gives the wave a sound of that type and format holding a copy of the PCM.
     virtual bool CreateWaveSound(CKWaveSound *wave, int type, const WaveFormat &format,
-                                 std::uint32_t bytes) = 0;
+                                 std::span<const std::byte> pcm) = 0;
     virtual bool IsWaveStreamed(CKWaveSound *wave) const = 0;
     virtual WaveFormat GetWaveFormat(CKWaveSound *wave) const = 0;
     virtual std::uint32_t GetWaveSize(CKWaveSound *wave) const = 0;
-    // Whole PCM of the wave for reading and writing; empty when refused.
-    virtual std::span<std::byte> LockWave(CKWaveSound *wave) = 0;
+    // Whole PCM of the wave for reading; empty when refused.
+    virtual std::span<const std::byte> LockWave(CKWaveSound *wave) = 0;
     virtual void UnlockWave(CKWaveSound *wave) = 0;
 
     // ---- Wave playback ----

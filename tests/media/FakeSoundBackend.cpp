@@ -187,11 +187,11 @@ bool FakeSoundBackend::LoadWaveFile(CKWaveSound *wave, std::string_view fileName
 }
 
 bool FakeSoundBackend::CreateWaveSound(CKWaveSound *wave, int type, const WaveFormat &format,
-                                       std::uint32_t bytes) {
+                                       std::span<const std::byte> pcm) {
     Wave *w = Get(wave);
     w->type = type;
     w->format = format;
-    w->pcm->assign(bytes, std::byte{0});
+    w->pcm->assign(pcm.begin(), pcm.end());
     w->source = std::make_unique<FakeBuffer>(*this, w->pcm, w->format, false);
     return true;
 }
@@ -205,7 +205,10 @@ WaveFormat FakeSoundBackend::GetWaveFormat(CKWaveSound *wave) const {
 std::uint32_t FakeSoundBackend::GetWaveSize(CKWaveSound *wave) const {
     return static_cast<std::uint32_t>(Get(wave)->pcm->size());
 }
-std::span<std::byte> FakeSoundBackend::LockWave(CKWaveSound *wave) {
+std::span<const std::byte> FakeSoundBackend::LockWave(CKWaveSound *wave) {
+    if (m_FailLocks) {
+        return {};
+    }
     return *Get(wave)->pcm;
 }
 int FakeSoundBackend::GetWaveType(CKWaveSound *wave) const {

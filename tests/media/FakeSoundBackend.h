@@ -60,12 +60,15 @@ public:
     void AddWaveToLevelAndScene(CKWaveSound *) override {}
     void AddWaveToEnteringScene(CKWaveSound *wave) override { enteringScene.push_back(wave); }
     bool LoadWaveFile(CKWaveSound *wave, std::string_view fileName, bool streamed) override;
-    bool CreateWaveSound(CKWaveSound *wave, int type, const WaveFormat &format, std::uint32_t bytes) override;
+    bool CreateWaveSound(CKWaveSound *wave, int type, const WaveFormat &format,
+                         std::span<const std::byte> pcm) override;
     bool IsWaveStreamed(CKWaveSound *wave) const override;
     WaveFormat GetWaveFormat(CKWaveSound *wave) const override;
     std::uint32_t GetWaveSize(CKWaveSound *wave) const override;
-    std::span<std::byte> LockWave(CKWaveSound *wave) override;
-    void UnlockWave(CKWaveSound *) override {}
+    std::span<const std::byte> LockWave(CKWaveSound *wave) override;
+    void UnlockWave(CKWaveSound *) override { ++unlocks; }
+    void FailWaveLocks(bool fail) { m_FailLocks = fail; }
+    int unlocks = 0;
     int GetWaveType(CKWaveSound *wave) const override;
     void SetWaveType(CKWaveSound *wave, int type) override;
     bool GetWaveLoopMode(CKWaveSound *wave) const override;
@@ -108,6 +111,7 @@ private:
     float m_FrameMs = 0.0f;
     bool m_HasCamera = true;
     bool m_FailDuplicates = false;
+    bool m_FailLocks = false;
 };
 
 // A buffer over shared PCM; the cursor moves only in Advance.

@@ -1,0 +1,146 @@
+// The game's sounds on the engine's own wave sounds and buffers, stepped by
+// the engine's frame time.
+#if __has_include("engine/CKSound.h")
+
+#include "engine/CKContext.h"
+#include "engine/CKPathManager.h"
+#include "engine/CKSound.h"
+#include "engine/CKSoundManager.h"
+#include "engine/CKTimeManager.h"
+#include "plugin/framework/Globals.h"
+#include "plugin/media/MorvaneSound.h"
+#include "plugin/media/MorvaneSoundManager.h"
+#include "shared/GameOptions.h"
+#include "support/Capture.h"
+#include "support/MediaFiles.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace testing_support {
+namespace {
+
+class EngineSoundTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WriteWav("Sounds/TrackA.wav", 22050 * 5);
+        WriteWav("Sounds/trackb.WAV", 22050 * 5);
+        WriteWav("Sounds/click.wav", 2205); // 100 ms
+        WriteWav("Sounds/silence.wav", 441);
+        ASSERT_GE(context.GetPathManager()->AddPath(CK_SOUND_PATH, (folder.Path() / "Sounds").string()), 0);
+        g_NemoContext = &context;
+        g_GameOptions.SetSoundVolume(10);
+        g_GameOptions.SetMusicVolume(10);
+        g_LowMemory = false;
+        g_SoundManager.SetContext(&context);
+        g_SoundManager.OnCKReset();
+    }
+    void TearDown() override {
+        g_SoundManager.OnCKReset();
+        g_SoundManager.SetContext(nullptr);
+        g_NemoContext = nullptr;
+    }
+    void WriteWav(const char *name, std::size_t frames) {
+        std::vector<std::int16_t> samples(frames, 2000);
+        const auto bytes = EncodeWav(samples, 22050, 1);
+        folder.Write(name, std::string(bytes.begin(), bytes.end()));
+    }
+    // One engine frame: the engine advances its buffers by the frame time,
+    // then the game's pump steps the sound manager.
+    void Frame(float ms) {
+        context.GetTimeManager()->SetLastDeltaTime(ms);
+        context.GetSoundManager()->Advance(ms);
+        g_SoundManager.Process();
+    }
+    CKWaveSound *Wave(const char *name) {
+        return CKCast<CKWaveSound>(context.GetObjectByNameAndClass(name, CKCID_WAVESOUND), CKCID_WAVESOUND);
+    }
+
+    DebugCapture capture;
+    TempFolder folder;
+    CKContext context;
+};
+
+TEST_F(EngineSoundTest, MusicChangeFadesOutThenInOnTheEngineClock) {
+    g_SoundManager.PlayMusic("TrackA", true);
+    CKWaveSound *a = Wave("tracka");
+    ASSERT_NE(a, nullptr);
+    Frame(50.0f);
+    EXPECT_TRUE(a->IsPlaying());
+    g_SoundManager.PlayMusic("trackB", true);
+    // 20 frames of 50 ms take the old track down to nothing, one step each.
+    for (int i = 1; i < 20; ++i) {
+        Frame(50.0f);
+        ASSERT_NE(Wave("tracka"), nullptr) << i;
+        EXPECT_NEAR(a->GetGain(), 1.0f - 0.05f * static_cast<float>(i), 1e-5f) << i;
+        EXPECT_EQ(Wave("trackb"), nullptr);
+    }
+    Frame(50.0f);
+    // The old track and its wave are gone; the new one starts silent.
+    EXPECT_EQ(Wave("tracka"), nullptr);
+    CKWaveSound *b = Wave("trackb");
+    ASSERT_NE(b, nullptr);
+    EXPECT_TRUE(b->IsPlaying());
+    EXPECT_FLOAT_EQ(b->GetGain(), 0.0f);
+    for (int i = 1; i <= 20; ++i) {
+        Frame(50.0f);
+        EXPECT_NEAR(b->GetGain(), 0.05f * static_cast<float>(i), 1e-5f) << i;
+    }
+    EXPECT_EQ(g_SoundManager.GetMusicState(), CMorvaneSoundManager::kMusicSteady);
+    EXPECT_TRUE(b->IsPlaying());
+}
+
+TEST_F(EngineSoundTest, OneShotEndsAfterItsLengthAndLoopingGoesOn) {
+    CKWaveSound *click = g_SoundManager.LoadSound("click.wav", false, false);
+    ASSERT_NE(click, nullptr);
+    auto *once = new CMorvaneSound;
+    once->Init(click, 0, 0, false, true, nullptr, false, true);
+    g_SoundManager.AddSound(once);
+    auto *looped = new CMorvaneSound;
+    looped->Init(click, 0, 0, true, true, nullptr, false, true);
+    g_SoundManager.AddSound(looped);
+    EXPECT_EQ(context.GetSoundManager()->GetDuplicateCount(), 2);
+    EXPECT_EQ(GetSoundUseCount(click), 2);
+    for (int i = 0; i < 4; ++i) {
+        Frame(20.0f);
+        EXPECT_TRUE(g_SoundManager.HasSound(once)) << i;
+    }
+    Frame(20.0f); // 100 ms: the end of the sound
+    EXPECT_FALSE(g_SoundManager.HasSound(once));
+    EXPECT_EQ(GetSoundUseCount(click), 1);
+    for (int i = 0; i < 50; ++i) {
+        Frame(20.0f);
+    }
+    EXPECT_TRUE(g_SoundManager.HasSound(looped));
+    EXPECT_EQ(context.GetSoundManager()->GetDuplicateCount(), 1);
+}
+
+TEST_F(EngineSoundTest, SharedWaveSurvivesTheSceneChangeWhileUsed) {
+    CKWaveSound *click = g_SoundManager.LoadSound("click", false, false);
+    CKWaveSound *unused = g_SoundManager.LoadSound("trackb", false, false);
+    auto *user = new CMorvaneSound;
+    user->Init(click, 0, 0, true, true, nullptr, false, true);
+    g_SoundManager.AddSound(user);
+    g_SoundManager.RemovePositionalSounds();
+    g_SoundManager.DestroyUnusedWaveSounds();
+    EXPECT_EQ(Wave("click"), click);
+    EXPECT_EQ(Wave("trackb"), nullptr);
+    (void)unused;
+    g_SoundManager.RemoveSound(user);
+    g_SoundManager.DestroyUnusedWaveSounds();
+    EXPECT_EQ(Wave("click"), nullptr);
+}
+
+TEST_F(EngineSoundTest, MissingSoundFallsBackToSilence) {
+    CKWaveSound *wave = g_SoundManager.LoadSound("Nowhere.wav", false, false);
+    ASSERT_NE(wave, nullptr);
+    EXPECT_STREQ(wave->GetName(), "silence");
+    EXPECT_EQ(g_SoundManager.LoadSound("nowhere", true, false), nullptr);
+}
+
+} // namespace
+} // namespace testing_support
+
+#endif
