@@ -107,7 +107,8 @@ public:
         return Wave(m_Context->GetObjectByNameAndClass(name, CKCID_WAVESOUND));
     }
     CKWaveSound *CreateWave(std::string_view name, bool dynamic) override {
-        return Wave(m_Context->CreateObject(CKCID_WAVESOUND, name, dynamic ? CK_OBJECTCREATION_DYNAMIC : 0));
+        return Wave(m_Context->CreateObject(CKCID_WAVESOUND, name,
+                                            dynamic ? CKDWORD{CK_OBJECTCREATION_DYNAMIC} : CKDWORD{0}));
     }
     void DestroyWave(CKWaveSound *wave) override {
         m_Sources.erase(wave->GetSource());
