@@ -10,6 +10,7 @@
 #include "engine/CKClass.h"
 #include "engine/CKComposition.h"
 #include "engine/CKContext.h"
+#include "engine/CKDataArray.h"
 #include "engine/CKInputManager.h"
 #include "engine/CKLevel.h"
 #include "engine/CKMessageManager.h"
