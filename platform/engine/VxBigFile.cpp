@@ -12,8 +12,13 @@ namespace {
 constexpr char kMagic[4] = {'M', 'V', 'B', 'F'};
 constexpr std::uint64_t kHeaderSize = 16;
 
-void Report(const std::string &text) {
-    os::OutputDebugString("VxBigFile: " + text + "\n");
+// Builds the line by appending: GCC 12 warns wrongly about chains of
+// std::string operator+ at high optimisation.
+template <class... Parts> void Report(const Parts &...parts) {
+    std::string line = "VxBigFile: ";
+    (line.append(std::string_view(parts)), ...);
+    line += '\n';
+    os::OutputDebugString(line);
 }
 
 void PutU16(std::vector<std::uint8_t> &out, std::uint16_t v) {
@@ -105,12 +110,12 @@ VxBigFile::~VxBigFile() {
 
 int VxBigFile::Append(std::string_view entryName, const std::filesystem::path &sourcePath, int, int) {
     if (!ValidName(entryName)) {
-        Report("refused the entry name '" + std::string(entryName.substr(0, 300)) + "'");
+        Report("refused the entry name '", std::string(entryName.substr(0, 300)), "'");
         return 0;
     }
     for (const Pending &p : m_Pending)
         if (os::EqualsNoCase(p.name, entryName)) {
-            Report("the entry '" + std::string(entryName) + "' is already in the file");
+            Report("the entry '", std::string(entryName), "' is already in the file");
             return 0;
         }
     std::error_code error;
@@ -126,7 +131,7 @@ bool VxBigFile::Save(const std::filesystem::path &fileName, ProgressCallback pro
     for (const Pending &p : m_Pending) {
         const auto size = std::filesystem::file_size(p.source, error);
         if (error) {
-            Report("cannot read '" + p.source.string() + "'");
+            Report("cannot read '", p.source.string(), "'");
             return false;
         }
         sizes.push_back(size);
@@ -171,7 +176,7 @@ bool VxBigFile::Save(const std::filesystem::path &fileName, ProgressCallback pro
             }
             if (left != 0) {
                 // The source changed size or vanished since it was appended.
-                Report("cannot read '" + m_Pending[i].source.string() + "' in full");
+                Report("cannot read '", m_Pending[i].source.string(), "' in full");
                 out.close();
                 std::filesystem::remove(temp, error);
                 return false;
@@ -202,7 +207,7 @@ bool VxBigFile::Open(const std::filesystem::path &path, int) {
     stream.seekg(0, std::ios::end);
     const std::streamoff end = stream.tellg();
     if (end < static_cast<std::streamoff>(kHeaderSize)) {
-        Report("'" + path.string() + "' is too short");
+        Report("'", path.string(), "' is too short");
         return false;
     }
     const std::uint64_t fileSize = static_cast<std::uint64_t>(end);
@@ -210,7 +215,7 @@ bool VxBigFile::Open(const std::filesystem::path &path, int) {
     std::vector<std::uint8_t> header(kHeaderSize);
     stream.read(reinterpret_cast<char *>(header.data()), static_cast<std::streamsize>(header.size()));
     if (!stream || std::memcmp(header.data(), kMagic, 4) != 0) {
-        Report("'" + path.string() + "' is not a big file");
+        Report("'", path.string(), "' is not a big file");
         return false;
     }
     Reader head(header);
@@ -221,13 +226,13 @@ bool VxBigFile::Open(const std::filesystem::path &path, int) {
     // Each entry takes at least 2 + 1 + 16 bytes of index.
     if (version != kVersion || count > kMaxEntries || indexBytes > fileSize - kHeaderSize ||
         static_cast<std::uint64_t>(count) * 19 > indexBytes) {
-        Report("'" + path.string() + "' has a damaged header");
+        Report("'", path.string(), "' has a damaged header");
         return false;
     }
     std::vector<std::uint8_t> index(indexBytes);
     stream.read(reinterpret_cast<char *>(index.data()), static_cast<std::streamsize>(index.size()));
     if (!stream) {
-        Report("'" + path.string() + "' is truncated");
+        Report("'", path.string(), "' is truncated");
         return false;
     }
     Reader reader(index);
@@ -243,17 +248,17 @@ bool VxBigFile::Open(const std::filesystem::path &path, int) {
         e.size = reader.Get(8);
         if (reader.Failed() || !ValidName(e.name) || e.offset < dataStart || e.offset > fileSize ||
             e.size > fileSize - e.offset) {
-            Report("'" + path.string() + "' has a damaged index");
+            Report("'", path.string(), "' has a damaged index");
             return false;
         }
         if (!lookup.emplace(os::ToLower(e.name), entries.size()).second) {
-            Report("'" + path.string() + "' names the entry '" + e.name + "' twice");
+            Report("'", path.string(), "' names the entry '", e.name, "' twice");
             return false;
         }
         entries.push_back(std::move(e));
     }
     if (reader.Remaining() != 0) {
-        Report("'" + path.string() + "' has a damaged index");
+        Report("'", path.string(), "' has a damaged index");
         return false;
     }
     m_Stream = std::move(stream);

@@ -435,8 +435,20 @@ bool VxRasterizer::DrawTriangle(const VxRasterState &state, const VxScreenVertex
                                    static_cast<float>((v[2]->color >> shift) & 255u));
         }
     const bool plainWrite = !state.alphaBlend || (state.srcBlend == 2 && state.dstBlend == 1);
-    const bool needDepth = state.zEnable;
+    // A depth test that always passes and writes nothing needs no depth at all.
+    const bool needDepth = state.zEnable && !(state.zFunc == 8 && !state.zWrite);
     const std::uint8_t stencilRef = static_cast<std::uint8_t>(state.stencilRef);
+    // The interface's common case (flat colour, nearest sampling, modulate,
+    // no depth or stencil, plain or source-alpha blending) has a quicker loop;
+    // it steps texel coordinates in fixed point, so a sample that falls
+    // exactly on a texel border may take the other texel.
+    const bool fast = textured && flatColor && !perspective && filter != kFilterLinear && !needDepth &&
+                      !state.stencilEnable && state.textureBlend == kTextureBlendModulateAlpha &&
+                      (plainWrite || (state.srcBlend == 5 && state.dstBlend == 6));
+    const std::uint32_t flat = v[0]->color;
+    const bool white = flat == 0xFFFFFFFFu;
+    const float texW = static_cast<float>(state.texture.width),
+                texH = static_cast<float>(state.texture.height);
 
     for (int py = y0; py <= y1; ++py) {
         int lo = x0, hi = x1;
@@ -472,6 +484,44 @@ bool VxRasterizer::DrawTriangle(const VxRasterState &state, const VxScreenVertex
         const double zRow = zPlane.origin + zPlane.dy * py;
         const double uRow = uPlane.origin + uPlane.dy * py, vRow = vPlane.origin + vPlane.dy * py;
         const double qRow = qPlane.origin + qPlane.dy * py;
+        if (fast) {
+            // Texel coordinates step in 16.16 fixed point along the span.
+            const VxRasterTexture &t = state.texture;
+            const double su = (uRow + uPlane.dx * lo) * texW, sdu = uPlane.dx * texW;
+            const double sv = (vRow + vPlane.dx * lo) * texH, sdv = vPlane.dx * texH;
+            const double reach =
+                std::fabs(su) + std::fabs(sv) + (std::fabs(sdu) + std::fabs(sdv)) * (hi - lo + 1);
+            if (reach < 1.0e9) {
+                std::int64_t fu = static_cast<std::int64_t>(std::floor(su * 65536.0));
+                std::int64_t fv = static_cast<std::int64_t>(std::floor(sv * 65536.0));
+                const std::int64_t du = static_cast<std::int64_t>(std::floor(sdu * 65536.0 + 0.5));
+                const std::int64_t dv = static_cast<std::int64_t>(std::floor(sdv * 65536.0 + 0.5));
+                std::uint32_t *out = m_Color.data() + row;
+                const bool clamp = state.addressMode != kAddressWrap && state.addressMode != kAddressMirror;
+                for (int px = lo; px <= hi; ++px, fu += du, fv += dv) {
+                    int tx = static_cast<int>(fu >> 16), ty = static_cast<int>(fv >> 16);
+                    if (clamp) {
+                        tx = tx < 0 ? 0 : (tx >= t.width ? t.width - 1 : tx);
+                        ty = ty < 0 ? 0 : (ty >= t.height ? t.height - 1 : ty);
+                    } else {
+                        tx = Address(tx, t.width, state.addressMode);
+                        ty = Address(ty, t.height, state.addressMode);
+                    }
+                    std::uint32_t color = t.pixels[static_cast<std::size_t>(ty) * t.width + tx];
+                    if (!white)
+                        color = Combine(kTextureBlendModulateAlpha, color, flat);
+                    const std::uint32_t alpha = color >> 24;
+                    if (state.alphaTest &&
+                        !Compare<int>(state.alphaFunc, static_cast<int>(alpha), state.alphaRef))
+                        continue;
+                    if (plainWrite || alpha == 255u)
+                        out[px] = color;
+                    else if (alpha != 0u)
+                        out[px] = Blend(5, 6, color, out[px]);
+                }
+                continue;
+            }
+        }
         for (int px = lo; px <= hi; ++px) {
             const std::size_t index = row + px;
             std::uint32_t color = v[0]->color;

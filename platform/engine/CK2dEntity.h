@@ -1,0 +1,86 @@
+#pragma once
+// 2D entities (class 27) and sprites (class 28): rectangles drawn over (or,
+// for background ones, under) the 3D scene in window pixels. A 2D entity is
+// drawn with its material; a sprite with its own picture.
+
+#include "engine/CKBeObject.h"
+#include "engine/CKBitmapData.h"
+#include "engine/VxRect.h"
+
+class CKMaterial;
+class CKRenderContext;
+
+class CK2dEntity : public CKRenderObject {
+public:
+    explicit CK2dEntity(CKContext *context) : CKRenderObject(context) {}
+
+    // Position of the top-left corner and size, in window pixels.
+    void GetPosition(float &x, float &y) const;
+    void SetPosition(float x, float y);
+    void GetSize(float &width, float &height) const;
+    void SetSize(float width, float height);
+    void GetRect(VxRect &rect) const { rect = m_Rect; }
+    const VxRect &GetRect() const { return m_Rect; }
+    void SetRect(const VxRect &rect) { m_Rect = rect; }
+    // The part of the picture shown, in picture pixels; the whole picture
+    // when not set.
+    void SetSourceRect(const VxRect &rect);
+    bool GetSourceRect(VxRect &rect) const;
+    void ClearSourceRect() { m_HasSource = false; }
+
+    int GetZOrder() const { return m_ZOrder; }
+    void SetZOrder(int z) { m_ZOrder = z; }
+    bool IsPickable() const { return m_Pickable; }
+    void SetPickable(bool pickable = true) { m_Pickable = pickable; }
+    // Background entities are drawn before the 3D scene, the others after it.
+    bool IsBackground() const { return m_Background; }
+    void SetBackground(bool background = true) { m_Background = background; }
+    // Clipped to the render context's view rectangle (the default) or only
+    // to the window.
+    bool IsClipToCamera() const { return m_ClipToView; }
+    void SetClipToCamera(bool clip) { m_ClipToView = clip; }
+
+    CKMaterial *GetMaterial() const;
+    void SetMaterial(CKMaterial *material);
+
+    // Blending and alpha test of the picture (values as the render states).
+    void SetBlending(bool enable, int srcBlend = 5, int dstBlend = 6);
+    bool IsBlending() const { return m_Blend; }
+    void SetAlphaTest(bool enable, int ref = 0, int func = 5);
+    bool IsAlphaTest() const { return m_AlphaTest; }
+    // 1 nearest, 2 linear, for pictures drawn at another size.
+    void SetFilter(int filter) { m_Filter = filter; }
+    int GetFilter() const { return m_Filter; }
+
+    // Draws the entity now (nothing when hidden or empty).
+    virtual bool Render(CKRenderContext *renderContext);
+
+protected:
+    VxRect m_Rect{0, 0, 0, 0};
+    VxRect m_Source{0, 0, 0, 0};
+    bool m_HasSource = false;
+    int m_ZOrder = 0;
+    bool m_Pickable = true;
+    bool m_Background = false;
+    bool m_ClipToView = true;
+    CK_ID m_Material = 0;
+    bool m_Blend = true;
+    int m_SrcBlend = 5, m_DstBlend = 6;
+    bool m_AlphaTest = false;
+    int m_AlphaRef = 0, m_AlphaFunc = 5;
+    int m_Filter = 1;
+
+    friend class CKRenderContext;
+};
+
+class CKSprite : public CK2dEntity, public CKBitmapData {
+public:
+    explicit CKSprite(CKContext *context) : CK2dEntity(context), CKBitmapData(context) {}
+
+    // Creating or loading a picture sets the sprite's size to the picture's
+    // when the sprite has none yet.
+    bool Create(int width, int height, int bitsPerPixel = 32, int slot = 0);
+    bool LoadImage(std::string_view fileName, int slot = 0);
+
+    bool Render(CKRenderContext *renderContext) override;
+};

@@ -1,0 +1,257 @@
+#pragma once
+// The render context (class 12): render states, render options, view and
+// window rectangles, callbacks, primitive drawing and the frame, all drawn
+// into an 800 x 600 software frame buffer. It can also keep a list of the
+// draw calls of a frame for tests to read.
+
+#include "engine/CKObject.h"
+#include "engine/VxRasterizer.h"
+#include "engine/VxRect.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <vector>
+
+class CK2dEntity;
+class CKMaterial;
+class CKRenderContext;
+class CKTexture;
+
+// Render states, numbered as Direct3D numbers them.
+enum CKRenderStateType : int {
+    CKRS_ZENABLE = 7,
+    CKRS_ZWRITEENABLE = 14,
+    CKRS_ALPHATESTENABLE = 15,
+    CKRS_SRCBLEND = 19,
+    CKRS_DESTBLEND = 20,
+    CKRS_CULLMODE = 22,
+    CKRS_ZFUNC = 23,
+    CKRS_ALPHAREF = 24,
+    CKRS_ALPHAFUNC = 25,
+    CKRS_ALPHABLENDENABLE = 27,
+    CKRS_FOGENABLE = 28,
+    CKRS_FOGCOLOR = 34,
+    CKRS_FOGMODE = 35,
+    CKRS_FOGSTART = 36,
+    CKRS_FOGEND = 37,
+    CKRS_FOGDENSITY = 38,
+    CKRS_STENCILENABLE = 52,
+    CKRS_STENCILFAIL = 53,
+    CKRS_STENCILZFAIL = 54,
+    CKRS_STENCILPASS = 55,
+    CKRS_STENCILFUNC = 56,
+    CKRS_STENCILREF = 57,
+    CKRS_STENCILMASK = 58,
+    CKRS_STENCILWRITEMASK = 59,
+    CKRS_COUNT = 256,
+};
+
+// Render options: what one frame does.
+inline constexpr CKDWORD CK_RENDER_BACKGROUNDSPRITES = 0x1;
+inline constexpr CKDWORD CK_RENDER_FOREGROUNDSPRITES = 0x2;
+inline constexpr CKDWORD CK_RENDER_USECAMERARATIO = 0x8;
+inline constexpr CKDWORD CK_RENDER_CLEARZ = 0x10;
+inline constexpr CKDWORD CK_RENDER_CLEARBACK = 0x20;
+inline constexpr CKDWORD CK_RENDER_CLEARSTENCIL = 0x40;
+inline constexpr CKDWORD CK_RENDER_DOBACKTOFRONT = 0x80; // present the frame
+inline constexpr CKDWORD CK_RENDER_CLEARVIEWPORT = 0x100;
+inline constexpr CKDWORD CK_RENDER_WAITVBL = 0x200;
+inline constexpr CKDWORD CK_RENDER_SKIPDRAWSCENE = 0x400; // neither clear nor sprites nor 3D
+inline constexpr CKDWORD CK_RENDER_SKIP3D = 0x1000;
+inline constexpr CKDWORD CK_RENDER_DEFAULTSETTINGS = 0x2B3;
+
+// Vertex format flags of the draw-primitive structure. The game's screen
+// quads use 0x214: screen-space positions (x, y, z, 1/w), a diffuse colour and
+// one texture coordinate pair. Without the screen-space bit, positions are
+// three floats in world space, transformed by the world, view and projection.
+inline constexpr CKDWORD CKRST_VF_DIFFUSE = 0x004;
+inline constexpr CKDWORD CKRST_VF_TEX1 = 0x010;
+inline constexpr CKDWORD CKRST_VF_SCREENSPACE = 0x200;
+inline constexpr CKDWORD CKRST_VF_SCREENQUAD = 0x214;
+
+// Primitive types.
+inline constexpr int CKRST_DP_TRILIST = kPrimitiveTriangleList;
+inline constexpr int CKRST_DP_TRISTRIP = kPrimitiveTriangleStrip;
+inline constexpr int CKRST_DP_TRIFAN = kPrimitiveTriangleFan;
+
+// Vertices for DrawPrimitive. The render context hands out one with buffers
+// of its own; callers may point the members at buffers of theirs.
+struct VxDrawPrimitiveData {
+    int vertexCount = 0;
+    CKDWORD flags = 0;
+    void *positions = nullptr;
+    int positionStride = 0;
+    void *colors = nullptr; // 32-bit ARGB; white when null
+    int colorStride = 0;
+    void *texCoords = nullptr; // two floats; (0, 0) when null
+    int texCoordStride = 0;
+};
+
+// One drawn primitive, as tests see it.
+struct CKDrawCall {
+    enum Kind { kPrimitive, kSprite, kEntity2D, kObject3D };
+    Kind kind = kPrimitive;
+    CK_ID object = 0;  // the sprite, 2D entity or 3D object drawn
+    CK_ID texture = 0; // 0 when untextured
+    int primitiveType = 0;
+    std::vector<VxScreenVertex> vertices;
+    std::vector<CKWORD> indices;
+    VxRasterState state; // state.texture is cleared
+};
+
+using CK_RENDERCALLBACK = void (*)(CKRenderContext *renderContext, void *argument);
+
+// Buffers for DumpToMemory and DumpToFile.
+inline constexpr int VXBUFFER_BACKBUFFER = 0;
+inline constexpr int VXBUFFER_FRONTBUFFER = 1;
+
+class CKRenderContext : public CKObject {
+public:
+    explicit CKRenderContext(CKContext *context);
+    ~CKRenderContext() override;
+
+    // ---- Callbacks, called in the order they were added; a temporary one is
+    // removed after its first call. Adding the same function and argument
+    // twice keeps one entry. ----
+    bool AddPreRenderCallBack(CK_RENDERCALLBACK function, void *argument, bool temporary = false);
+    bool RemovePreRenderCallBack(CK_RENDERCALLBACK function, void *argument);
+    bool AddPostSpriteRenderCallBack(CK_RENDERCALLBACK function, void *argument, bool temporary = false);
+    bool RemovePostSpriteRenderCallBack(CK_RENDERCALLBACK function, void *argument);
+
+    // ---- States ----
+    CKDWORD GetState(int state) const;
+    bool SetState(int state, CKDWORD value);
+    CKDWORD GetTextureStageState(int state, int stage = 0) const;
+    bool SetTextureStageState(int state, CKDWORD value, int stage = 0);
+    // The texture for the next primitives (null: none), and how it is sampled.
+    void SetTexture(CKTexture *texture, int stage = 0);
+    CKTexture *GetTexture() const;
+    void SetTextureFilters(int minFilter, int magFilter);
+    void SetTextureBlend(int mode) { m_TextureBlend = mode; }
+    void SetTextureAddress(int mode) { m_Address = mode; }
+    bool SetCurrentMaterial(CKMaterial *material, bool lit = true);
+
+    CKDWORD GetCurrentRenderOptions() const { return m_RenderOptions; }
+    void SetCurrentRenderOptions(CKDWORD options) { m_RenderOptions = options; }
+    void ChangeCurrentRenderOptions(CKDWORD add, CKDWORD remove) {
+        m_RenderOptions = (m_RenderOptions | add) & ~remove;
+    }
+
+    // ---- Rectangles ----
+    int GetWidth() const { return m_Buffer.Width(); }
+    int GetHeight() const { return m_Buffer.Height(); }
+    // Resizes the buffers; the view rectangle becomes the whole window.
+    bool Resize(int width, int height);
+    void GetViewRect(VxRect &rect) const { rect = m_ViewRect; }
+    const VxRect &GetViewRect() const { return m_ViewRect; }
+    void SetViewRect(const VxRect &rect);
+    // The window in its parent (origin 0, 0 unless moved); screen coordinates
+    // when asked for them.
+    void GetWindowRect(VxRect &rect, bool screenRelative = false) const;
+    void SetWindowPosition(int x, int y);
+    // Screen pixels to window pixels.
+    void ScreenToClient(float &x, float &y) const;
+    int GetStencilBits() const;
+
+    // ---- Frame ----
+    // Clears what the options ask for (0: the current render options).
+    CKERROR Clear(CKDWORD options = 0, CKDWORD stencil = 0);
+    // Draws one frame: clear, pre-render callbacks, background sprites, the 3D
+    // scene, the other sprites, post-sprite callbacks, then presents it when
+    // the options say so (0: the current render options).
+    CKERROR Render(CKDWORD options = 0);
+    // Copies the frame drawn (back buffer) to the one shown (front buffer).
+    CKERROR BackToFront();
+    void SetClearColor(CKDWORD argb) { m_ClearColor = argb; }
+    CKDWORD GetClearColor() const { return m_ClearColor; }
+    int GetFrameCount() const { return m_Frames; }
+
+    // ---- Drawing ----
+    VxDrawPrimitiveData *GetDrawPrimitiveStructure(CKDWORD flags, int vertexCount);
+    CKWORD *GetDrawPrimitiveIndices(int count);
+    // Draws triangles (list, strip, fan) with the current states; indices may
+    // be null for the vertices in order. False for bad arguments.
+    bool DrawPrimitive(int type, const CKWORD *indices, int indexCount, const VxDrawPrimitiveData *data);
+    // Draws one 2D entity or sprite now, as the frame would.
+    bool DrawEntity2D(CK2dEntity *entity);
+
+    // ---- Picking ----
+    // The top-most visible pickable 2D entity at a window point (foreground
+    // above background, then higher z order, then the later one); null when
+    // none.
+    CK2dEntity *Pick2D(float x, float y) const;
+
+    // ---- Frame buffer ----
+    VxRasterizer &GetBackBuffer() { return m_Buffer; }
+    const VxRasterizer &GetBackBuffer() const { return m_Buffer; }
+    const VxImage &GetFrontBuffer() const { return m_Front; }
+    // Copies a rectangle (whole buffer when null) of a buffer as 32-bit ARGB
+    // rows into out; returns the byte size (0 for an empty rectangle).
+    int DumpToMemory(const VxRect *rect, int buffer, std::vector<std::uint32_t> &out, int *width = nullptr,
+                     int *height = nullptr) const;
+    // Writes a rectangle of a buffer as a picture file; the extension chooses
+    // the writer (".png"; others are refused with CKERR_INVALIDPARAMETER).
+    CKERROR DumpToFile(const std::filesystem::path &path, const VxRect *rect = nullptr,
+                       int buffer = VXBUFFER_BACKBUFFER) const;
+
+    // ---- Draw-call list ----
+    void SetRecordDrawCalls(bool record) { m_Record = record; }
+    const std::vector<CKDrawCall> &GetDrawCalls() const { return m_DrawCalls; }
+    void ClearDrawCalls() { m_DrawCalls.clear(); }
+
+    // ---- Fog, kept for the code that reads it back ----
+    void SetFogMode(int mode) { SetState(CKRS_FOGMODE, static_cast<CKDWORD>(mode)); }
+    int GetFogMode() const { return static_cast<int>(GetState(CKRS_FOGMODE)); }
+    void SetFogStart(float start) { m_FogStart = start; }
+    float GetFogStart() const { return m_FogStart; }
+    void SetFogEnd(float end) { m_FogEnd = end; }
+    float GetFogEnd() const { return m_FogEnd; }
+    void SetFogColor(CKDWORD argb) { SetState(CKRS_FOGCOLOR, argb); }
+    CKDWORD GetFogColor() const { return GetState(CKRS_FOGCOLOR); }
+
+private:
+    struct Callback {
+        CK_RENDERCALLBACK function;
+        void *argument;
+        bool temporary;
+    };
+    static bool AddCallback(std::vector<Callback> &list, CK_RENDERCALLBACK function, void *argument,
+                            bool temporary);
+    static bool RemoveCallback(std::vector<Callback> &list, CK_RENDERCALLBACK function, void *argument);
+    void RunCallbacks(std::vector<Callback> &list);
+    VxRasterState CurrentState(VxRasterTexture texture) const;
+    VxRasterRect ViewClip() const;
+    void Draw2DEntities(bool background);
+    void Draw3DScene();
+    // Fills m_Scratch with the screen positions of world-space vertices.
+    bool TransformVertices(const VxDrawPrimitiveData &data);
+    void Record(CKDrawCall::Kind kind, CK_ID object, CK_ID texture, int type, const VxScreenVertex *vertices,
+                int vertexCount, const CKWORD *indices, int indexCount, const VxRasterState &state);
+
+    VxRasterizer m_Buffer;
+    VxImage m_Front;
+    VxRect m_ViewRect;
+    int m_WindowX = 0, m_WindowY = 0;
+    CKDWORD m_RenderOptions = CK_RENDER_DEFAULTSETTINGS;
+    CKDWORD m_ClearColor = 0xFF000000u;
+    CKDWORD m_States[CKRS_COUNT] = {};
+    std::map<std::pair<int, int>, CKDWORD> m_StageStates;
+    CK_ID m_Texture = 0;
+    int m_MinFilter = kFilterLinear, m_MagFilter = kFilterLinear;
+    int m_TextureBlend = kTextureBlendModulateAlpha;
+    int m_Address = kAddressWrap;
+    std::vector<Callback> m_PreRender, m_PostSprite;
+    int m_Frames = 0;
+    float m_FogStart = 1.0f, m_FogEnd = 100.0f;
+
+    VxDrawPrimitiveData m_Primitive;
+    std::vector<float> m_Positions;
+    std::vector<CKDWORD> m_Colors;
+    std::vector<float> m_TexCoords;
+    std::vector<CKWORD> m_Indices;
+    std::vector<VxScreenVertex> m_Scratch;
+
+    bool m_Record = false;
+    std::vector<CKDrawCall> m_DrawCalls;
+};

@@ -1,0 +1,66 @@
+#pragma once
+// The render manager: the render drivers this machine offers (configurable,
+// so tests can describe a weaker card), the render contexts and the render
+// options by name.
+
+#include "engine/CKBaseManager.h"
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class CKRenderContext;
+
+struct VxDriverDesc {
+    std::string name = "Software frame buffer";
+    std::vector<int> textureFormats{1, 4, 6, 7}; // video formats the driver takes
+    int maxTextureWidth = 2048;
+    int maxTextureHeight = 2048;
+    int stencilBits = 8;
+    bool canRenderToTexture = true;
+};
+
+class CKRenderManager : public CKBaseManager {
+public:
+    explicit CKRenderManager(CKContext *context);
+    ~CKRenderManager() override;
+
+    int GetRenderDriverCount() const { return static_cast<int>(m_Drivers.size()); }
+    // Null out of range.
+    const VxDriverDesc *GetRenderDriverDescription(int driver) const;
+    // Replaces a driver's description (tests, or a host that knows better).
+    bool SetRenderDriverDescription(int driver, const VxDriverDesc &desc);
+    // The driver new render contexts use.
+    int GetCurrentDriver() const { return m_CurrentDriver; }
+    bool SetCurrentDriver(int driver);
+
+    // A new render context of the size (the first one becomes the player's).
+    CKRenderContext *CreateRenderContext(int width = 800, int height = 600);
+    void DestroyRenderContext(CKRenderContext *renderContext);
+    int GetRenderContextCount() const;
+    CKRenderContext *GetRenderContext(int index) const;
+    CKRenderContext *GetPlayerRenderContext() const;
+    void SetPlayerRenderContext(CKRenderContext *renderContext);
+
+    // Named options ("Antialias", ...): stored values, 0 when never set.
+    void SetRenderOptions(std::string_view name, CKDWORD value);
+    CKDWORD GetRenderOptions(std::string_view name) const;
+
+    // Full-screen mode of the player's window, as asked for.
+    bool IsFullScreen() const { return m_FullScreen; }
+    bool GoFullScreen(int width, int height, int bitsPerPixel, int driver = 0, int refreshRate = 0);
+    bool StopFullScreen();
+    int GetBitsPerPixel() const { return m_Bpp; }
+
+    void OnObjectDestroyed(CKObject *object) override;
+
+private:
+    std::vector<VxDriverDesc> m_Drivers{VxDriverDesc{}};
+    int m_CurrentDriver = 0;
+    std::vector<CK_ID> m_Contexts;
+    CK_ID m_Player = 0;
+    std::map<std::string, CKDWORD, std::less<>> m_Options;
+    bool m_FullScreen = false;
+    int m_Bpp = 32;
+};
