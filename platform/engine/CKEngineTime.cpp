@@ -1,9 +1,9 @@
 #include "engine/CKEngineTime.h"
 
 #include "engine/CKContext.h"
+#include "engine/CKTimeManager.h"
 
-// Until the time manager is part of the engine, hosts and tests step the
-// media side with CKSoundManager::Advance.
-float CKGetLastFrameMs(const CKContext *) {
-    return 0.0f;
+float CKGetLastFrameMs(const CKContext *context) {
+    const CKTimeManager *time = context ? context->GetTimeManager() : nullptr;
+    return time ? time->GetLastDeltaTime() : 0.0f;
 }

@@ -2,6 +2,7 @@
 #include "engine/CKPathManager.h"
 #include "engine/CKSound.h"
 #include "engine/CKSoundManager.h"
+#include "engine/CKTimeManager.h"
 
 #include "support/MediaFiles.h"
 #include "support/TempFolder.h"
@@ -186,6 +187,25 @@ TEST(SoundVolume, GainToHundredthsOfDecibel) {
     EXPECT_EQ(CKGainToVolume(0.0f), kSoundVolumeMin);
     EXPECT_EQ(CKGainToVolume(2.0f), 0);
     EXPECT_EQ(CKGainToVolume(1e-9f), kSoundVolumeMin);
+}
+
+} // namespace
+
+namespace {
+
+// The context's frame steps the sounds by the time manager's frame time.
+TEST_F(Sound, ContextFramesAdvanceSounds) {
+    CKWaveSound *wave = NewWave("door", "door.wav");
+    ASSERT_NE(m_Context.GetTimeManager(), nullptr);
+    m_Context.GetTimeManager()->SetLastDeltaTime(100.0f);
+    m_Context.Play();
+    wave->Play();
+    int frames = 0;
+    while (wave->IsPlaying() && frames < 100) {
+        m_Context.Process();
+        ++frames;
+    }
+    EXPECT_EQ(frames, 5);
 }
 
 } // namespace
