@@ -2,7 +2,6 @@
 
 #include "engine/CKAll.h"
 #include "os/Clock.h"
-#include "os/Debugger.h"
 #include "os/Paths.h"
 
 namespace {
@@ -226,11 +225,8 @@ void CEnginePlayerEngine::GoFullScreen(int width, int height, int bpp, int drive
 int CEnginePlayerEngine::LoadComposition(const std::string &file) {
     if (m_Context == nullptr)
         return CKERR_INVALIDPARAMETER;
-    std::string error;
-    int result = m_Context->Load(file.c_str(), nullptr, CK_LOAD_DEFAULT, &error);
-    if (result != CK_OK)
-        os::OutputDebugString("Composition '" + file + "' not loaded: " + error + "\n");
-    return result;
+    // The engine reports why a composition did not load.
+    return m_Context->Load(file.c_str(), nullptr, CK_LOAD_DEFAULT);
 }
 
 bool CEnginePlayerEngine::HasCurrentLevel() {

@@ -324,3 +324,18 @@ TEST_F(EntryTest, BigFileSwitchEndsTheProgramWithTheDesktopRestored) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(StartUpTest, PluginComesFromTheProgramsFolderNotTheCallers) {
+    testing_support::TempFolder caller;
+    fs::create_directories(caller.Path() / "Dlls");
+    fs::copy_file(kFixtures / "Dlls" / "PartialHost.so", caller.Path() / "Dlls" / "Morvane.so");
+    testing_support::CurrentFolder inCaller(caller.Path());
+    auto application = Start();
+    EXPECT_EQ(fs::current_path(), Game().Path());
+    EXPECT_EQ(Host().calls.front(), "SetIsInPlayerMode()");
+    EXPECT_EQ(debugger.Take().find("GetProcAddress failed"), std::string::npos);
+}
+
+} // namespace
