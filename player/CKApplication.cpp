@@ -178,9 +178,15 @@ bool CCKApplication::InitApplication(std::string commandLine) {
     if (!os::RegisterWindowClass(className, &CCKApplication::MainWindowProc))
         Assert("CCKApplication::InitApplication : RegisterClassEx() call failed");
 
-    // No desktop version record on this system: the platform reads as one the
-    // game does not know.
-    DebugLog("Operation System is: '%s' version %i.%i build %i\n", "Unknown", 0, 0, 0);
+    const os::SystemVersion version = os::GetSystemVersion();
+    const char *platform = version.platformId == 0   ? "Windows 3.1"
+                           : version.platformId == 1 ? "Windows 95 or Windows 98"
+                           : version.platformId == 2 ? "Windows NT/2000/XP"
+                                                     : "Unknown";
+    DebugLog("Operation System is: '%s' version %i.%i build %i\n", platform, version.major, version.minor,
+             version.build & 0xFFFF);
+    if (!version.servicePack.empty())
+        DebugLog("Using service pack '%s'\n", version.servicePack.c_str());
 
     LoadRenderParams();
 

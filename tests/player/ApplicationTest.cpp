@@ -20,9 +20,12 @@ namespace {
 using StartUpTest = PlayerFixture;
 
 TEST_F(StartUpTest, StartsInOrderAndShutsDownInOrder) {
+    os::SetSystemVersion(os::SystemVersion{2, 5, 1, 0x0A280A28, "Service Pack 1"});
     auto application = Start();
-    EXPECT_TRUE(InOrder(Log(), {"\n----- Starting Morvane 2 version 1.0.0.11, ",
-                                " Current user: ", "Operation System is: 'Unknown' version 0.0 build 0\n",
+    os::SetSystemVersion(std::nullopt);
+    EXPECT_TRUE(InOrder(Log(), {"\n----- Starting Morvane 2 version 1.0.0.11, ", " Current user: ",
+                                "Operation System is: 'Windows NT/2000/XP' version 5.1 build 2600\n",
+                                "Using service pack 'Service Pack 1'\n",
                                 "Options loaded. Subtitle=", "Creating full-screen application\n",
                                 "CKEngine Started\n", "Parsing DLL path\n", "Creating CKContext.\n",
                                 "Selected render driver description is: 'Fake accelerated driver'\n",
