@@ -55,6 +55,11 @@ public:
     // Draws the entity now (nothing when hidden or empty).
     virtual bool Render(CKRenderContext *renderContext);
 
+    bool LoadData(const nlohmann::json &entry, CKCompositionReader &reader) override;
+    bool CheckData(const nlohmann::json &entry, CKCompositionReader &reader) override;
+    void ResolveData(const nlohmann::json &entry, CKCompositionReader &reader) override;
+    void SaveData(nlohmann::json &entry, CKCompositionWriter &writer) const override;
+
 protected:
     VxRect m_Rect{0, 0, 0, 0};
     VxRect m_Source{0, 0, 0, 0};
@@ -83,4 +88,8 @@ public:
     bool LoadImage(std::string_view fileName, int slot = 0);
 
     bool Render(CKRenderContext *renderContext) override;
+
+    bool LoadData(const nlohmann::json &entry, CKCompositionReader &reader) override;
+    void ResolveData(const nlohmann::json &entry, CKCompositionReader &reader) override;
+    void SaveData(nlohmann::json &entry, CKCompositionWriter &writer) const override;
 };

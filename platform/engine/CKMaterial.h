@@ -66,6 +66,11 @@ public:
     // the render context from this material. False without a render context.
     bool SetAsCurrent(CKRenderContext *renderContext, bool lit = true, int stage = 0);
 
+    bool LoadData(const nlohmann::json &entry, CKCompositionReader &reader) override;
+    bool CheckData(const nlohmann::json &entry, CKCompositionReader &reader) override;
+    void ResolveData(const nlohmann::json &entry, CKCompositionReader &reader) override;
+    void SaveData(nlohmann::json &entry, CKCompositionWriter &writer) const override;
+
 private:
     VxColor m_Diffuse{0.7f, 0.7f, 0.7f, 1.0f};
     VxColor m_Ambient{0.3f, 0.3f, 0.3f, 1.0f};

@@ -93,6 +93,10 @@ public:
     // One frame of the sound manager: fades, then the source's cursor.
     void Update(float ms);
 
+    bool LoadData(const nlohmann::json &entry, CKCompositionReader &reader) override;
+    void ResolveData(const nlohmann::json &entry, CKCompositionReader &reader) override;
+    void SaveData(nlohmann::json &entry, CKCompositionWriter &writer) const override;
+
 private:
     void ApplyVolume();
 
