@@ -1,6 +1,11 @@
 #include "player/EnginePlayerEngine.h"
 
 #include "engine/CKAll.h"
+#include "engine/CKPathManager.h"
+#include "engine/CKRenderContext.h"
+#include "engine/CKRenderManager.h"
+#include "engine/CKSoundManager.h"
+#include "engine/VxImage.h"
 #include "os/Clock.h"
 #include "os/Paths.h"
 
@@ -84,8 +89,7 @@ constexpr KeyPair kKeys[] = {
 
 } // namespace
 
-CEnginePlayerEngine::CEnginePlayerEngine()
-    : m_Driver{"Software renderer (headless)", 0x20, {{800, 600, 16}, {800, 600, 32}}} {}
+CEnginePlayerEngine::CEnginePlayerEngine() = default;
 
 CEnginePlayerEngine::~CEnginePlayerEngine() {
     if (m_Context != nullptr)
@@ -128,6 +132,20 @@ void CEnginePlayerEngine::SetVirtoolsVersion(int type, std::uint32_t version) {
     (void)version;
 }
 
+CKRenderManager *CEnginePlayerEngine::RenderManager() const {
+    return m_Context != nullptr ? m_Context->GetRenderManager() : nullptr;
+}
+
+CKRenderContext *CEnginePlayerEngine::RenderContext() const {
+    // Looked up by id: clearing the context destroys it with every other object.
+    return m_Context != nullptr ? static_cast<CKRenderContext *>(m_Context->GetObject(m_RenderContextId))
+                                : nullptr;
+}
+
+bool CEnginePlayerEngine::HasRenderManager() {
+    return RenderManager() != nullptr;
+}
+
 bool CEnginePlayerEngine::HasInputManager() {
     return m_Context != nullptr && m_Context->GetInputManager() != nullptr;
 }
@@ -137,7 +155,13 @@ bool CEnginePlayerEngine::HasTimeManager() {
 }
 
 const PlayerDriverDescription *CEnginePlayerEngine::GetDriverDescription(int driver) {
-    return driver == 0 && m_Context != nullptr ? &m_Driver : nullptr;
+    CKRenderManager *renderManager = RenderManager();
+    const VxDriverDesc *desc =
+        renderManager != nullptr ? renderManager->GetRenderDriverDescription(driver) : nullptr;
+    if (desc == nullptr)
+        return nullptr;
+    m_Driver = {desc->name, 0x20, {{800, 600, 16}, {800, 600, 32}}};
+    return &m_Driver;
 }
 
 void CEnginePlayerEngine::Reset() {
@@ -153,16 +177,22 @@ void CEnginePlayerEngine::ClearAll() {
 void CEnginePlayerEngine::CloseContext() {
     CKCloseContext(m_Context);
     m_Context = nullptr;
-    m_RenderContext = false;
+    m_RenderContextId = 0;
 }
 
 bool CEnginePlayerEngine::AddBigFile(const std::string &file) {
-    (void)file;
-    return false; // no path manager to read it through yet
+    CKPathManager *paths = m_Context != nullptr ? m_Context->GetPathManager() : nullptr;
+    return paths != nullptr && paths->AddBigFile(file);
 }
 
 void CEnginePlayerEngine::AddPath(int category, const std::string &folder) {
-    m_Paths.emplace_back(category, folder);
+    if (CKPathManager *paths = m_Context != nullptr ? m_Context->GetPathManager() : nullptr)
+        paths->AddPath(category, folder);
+}
+
+bool CEnginePlayerEngine::IsSoundManagerInitialized() {
+    CKSoundManager *sound = m_Context != nullptr ? m_Context->GetSoundManager() : nullptr;
+    return sound != nullptr && sound->IsInitialized();
 }
 
 bool CEnginePlayerEngine::GetVariableInt(const char *name, int &value) {
@@ -171,55 +201,89 @@ bool CEnginePlayerEngine::GetVariableInt(const char *name, int &value) {
 }
 
 void CEnginePlayerEngine::SetRenderOption(const char *name, int value) {
-    (void)name;
-    (void)value;
+    if (CKRenderManager *renderManager = RenderManager())
+        renderManager->SetRenderOptions(name, static_cast<CKDWORD>(value));
 }
 
 bool CEnginePlayerEngine::CreateRenderContext(os::Window *window, int driver, const os::Rect &rect,
                                               bool fullScreen, int bpp, int zbpp, int stencilBpp,
                                               int refreshRate) {
-    (void)rect;
-    (void)bpp;
     (void)zbpp;
     (void)stencilBpp;
-    (void)refreshRate;
-    m_RenderContext = m_Context != nullptr && window != nullptr && driver == 0;
-    m_FullScreen = m_RenderContext && fullScreen;
-    return m_RenderContext;
+    CKRenderManager *renderManager = RenderManager();
+    if (renderManager == nullptr || window == nullptr || !renderManager->SetCurrentDriver(driver))
+        return false;
+    CKRenderContext *renderContext = renderManager->CreateRenderContext(rect.Width(), rect.Height());
+    if (renderContext == nullptr)
+        return false;
+    m_RenderContextId = renderContext->GetID();
+    renderManager->SetPlayerRenderContext(renderContext);
+    if (fullScreen)
+        renderManager->GoFullScreen(rect.Width(), rect.Height(), bpp, driver, refreshRate);
+    return true;
 }
 
 void CEnginePlayerEngine::DestroyRenderContext() {
-    m_RenderContext = false;
-    m_FullScreen = false;
+    CKRenderManager *renderManager = RenderManager();
+    if (renderManager != nullptr && renderManager->IsFullScreen())
+        renderManager->StopFullScreen();
+    if (CKRenderContext *renderContext = RenderContext();
+        renderContext != nullptr && renderManager != nullptr)
+        renderManager->DestroyRenderContext(renderContext);
+    m_RenderContextId = 0;
+}
+
+void CEnginePlayerEngine::SetCurrentRenderOptions(std::uint32_t options) {
+    if (CKRenderContext *renderContext = RenderContext())
+        renderContext->SetCurrentRenderOptions(options);
 }
 
 void CEnginePlayerEngine::SetMipmapLodBias(int stage, float bias) {
+    // The software frame buffer samples textures without mipmaps.
     (void)stage;
     (void)bias;
 }
 
 void CEnginePlayerEngine::ClearRenderContext(std::uint32_t flags, std::uint32_t stencil) {
-    (void)flags;
-    (void)stencil;
+    if (CKRenderContext *renderContext = RenderContext())
+        renderContext->Clear(flags, stencil);
 }
 
 void CEnginePlayerEngine::BackToFront(std::uint32_t flags) {
     (void)flags;
+    if (CKRenderContext *renderContext = RenderContext()) {
+        renderContext->BackToFront();
+        Present(*renderContext);
+    }
 }
 
 void CEnginePlayerEngine::Render(std::uint32_t flags) {
-    (void)flags;
-    if (m_RenderContext)
-        ++m_Rendered;
+    if (CKRenderContext *renderContext = RenderContext()) {
+        renderContext->Render(flags);
+        Present(*renderContext);
+    }
+}
+
+void CEnginePlayerEngine::Present(const CKRenderContext &renderContext) {
+    const VxImage &front = renderContext.GetFrontBuffer();
+    if (m_Window != nullptr && !front.IsEmpty())
+        m_Window->Present(front.pixels, front.width, front.height);
+}
+
+bool CEnginePlayerEngine::IsFullScreen() {
+    CKRenderManager *renderManager = RenderManager();
+    return RenderContext() != nullptr && renderManager->IsFullScreen();
+}
+
+void CEnginePlayerEngine::StopFullScreen() {
+    if (CKRenderManager *renderManager = RenderManager())
+        renderManager->StopFullScreen();
 }
 
 void CEnginePlayerEngine::GoFullScreen(int width, int height, int bpp, int driver, int refreshRate) {
-    (void)width;
-    (void)height;
-    (void)bpp;
-    (void)driver;
-    (void)refreshRate;
-    m_FullScreen = m_RenderContext;
+    if (CKRenderManager *renderManager = RenderManager();
+        renderManager != nullptr && RenderContext() != nullptr)
+        renderManager->GoFullScreen(width, height, bpp, driver, refreshRate);
 }
 
 int CEnginePlayerEngine::LoadComposition(const std::string &file) {
@@ -233,7 +297,12 @@ bool CEnginePlayerEngine::HasCurrentLevel() {
     return m_Context != nullptr && m_Context->GetCurrentLevel() != nullptr;
 }
 
-void CEnginePlayerEngine::AttachRenderContextToLevel() {}
+void CEnginePlayerEngine::AttachRenderContextToLevel() {
+    // Levels hold no render contexts here: the player's is the one every level draws into.
+    if (CKRenderManager *renderManager = RenderManager();
+        renderManager != nullptr && RenderContext() != nullptr)
+        renderManager->SetPlayerRenderContext(RenderContext());
+}
 
 void CEnginePlayerEngine::LaunchDefaultScene() {
     if (CKLevel *level = m_Context != nullptr ? m_Context->GetCurrentLevel() : nullptr)
@@ -245,7 +314,12 @@ bool CEnginePlayerEngine::HasCurrentScene() {
     return level != nullptr && level->GetCurrentScene() != nullptr;
 }
 
-void CEnginePlayerEngine::PrepareSceneBackground() {}
+void CEnginePlayerEngine::PrepareSceneBackground() {
+    // Scenes carry no background colour of their own here: it is the render
+    // context's clear colour.
+    if (CKRenderContext *renderContext = RenderContext())
+        renderContext->SetClearColor(0xFF000000);
+}
 
 void CEnginePlayerEngine::Play() {
     if (m_Context != nullptr)

@@ -40,7 +40,7 @@ TEST_F(EngineRunTest, RunsFramesUntilTheWindowIsClosed) {
     Game().Write("Cmo/BaseCMO.cmo", kPlainComposition);
     EXPECT_EQ(Run(200), 0) << Log();
     EXPECT_TRUE(InOrder(Log(), {"----- Starting Morvane 2", "CKEngine Started\n", "Parsing DLL path\n",
-                                "Selected render driver description is: 'Software renderer (headless)'\n",
+                                "Selected render driver description is: 'Software frame buffer'\n",
                                 "32-bit rendering detected.\n", "Loading the .Cmo\n", ".Cmo loaded\n",
                                 "Received WM_QUIT message.  Exiting.\n", "Shutting down CCKApplication.\n",
                                 "CCKApplication destroyed.\n", "----- Stopping Morvane 2"}));
