@@ -1,7 +1,9 @@
 // The main job as the README runs it: the game folder as the build assembles
 // it, the player started in it headless with the demo's input script.
 
+#include "engine/CKAll.h"
 #include "os/Files.h"
+#include "os/Paths.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -60,6 +62,29 @@ TEST(DemoRun, PlaysTheInputScriptAndEndsByItself) {
                       "----- Stopping Morvane 2 version 1.0.0.11, "}));
     // Options and saves stay in the game folder.
     EXPECT_TRUE(fs::exists(game / "Morvane 2 Demo Saves" / "Config.dat"));
+}
+
+TEST(DemoRun, BaseCompositionHoldsTheBootBlockAndTheThirteenTables) {
+#ifndef MORVANE_PLUGIN_BUILT
+    GTEST_SKIP() << "the game plug-in is not built";
+#endif
+    ASSERT_EQ(CKStartUp(), CK_OK);
+    CKGetPluginManager()->ParsePlugins((kGameDir / "Dlls").string());
+    {
+        CKContext context;
+        std::string error;
+        ASSERT_EQ(context.Load((kGameDir / "Cmo" / "BaseCMO.cmo").c_str(), nullptr, CK_LOAD_DEFAULT, &error),
+                  CK_OK)
+            << error;
+        EXPECT_NE(context.GetObjectByName("Morvane2 Boot"), nullptr);
+        for (const char *table : {"GameStateArray", "PersoArray", "ConceptArray", "ItemArray", "DialogArray",
+                                  "ExpressionArray", "AreaArray", "SceneArray", "AnimDialogArray",
+                                  "TextArray", "SceneNodeArray", "ScenePanArray", "CinematicArray"})
+            EXPECT_NE(context.GetObjectByNameAndClass(table, CKCID_DATAARRAY), nullptr) << table;
+        context.Reset();
+        context.ClearAll();
+    }
+    CKShutdown();
 }
 
 } // namespace
