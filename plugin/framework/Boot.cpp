@@ -32,6 +32,7 @@
 #include "engine/CKInputManager.h"
 #include "engine/CKLevel.h"
 #include "engine/CKMessageManager.h"
+#include "engine/CKRenderContext.h"
 #include "engine/CKSoundManager.h"
 #include "engine/CKTimeManager.h"
 #include "engine/CKVariableManager.h"
@@ -53,17 +54,26 @@ template <class Step> void Run(std::string_view name, Step &&step) {
     step();
 }
 
-// A second Start without a reset would otherwise install the render callbacks
-// again, and every frame's interface would run and draw twice.
-void InstallRenderCallbacks(CKContext *) {
-    // PENDING(render context): remove, then add MorvanePostSpriteCallback and
-    // MorvanePreRenderCallback (null argument, not temporary) on the player render context.
+// A second Start without a reset must not leave the callbacks installed twice
+// (every frame's interface would run and draw twice): they are removed first.
+void InstallRenderCallbacks(CKContext *context) {
+    CKRenderContext *renderContext = context->GetPlayerRenderContext();
+    if (!renderContext)
+        return;
+    renderContext->RemovePostSpriteRenderCallBack(MorvanePostSpriteCallback, nullptr);
+    renderContext->RemovePreRenderCallBack(MorvanePreRenderCallback, nullptr);
+    renderContext->AddPostSpriteRenderCallBack(MorvanePostSpriteCallback, nullptr, false);
+    renderContext->AddPreRenderCallBack(MorvanePreRenderCallback, nullptr, false);
 }
 
-void RemoveRenderCallbacks(CKContext *) {
-    // PENDING(render context): a reset can come before any Start, when the editor
-    // has no player render context: remove the post-sprite callback, then the
-    // pre-render one, only from a render context that exists.
+// A reset can come before any Start, when the editor has no player render
+// context yet.
+void RemoveRenderCallbacks(CKContext *context) {
+    CKRenderContext *renderContext = context->GetPlayerRenderContext();
+    if (!renderContext)
+        return;
+    renderContext->RemovePostSpriteRenderCallBack(MorvanePostSpriteCallback, nullptr);
+    renderContext->RemovePreRenderCallBack(MorvanePreRenderCallback, nullptr);
 }
 
 void CacheEngineManagers(CKContext *context) {
@@ -72,7 +82,7 @@ void CacheEngineManagers(CKContext *context) {
     g_CKSoundManager = static_cast<CKSoundManager *>(context->GetManagerByGuid(SOUND_MANAGER_GUID));
     g_AttributeManager = static_cast<CKAttributeManager *>(context->GetManagerByGuid(ATTRIBUTE_MANAGER_GUID));
     g_MessageManager = static_cast<CKMessageManager *>(context->GetManagerByGuid(MESSAGE_MANAGER_GUID));
-    // PENDING(render manager): g_RenderManager = context->GetRenderManager();
+    g_RenderManager = context->GetRenderManager();
     if (g_AttributeManager)
         g_AttributeManager->AddCategory("Morvane");
 }
@@ -174,7 +184,8 @@ void MorvaneBootInit() {
 
     DebugLog("MorvaneBootInit: Done\n");
     g_ResetDone = false;
-    // PENDING(render context): view rectangle of the player render context := (0, 0, 800, 600).
+    if (CKRenderContext *renderContext = context->GetPlayerRenderContext())
+        renderContext->SetViewRect(VxRect(0.0f, 0.0f, 800.0f, 600.0f));
 
     // PENDING(3D entities): g_WorldReferential := the dynamic 3D entity "WorldReferential"
     // (reusing one of that name), marked a frame (entity flags 2).

@@ -5,12 +5,18 @@
 #include "engine/CKBehavior.h"
 #include "engine/CKLevel.h"
 #include "engine/CKParameter.h"
+#include "engine/CKRenderManager.h"
+#include "engine/CKTexture.h"
 #include "engine/VxBigFile.h"
+#include "engine/VxPixelFormat.h"
 #include "os/Files.h"
 #include "os/Paths.h"
 #include "os/Random.h"
 #include "os/System.h"
 #include "shared/DebugLog.h"
+#include "shared/GameOptions.h"
+
+#include <algorithm>
 
 namespace fs = std::filesystem;
 
@@ -107,11 +113,41 @@ float RandomFloat(float min, float max) {
     return min + r * (max - min);
 }
 
+namespace {
+
+// The render driver the player render context draws with.
+const VxDriverDesc *CurrentRenderDriver() {
+    CKRenderManager *renderManager = g_NemoContext ? g_NemoContext->GetRenderManager() : nullptr;
+    return renderManager ? renderManager->GetRenderDriverDescription(renderManager->GetCurrentDriver())
+                         : nullptr;
+}
+
+} // namespace
+
 void SetAlphaTexturesVideoFormat(std::string_view groupName) {
-    // PENDING(textures): every texture of the group gets the desired video format
-    // 32-bit ARGB 8888, or 16-bit ARGB 4444 when the options ask for 16 bits and
-    // the render driver offers no 32-bit texture format.
-    (void)groupName;
+    if (!g_NemoContext)
+        return;
+    auto *group =
+        CKCast<CKGroup>(g_NemoContext->GetObjectByNameAndClass(groupName, CKCID_GROUP), CKCID_GROUP);
+    if (!group)
+        return;
+    int format = kVideoFormatArgb8888;
+    if (g_GameOptions.GetBitDepth() == 16) {
+        const VxDriverDesc *driver = CurrentRenderDriver();
+        const bool has32Bits =
+            driver && std::find(driver->textureFormats.begin(), driver->textureFormats.end(),
+                                kVideoFormatArgb8888) != driver->textureFormats.end();
+        if (!has32Bits)
+            format = kVideoFormatArgb4444;
+    }
+    for (int i = 0; i < group->GetObjectCount(); ++i)
+        if (auto *texture = CKCast<CKTexture>(group->GetObject(i), CKCID_TEXTURE))
+            texture->SetDesiredVideoFormat(format);
+}
+
+bool IsTextureSizeLimited() {
+    const VxDriverDesc *driver = CurrentRenderDriver();
+    return driver && (driver->maxTextureWidth <= 256 || driver->maxTextureHeight <= 256);
 }
 
 void DestroyLoadedAnimations(CKContext *context) {

@@ -69,6 +69,8 @@ void SetWorkingFolder(const std::filesystem::path &executableFolder);
 
 // Chores around composition loading and saving.
 void SetAlphaTexturesVideoFormat(std::string_view groupName);
+// The render driver takes no texture wider or higher than 256 pixels.
+bool IsTextureSizeLimited();
 // Destroys the keyed animations that characters loaded from files (tagged with
 // application data 1), so that they are not saved into a composition.
 void DestroyLoadedAnimations(CKContext *context);

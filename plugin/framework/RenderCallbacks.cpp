@@ -1,5 +1,6 @@
 #include "plugin/framework/RenderCallbacks.h"
 
+#include "plugin/framework/Boot.h"
 #include "plugin/framework/DialogReactor.h"
 #include "plugin/framework/Globals.h"
 #include "plugin/interface/FadeManager.h"
@@ -8,40 +9,111 @@
 #include "plugin/media/PanManager.h"
 
 #include "engine/CKContext.h"
+#include "engine/CKRenderContext.h"
 
 namespace {
+
+// Direct3D's numbers for the states the overlay sets.
+constexpr CKDWORD kBlendOne = 2;
+constexpr CKDWORD kBlendSourceAlpha = 5;
+constexpr CKDWORD kBlendInverseSourceAlpha = 6;
+constexpr CKDWORD kCullNone = 1;
+constexpr int kStageColorOperation = 1;
+constexpr CKDWORD kStageDisable = 1;
 
 // The cursor shown over the paused game.
 constexpr int kPauseCursor = 2;
 
+CKDWORD ToColor(float red, float green, float blue, float alpha) {
+    auto channel = [](float value) {
+        const float clamped = value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value);
+        return static_cast<CKDWORD>(clamped * 255.0f);
+    };
+    return (channel(alpha) << 24) | (channel(red) << 16) | (channel(green) << 8) | channel(blue);
+}
+
 } // namespace
 
+void DrawScreenOverlay(CKRenderContext *renderContext, float red, float green, float blue, float factor,
+                       bool alphaBlend) {
+    if (!renderContext)
+        return;
+    CKDWORD color;
+    if (alphaBlend) {
+        renderContext->SetState(CKRS_SRCBLEND, kBlendSourceAlpha);
+        renderContext->SetState(CKRS_DESTBLEND, kBlendInverseSourceAlpha);
+        color = ToColor(red, green, blue, factor);
+    } else {
+        renderContext->SetState(CKRS_SRCBLEND, kBlendOne);
+        renderContext->SetState(CKRS_DESTBLEND, kBlendOne);
+        color = ToColor(red * factor, green * factor, blue * factor, 1.0f);
+    }
+    renderContext->SetTexture(nullptr);
+    renderContext->SetState(CKRS_CULLMODE, kCullNone);
+    renderContext->SetState(CKRS_ALPHABLENDENABLE, 1);
+    renderContext->SetState(CKRS_ZENABLE, 0);
+    renderContext->SetState(CKRS_ZWRITEENABLE, 0);
+    renderContext->SetTextureStageState(kStageColorOperation, kStageDisable, 1);
+
+    const VxRect &view = renderContext->GetViewRect();
+    VxDrawPrimitiveData *data =
+        renderContext->GetDrawPrimitiveStructure(CKRST_VF_SCREENSPACE | CKRST_VF_DIFFUSE, 4);
+    if (data) {
+        auto *positions = static_cast<float *>(data->positions);
+        auto *colors = static_cast<CKDWORD *>(data->colors);
+        const float xs[4] = {view.left, view.right, view.right, view.left};
+        const float ys[4] = {view.top, view.top, view.bottom, view.bottom};
+        for (int i = 0; i < 4; ++i) {
+            positions[4 * i + 0] = xs[i];
+            positions[4 * i + 1] = ys[i];
+            positions[4 * i + 2] = 0.0f;
+            positions[4 * i + 3] = 1.0f;
+            colors[i] = color;
+        }
+        renderContext->DrawPrimitive(CKRST_DP_TRIFAN, nullptr, 0, data);
+    }
+
+    renderContext->SetState(CKRS_ZWRITEENABLE, 1);
+    renderContext->SetState(CKRS_ZENABLE, 1);
+}
+
 void MorvanePreRenderCallback(CKRenderContext *, void *) {
+    TraceBootStep("CPanManager::ApplyCameraOffset");
     g_PanManager.ApplyCameraOffset();
 }
 
-void MorvanePostSpriteCallback(CKRenderContext *, void *) {
+void MorvanePostSpriteCallback(CKRenderContext *renderContext, void *) {
     // While a cinematic plays, the player draws the frame.
-    if (g_BinkRequested != 0)
+    if (g_BinkRequested != 0 || !renderContext)
         return;
-    // PENDING(render context): fog off for the 2D layer when it is on.
+    // The 2D layer is drawn without the scene's fog.
+    const bool fog = renderContext->GetState(CKRS_FOGENABLE) != 0;
+    if (fog)
+        renderContext->SetState(CKRS_FOGENABLE, 0);
+
     g_InGameMenuManager.Update();
-    // PENDING(in-game menu): stop here while the menu takes the save thumbnail (page state 2).
+    // PENDING(in-game menu): stop here, fog left off, while the menu takes the
+    // save thumbnail (page state 2).
     g_InterfaceManager.ProcessUserInput();
+
     const bool paused = g_NemoContext && !g_NemoContext->IsPlaying() && g_IsInPlayerMode;
     if (paused) {
         if (!g_InGameMenuManager.IsOpen())
             g_InterfaceManager.Draw();
-        // PENDING(render context): orange veil (240, 90, 50)/255, factor 0.3, alpha-blended.
+        DrawScreenOverlay(renderContext, 240.0f / 255.0f, 90.0f / 255.0f, 50.0f / 255.0f, 0.3f, true);
         g_InterfaceManager.SetCursor(kPauseCursor);
         if (g_InGameMenuManager.IsOpen())
             g_InterfaceManager.Draw();
     } else {
-        // PENDING(render context, user input): black veil of 0.3 while the inventory is open.
+        // PENDING(user input): while the inventory is open, the phone is not being
+        // put away and no close-up is open, DrawScreenOverlay(black, 0.3, alpha-blended).
         g_InterfaceManager.Draw();
     }
     g_DialogReactor.DrawSubtitle();
-    // PENDING(render context): fog back on when it was on.
+
+    if (fog)
+        renderContext->SetState(CKRS_FOGENABLE, 1);
+    TraceBootStep("CFadeManager::CheckFinished");
     g_FadeManager.CheckFinished();
 }
 

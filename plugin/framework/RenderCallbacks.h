@@ -9,5 +9,10 @@ void MorvanePreRenderCallback(CKRenderContext *context, void *argument);
 // After the engine's sprites: the game's 2D layer is processed and drawn.
 void MorvanePostSpriteCallback(CKRenderContext *context, void *argument);
 
+// A veil of one colour over the whole view: alpha-blended with the factor as
+// its opacity, or added with the colour scaled by the factor.
+void DrawScreenOverlay(CKRenderContext *renderContext, float red, float green, float blue, float factor,
+                       bool alphaBlend);
+
 // The mouse cursor with its images, the game fonts and the tooltip text.
 void InitInterfaceResources();

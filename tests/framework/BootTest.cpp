@@ -11,11 +11,13 @@
 #include "engine/CKBehavior.h"
 #include "engine/CKClass.h"
 #include "engine/CKInputManager.h"
-#include "engine/CKVariableManager.h"
 #include "engine/CKLevel.h"
 #include "engine/CKParameter.h"
 #include "engine/CKPluginManager.h"
+#include "engine/CKRenderContext.h"
+#include "engine/CKRenderManager.h"
 #include "engine/CKTimeManager.h"
+#include "engine/CKVariableManager.h"
 #include "engine/VxBigFile.h"
 #include "os/Files.h"
 #include "os/System.h"
@@ -398,6 +400,29 @@ TEST_F(BootTest, PreSaveClearsTheTablesOnlyWithoutASceneBoot) {
     m_Boot->CallCallbackFunction(CKM_BEHAVIORPRESAVE);
     EXPECT_EQ(m_Debugger.Take(), "");
     g_ResetDone = true;
+}
+
+TEST_F(BootTest, TheRenderCallbacksAreInstalledOnceAndRemovedByTheReset) {
+    CKRenderContext *render = m_Context.GetRenderManager()->CreateRenderContext(1024, 768);
+    ASSERT_NE(render, nullptr);
+    render->SetViewRect(VxRect(0.0f, 0.0f, 1024.0f, 768.0f));
+    Start();
+    Frame();
+    m_Boot->ActivateInput(0); // a second Start without a reset
+    Frame();
+    const VxRect &view = render->GetViewRect();
+    EXPECT_EQ(view.right, 800.0f);
+    EXPECT_EQ(view.bottom, 600.0f);
+
+    m_Steps.clear();
+    render->Render();
+    EXPECT_EQ(m_Steps,
+              (std::vector<std::string>{"CPanManager::ApplyCameraOffset", "CFadeManager::CheckFinished"}));
+
+    m_Context.Reset();
+    m_Steps.clear();
+    render->Render();
+    EXPECT_TRUE(m_Steps.empty());
 }
 
 class PumpTest : public testing::Test {
