@@ -1,6 +1,7 @@
 #pragma once
 // Everything of the engine's core in one include.
 
+#include "engine/CK3dEntity.h"
 #include "engine/CKAttributeManager.h"
 #include "engine/CKBaseManager.h"
 #include "engine/CKBeObject.h"
@@ -20,3 +21,4 @@
 #include "engine/CKTimeManager.h"
 #include "engine/CKTypes.h"
 #include "engine/CKVariableManager.h"
+#include "engine/VxMath.h"

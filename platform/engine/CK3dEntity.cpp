@@ -1,0 +1,499 @@
+#include "engine/CK3dEntity.h"
+
+#include "engine/CKClass.h"
+#include "engine/CKComposition.h"
+#include "engine/CKContext.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+VxVector Row(const VxMatrix &m, int r) {
+    return {m.m[r][0], m.m[r][1], m.m[r][2]};
+}
+
+void SetRow(VxMatrix &m, int r, const VxVector &v) {
+    m.m[r][0] = v.x;
+    m.m[r][1] = v.y;
+    m.m[r][2] = v.z;
+}
+
+// The rotation part of a matrix with its scale taken out, no translation.
+VxMatrix RotationOf(const VxMatrix &m) {
+    VxMatrix r;
+    for (int i = 0; i < 3; ++i)
+        SetRow(r, i, Normalize(Row(m, i)));
+    return r;
+}
+
+} // namespace
+
+// ---- Hierarchy ----------------------------------------------------------------
+
+CK3dEntity *CK3dEntity::GetParent() const {
+    return CKCast<CK3dEntity>(m_Context->GetObject(m_Parent), CKCID_3DENTITY);
+}
+
+bool CK3dEntity::SetParent(CK3dEntity *parent, bool keepWorldPos) {
+    if (parent == this)
+        return false;
+    for (CK3dEntity *p = parent; p; p = p->GetParent())
+        if (p == this)
+            return false; // would make a cycle
+    const VxMatrix world = GetWorldMatrix();
+    if (CK3dEntity *old = GetParent())
+        std::erase(old->m_Children, GetID());
+    m_Parent = parent ? parent->GetID() : 0;
+    if (parent)
+        parent->m_Children.push_back(GetID());
+    Invalidate();
+    if (keepWorldPos)
+        SetWorldMatrix(world);
+    return true;
+}
+
+int CK3dEntity::GetChildrenCount() const {
+    return int(m_Children.size());
+}
+
+CK3dEntity *CK3dEntity::GetChild(int index) const {
+    if (index < 0 || std::size_t(index) >= m_Children.size())
+        return nullptr;
+    return CKCast<CK3dEntity>(m_Context->GetObject(m_Children[std::size_t(index)]), CKCID_3DENTITY);
+}
+
+void CK3dEntity::Invalidate() const {
+    m_WorldValid = m_InverseValid = false;
+    for (CK_ID id : m_Children)
+        if (auto *c = CKCast<CK3dEntity>(m_Context->GetObject(id), CKCID_3DENTITY))
+            c->Invalidate();
+}
+
+std::vector<VxMatrix> CK3dEntity::ChildWorlds() const {
+    std::vector<VxMatrix> worlds;
+    for (CK_ID id : m_Children)
+        if (auto *c = CKCast<CK3dEntity>(m_Context->GetObject(id), CKCID_3DENTITY))
+            worlds.push_back(c->GetWorldMatrix());
+        else
+            worlds.emplace_back();
+    return worlds;
+}
+
+void CK3dEntity::RestoreChildWorlds(const std::vector<VxMatrix> &worlds) {
+    for (std::size_t i = 0; i < m_Children.size() && i < worlds.size(); ++i)
+        if (auto *c = CKCast<CK3dEntity>(m_Context->GetObject(m_Children[i]), CKCID_3DENTITY))
+            c->SetWorldMatrix(worlds[i]);
+}
+
+// ---- Matrices --------------------------------------------------------------------
+
+const VxMatrix &CK3dEntity::GetWorldMatrix() const {
+    if (!m_WorldValid) {
+        if (CK3dEntity *p = GetParent())
+            Vx3DMultiplyMatrix(m_World, m_Local, p->GetWorldMatrix());
+        else
+            m_World = m_Local;
+        m_WorldValid = true;
+    }
+    return m_World;
+}
+
+const VxMatrix &CK3dEntity::GetInverseWorldMatrix() const {
+    if (!m_InverseValid || !m_WorldValid) {
+        Vx3DInverseMatrix(m_InverseWorld, GetWorldMatrix());
+        m_InverseValid = true;
+    }
+    return m_InverseWorld;
+}
+
+void CK3dEntity::SetLocalMatrix(const VxMatrix &mat, bool keepChildren) {
+    std::vector<VxMatrix> children;
+    if (keepChildren)
+        children = ChildWorlds();
+    m_Local = mat;
+    Invalidate();
+    if (keepChildren)
+        RestoreChildWorlds(children);
+}
+
+void CK3dEntity::SetWorldMatrix(const VxMatrix &mat, bool keepChildren) {
+    VxMatrix local = mat;
+    if (CK3dEntity *p = GetParent())
+        Vx3DMultiplyMatrix(local, mat, p->GetInverseWorldMatrix());
+    SetLocalMatrix(local, keepChildren);
+}
+
+// ---- Position, orientation, scale -----------------------------------------------
+
+void CK3dEntity::GetPosition(VxVector *pos, const CK3dEntity *ref) const {
+    if (!pos)
+        return;
+    VxVector p = Row(GetWorldMatrix(), 3);
+    if (ref)
+        Vx3DMultiplyMatrixVector(&p, ref->GetInverseWorldMatrix(), &p);
+    *pos = p;
+}
+
+void CK3dEntity::SetPosition(const VxVector *pos, const CK3dEntity *ref, bool keepChildren) {
+    if (!pos)
+        return;
+    VxVector p = *pos;
+    if (ref)
+        Vx3DMultiplyMatrixVector(&p, ref->GetWorldMatrix(), &p);
+    VxMatrix w = GetWorldMatrix();
+    SetRow(w, 3, p);
+    SetWorldMatrix(w, keepChildren);
+}
+
+void CK3dEntity::Translate(const VxVector *vector, const CK3dEntity *ref, bool keepChildren) {
+    if (!vector)
+        return;
+    VxVector d = *vector;
+    if (ref)
+        Vx3DRotateVector(&d, ref->GetWorldMatrix(), &d);
+    VxMatrix w = GetWorldMatrix();
+    SetRow(w, 3, Row(w, 3) + d);
+    SetWorldMatrix(w, keepChildren);
+}
+
+void CK3dEntity::GetOrientation(VxVector *dir, VxVector *up, VxVector *right, const CK3dEntity *ref) const {
+    VxMatrix m = GetWorldMatrix();
+    if (ref)
+        Vx3DMultiplyMatrix(m, m, ref->GetInverseWorldMatrix());
+    if (dir)
+        *dir = Normalize(Row(m, 2));
+    if (up)
+        *up = Normalize(Row(m, 1));
+    if (right)
+        *right = Normalize(Row(m, 0));
+}
+
+void CK3dEntity::SetOrientation(const VxVector *dir, const VxVector *up, const VxVector *right,
+                                const CK3dEntity *ref, bool keepChildren) {
+    if (!dir)
+        return;
+    VxVector d = *dir;
+    VxVector u = up ? *up : VxVector::axisY();
+    if (ref) {
+        Vx3DRotateVector(&d, ref->GetWorldMatrix(), &d);
+        Vx3DRotateVector(&u, ref->GetWorldMatrix(), &u);
+    }
+    d.Normalize();
+    VxVector r;
+    if (right) {
+        r = *right;
+        if (ref)
+            Vx3DRotateVector(&r, ref->GetWorldMatrix(), &r);
+    } else {
+        r = CrossProduct(u, d);
+    }
+    r.Normalize();
+    u = Normalize(CrossProduct(d, r));
+    VxVector scale;
+    GetScale(&scale, false);
+    VxMatrix w = GetWorldMatrix();
+    SetRow(w, 0, r * scale.x);
+    SetRow(w, 1, u * scale.y);
+    SetRow(w, 2, d * scale.z);
+    SetWorldMatrix(w, keepChildren);
+}
+
+void CK3dEntity::GetQuaternion(VxQuaternion *quat, const CK3dEntity *ref) const {
+    if (!quat)
+        return;
+    VxMatrix m = GetWorldMatrix();
+    if (ref)
+        Vx3DMultiplyMatrix(m, m, ref->GetInverseWorldMatrix());
+    quat->FromMatrix(m, false);
+}
+
+void CK3dEntity::SetQuaternion(const VxQuaternion *quat, const CK3dEntity *ref, bool keepChildren,
+                               bool keepScale) {
+    if (!quat)
+        return;
+    VxQuaternion q = *quat;
+    q.Normalize();
+    VxMatrix rot;
+    q.ToMatrix(rot);
+    if (ref)
+        Vx3DMultiplyMatrix(rot, rot, RotationOf(ref->GetWorldMatrix()));
+    VxVector scale(1.0f);
+    if (keepScale)
+        GetScale(&scale, false);
+    VxMatrix w = GetWorldMatrix();
+    SetRow(w, 0, Row(rot, 0) * scale.x);
+    SetRow(w, 1, Row(rot, 1) * scale.y);
+    SetRow(w, 2, Row(rot, 2) * scale.z);
+    SetWorldMatrix(w, keepChildren);
+}
+
+void CK3dEntity::Rotate(const VxVector *axis, float angle, const CK3dEntity *ref, bool keepChildren) {
+    if (!axis)
+        return;
+    VxVector a = *axis;
+    if (ref)
+        Vx3DRotateVector(&a, ref->GetWorldMatrix(), &a);
+    VxMatrix r;
+    Vx3DMatrixFromRotation(r, a, angle);
+    VxMatrix w = GetWorldMatrix();
+    const VxVector pos = Row(w, 3);
+    SetRow(w, 3, VxVector(0.0f));
+    Vx3DMultiplyMatrix(w, w, r);
+    SetRow(w, 3, pos);
+    SetWorldMatrix(w, keepChildren);
+}
+
+void CK3dEntity::GetScale(VxVector *scale, bool local) const {
+    if (!scale)
+        return;
+    const VxMatrix &m = local ? m_Local : GetWorldMatrix();
+    *scale = VxVector(Row(m, 0).Magnitude(), Row(m, 1).Magnitude(), Row(m, 2).Magnitude());
+}
+
+void CK3dEntity::SetScale(const VxVector *scale, bool keepChildren, bool local) {
+    if (!scale)
+        return;
+    VxMatrix m = local ? m_Local : GetWorldMatrix();
+    for (int i = 0; i < 3; ++i)
+        SetRow(m, i, Normalize(Row(m, i)) * (*scale)[i]);
+    if (local)
+        SetLocalMatrix(m, keepChildren);
+    else
+        SetWorldMatrix(m, keepChildren);
+}
+
+void CK3dEntity::GetEulerAngles(VxVector *angles) const {
+    if (angles)
+        Vx3DMatrixToEulerAngles(RotationOf(GetWorldMatrix()), &angles->x, &angles->y, &angles->z);
+}
+
+void CK3dEntity::Show(CK_OBJECT_SHOWOPTION show) {
+    CKRenderObject::Show(show);
+    m_HierarchicalHide = show == CKHIERARCHICALHIDE;
+}
+
+bool CK3dEntity::IsVisible() const {
+    if (!CKRenderObject::IsVisible())
+        return false;
+    for (CK3dEntity *p = GetParent(); p; p = p->GetParent())
+        if (p->m_HierarchicalHide)
+            return false;
+    return true;
+}
+
+void CK3dEntity::PreDelete() {
+    CKRenderObject::PreDelete();
+    // Children stay where they are in the world, without a parent.
+    const std::vector<CK_ID> children = m_Children;
+    for (CK_ID id : children)
+        if (auto *c = CKCast<CK3dEntity>(m_Context->GetObject(id), CKCID_3DENTITY))
+            c->SetParent(nullptr, true);
+    if (CK3dEntity *p = GetParent())
+        std::erase(p->m_Children, GetID());
+    m_Parent = 0;
+}
+
+// ---- Compositions -------------------------------------------------------------------
+
+bool CK3dEntity::LoadData(const nlohmann::json &entry, CKCompositionReader &reader) {
+    if (!CKRenderObject::LoadData(entry, reader))
+        return false;
+    float m[16];
+    if (entry.contains("matrix")) {
+        if (!reader.ReadFloats(entry, "matrix", m, 16))
+            return false;
+        for (int i = 0; i < 16; ++i)
+            m_Local.m[i / 4][i % 4] = m[i];
+    }
+    float p[3];
+    if (entry.contains("position")) {
+        if (!reader.ReadFloats(entry, "position", p, 3))
+            return false;
+        SetRow(m_Local, 3, VxVector(p[0], p[1], p[2]));
+    }
+    int flags = 0, z = 0;
+    if (!reader.ReadInt(entry, "flags", flags) || !reader.ReadInt(entry, "zorder", z))
+        return false;
+    m_EntityFlags = CKDWORD(flags);
+    m_ZOrder = z;
+    if (auto it = entry.find("parent"); it != entry.end()) {
+        if (!reader.CheckRef(*it, CKCID_3DENTITY, "parent"))
+            return false;
+        m_FileParent = static_cast<CK3dEntity *>(reader.Resolve(*it));
+    }
+    return true;
+}
+
+bool CK3dEntity::CheckData(const nlohmann::json &entry, CKCompositionReader &reader) {
+    if (!CKRenderObject::CheckData(entry, reader))
+        return false;
+    // Every entity of the file has its parent by now: no chain may loop.
+    int steps = 0;
+    for (const CK3dEntity *p = m_FileParent; p; p = p->m_FileParent)
+        if (p == this || ++steps > 1024)
+            return reader.Fail("the parent chain loops or is deeper than 1024");
+    return true;
+}
+
+void CK3dEntity::ResolveData(const nlohmann::json &entry, CKCompositionReader &reader) {
+    CKRenderObject::ResolveData(entry, reader);
+    if (m_FileParent)
+        SetParent(m_FileParent, false);
+    m_FileParent = nullptr;
+}
+
+void CK3dEntity::SaveData(nlohmann::json &entry, CKCompositionWriter &writer) const {
+    CKRenderObject::SaveData(entry, writer);
+    nlohmann::json m = nlohmann::json::array();
+    for (int i = 0; i < 16; ++i)
+        m.push_back(m_Local.m[i / 4][i % 4]);
+    entry["matrix"] = m;
+    if (m_EntityFlags)
+        entry["flags"] = m_EntityFlags;
+    if (m_ZOrder)
+        entry["zorder"] = m_ZOrder;
+    if (CK3dEntity *p = GetParent())
+        entry["parent"] = writer.Ref(p);
+}
+
+bool CKCamera::LoadData(const nlohmann::json &entry, CKCompositionReader &reader) {
+    return CK3dEntity::LoadData(entry, reader) && reader.ReadFloat(entry, "fov", m_Fov) &&
+           reader.ReadFloat(entry, "near", m_Near) && reader.ReadFloat(entry, "far", m_Far);
+}
+
+void CKCamera::SaveData(nlohmann::json &entry, CKCompositionWriter &writer) const {
+    CK3dEntity::SaveData(entry, writer);
+    entry["fov"] = m_Fov;
+    entry["near"] = m_Near;
+    entry["far"] = m_Far;
+}
+
+void CKLight::SetColor(float r, float g, float b, float a) {
+    m_Color[0] = r;
+    m_Color[1] = g;
+    m_Color[2] = b;
+    m_Color[3] = a;
+}
+
+bool CKLight::LoadData(const nlohmann::json &entry, CKCompositionReader &reader) {
+    if (!CK3dEntity::LoadData(entry, reader) || !reader.ReadFloat(entry, "power", m_Power) ||
+        !reader.ReadFloat(entry, "range", m_Range))
+        return false;
+    return !entry.contains("color") || reader.ReadFloats(entry, "color", m_Color, 4);
+}
+
+void CKLight::SaveData(nlohmann::json &entry, CKCompositionWriter &writer) const {
+    CK3dEntity::SaveData(entry, writer);
+    entry["power"] = m_Power;
+    entry["range"] = m_Range;
+    entry["color"] = {m_Color[0], m_Color[1], m_Color[2], m_Color[3]};
+}
+
+bool CKAnimation::LoadData(const nlohmann::json &entry, CKCompositionReader &reader) {
+    if (!CKBeObject::LoadData(entry, reader) || !reader.ReadFloat(entry, "length", m_Length) ||
+        !reader.ReadFloat(entry, "fps", m_FrameRate))
+        return false;
+    if (m_Length < 0.0f || m_FrameRate <= 0.0f)
+        return reader.Fail("an animation needs a length of 0 or more and a frame rate above 0");
+    return true;
+}
+
+void CKAnimation::SaveData(nlohmann::json &entry, CKCompositionWriter &writer) const {
+    CKBeObject::SaveData(entry, writer);
+    entry["length"] = m_Length;
+    entry["fps"] = m_FrameRate;
+}
+
+CKERROR CKCharacter::AddBodyPart(CKBodyPart *part) {
+    if (!part || std::find(m_BodyParts.begin(), m_BodyParts.end(), part->GetID()) != m_BodyParts.end())
+        return CKERR_INVALIDPARAMETER;
+    m_BodyParts.push_back(part->GetID());
+    if (!part->GetParent())
+        part->SetParent(this, true);
+    return CK_OK;
+}
+
+int CKCharacter::GetBodyPartCount() const {
+    return int(m_BodyParts.size());
+}
+
+CKBodyPart *CKCharacter::GetBodyPart(int index) const {
+    if (index < 0 || std::size_t(index) >= m_BodyParts.size())
+        return nullptr;
+    return CKCast<CKBodyPart>(m_Context->GetObject(m_BodyParts[std::size_t(index)]), CKCID_BODYPART);
+}
+
+CKERROR CKCharacter::AddAnimation(CKAnimation *animation) {
+    if (!animation ||
+        std::find(m_Animations.begin(), m_Animations.end(), animation->GetID()) != m_Animations.end())
+        return CKERR_INVALIDPARAMETER;
+    m_Animations.push_back(animation->GetID());
+    return CK_OK;
+}
+
+int CKCharacter::GetAnimationCount() const {
+    return int(m_Animations.size());
+}
+
+CKAnimation *CKCharacter::GetAnimation(int index) const {
+    if (index < 0 || std::size_t(index) >= m_Animations.size())
+        return nullptr;
+    return CKCast<CKAnimation>(m_Context->GetObject(m_Animations[std::size_t(index)]), CKCID_ANIMATION);
+}
+
+bool CKCharacter::LoadData(const nlohmann::json &entry, CKCompositionReader &reader) {
+    if (!CK3dEntity::LoadData(entry, reader))
+        return false;
+    for (const char *key : {"bodyparts", "animations"}) {
+        auto it = entry.find(key);
+        if (it == entry.end())
+            continue;
+        if (!it->is_array())
+            return reader.Fail(std::string("\"") + key + "\" must be a list of object ids");
+        for (const auto &r : *it)
+            if (!reader.CheckRef(r, key[0] == 'b' ? CKCID_BODYPART : CKCID_ANIMATION, key))
+                return false;
+    }
+    return true;
+}
+
+void CKCharacter::ResolveData(const nlohmann::json &entry, CKCompositionReader &reader) {
+    CK3dEntity::ResolveData(entry, reader);
+    if (auto it = entry.find("bodyparts"); it != entry.end())
+        for (const auto &r : *it) // the file gives their parents itself
+            if (CKObject *part = reader.Resolve(r);
+                part && std::find(m_BodyParts.begin(), m_BodyParts.end(), part->GetID()) == m_BodyParts.end())
+                m_BodyParts.push_back(part->GetID());
+    if (auto it = entry.find("animations"); it != entry.end())
+        for (const auto &r : *it)
+            AddAnimation(static_cast<CKAnimation *>(reader.Resolve(r)));
+}
+
+void CKCharacter::SaveData(nlohmann::json &entry, CKCompositionWriter &writer) const {
+    CK3dEntity::SaveData(entry, writer);
+    nlohmann::json parts = nlohmann::json::array(), anims = nlohmann::json::array();
+    for (int i = 0; i < GetBodyPartCount(); ++i)
+        if (auto r = writer.Ref(GetBodyPart(i)); !r.is_null())
+            parts.push_back(r);
+    for (int i = 0; i < GetAnimationCount(); ++i)
+        if (auto r = writer.Ref(GetAnimation(i)); !r.is_null())
+            anims.push_back(r);
+    entry["bodyparts"] = parts;
+    entry["animations"] = anims;
+}
+
+CK_REGISTER_CLASS(CK3dEntity, CKCID_3DENTITY, CKCID_RENDEROBJECT, "3D Entity");
+CK_REGISTER_CLASS(CK3dObject, CKCID_3DOBJECT, CKCID_3DENTITY, "3D Object");
+CK_REGISTER_CLASS(CKCamera, CKCID_CAMERA, CKCID_3DENTITY, "Camera");
+static const CKClassRegistrar g_TargetCameraRegistrar{
+    CKClassDesc{CKCID_TARGETCAMERA, CKCID_CAMERA, "Target Camera", &CKMakeObject<CKCamera>}};
+CK_REGISTER_CLASS(CKLight, CKCID_LIGHT, CKCID_3DENTITY, "Light");
+static const CKClassRegistrar g_TargetLightRegistrar{
+    CKClassDesc{CKCID_TARGETLIGHT, CKCID_LIGHT, "Target Light", &CKMakeObject<CKLight>}};
+CK_REGISTER_CLASS(CKCharacter, CKCID_CHARACTER, CKCID_3DENTITY, "Character");
+CK_REGISTER_CLASS(CKBodyPart, CKCID_BODYPART, CKCID_3DOBJECT, "Body Part");
+CK_REGISTER_ABSTRACT_CLASS(Animation, CKCID_ANIMATION, CKCID_SCENEOBJECT, "Animation");
+CK_REGISTER_CLASS(CKKeyedAnimation, CKCID_KEYEDANIMATION, CKCID_ANIMATION, "Keyed Animation");

@@ -1,0 +1,197 @@
+#pragma once
+// 3D entities: a local matrix relative to the parent, world matrices through
+// the parent chain. "ref" arguments give a value relative to another entity
+// (null: the world).
+
+#include "engine/CKBeObject.h"
+#include "engine/VxMath.h"
+
+#include <string>
+#include <vector>
+
+// Entity flags.
+inline constexpr CKDWORD CK_3DENTITY_DUMMY = 0x00000001;
+inline constexpr CKDWORD CK_3DENTITY_FRAME = 0x00000002;
+// Moveable flags.
+inline constexpr CKDWORD VX_MOVEABLE_PICKABLE = 0x00000001;
+inline constexpr CKDWORD VX_MOVEABLE_VISIBLE = 0x00000002;
+
+class CK3dEntity : public CKRenderObject {
+public:
+    using CKRenderObject::CKRenderObject;
+
+    // ---- Hierarchy ----
+    // keepWorldPos: the entity stays where it is in the world.
+    bool SetParent(CK3dEntity *parent, bool keepWorldPos = true);
+    CK3dEntity *GetParent() const;
+    int GetChildrenCount() const;
+    CK3dEntity *GetChild(int index) const;
+
+    // ---- Matrices ----
+    const VxMatrix &GetLocalMatrix() const { return m_Local; }
+    const VxMatrix &GetWorldMatrix() const;
+    const VxMatrix &GetInverseWorldMatrix() const;
+    void SetLocalMatrix(const VxMatrix &mat, bool keepChildren = false);
+    void SetWorldMatrix(const VxMatrix &mat, bool keepChildren = false);
+
+    // ---- Position, orientation, scale ----
+    void GetPosition(VxVector *pos, const CK3dEntity *ref = nullptr) const;
+    void SetPosition(const VxVector *pos, const CK3dEntity *ref = nullptr, bool keepChildren = false);
+    void Translate(const VxVector *vector, const CK3dEntity *ref = nullptr, bool keepChildren = false);
+    // Unit axes: dir (Z), up (Y), right (X); any of them may be null.
+    void GetOrientation(VxVector *dir, VxVector *up, VxVector *right = nullptr,
+                        const CK3dEntity *ref = nullptr) const;
+    // Sets the axes (right computed from up and dir when null), keeping the scale.
+    void SetOrientation(const VxVector *dir, const VxVector *up, const VxVector *right = nullptr,
+                        const CK3dEntity *ref = nullptr, bool keepChildren = false);
+    void GetQuaternion(VxQuaternion *quat, const CK3dEntity *ref = nullptr) const;
+    void SetQuaternion(const VxQuaternion *quat, const CK3dEntity *ref = nullptr, bool keepChildren = false,
+                       bool keepScale = false);
+    // Rotates around an axis expressed in ref's frame (null: world) through the
+    // entity's own position.
+    void Rotate(const VxVector *axis, float angle, const CK3dEntity *ref = nullptr,
+                bool keepChildren = false);
+    void GetScale(VxVector *scale, bool local = true) const;
+    void SetScale(const VxVector *scale, bool keepChildren = false, bool local = true);
+    // World-space Euler angles (X, Y, Z order).
+    void GetEulerAngles(VxVector *angles) const;
+
+    // ---- Flags ----
+    CKDWORD GetFlags() const { return m_EntityFlags; }
+    void SetFlags(CKDWORD flags) { m_EntityFlags = flags; }
+    CKDWORD GetMoveableFlags() const { return m_MoveableFlags; }
+    void SetMoveableFlags(CKDWORD flags) { m_MoveableFlags = flags; }
+    void ModifyMoveableFlags(CKDWORD add, CKDWORD remove) {
+        m_MoveableFlags = (m_MoveableFlags | add) & ~remove;
+    }
+    int GetZOrder() const { return m_ZOrder; }
+    void SetZOrder(int z) { m_ZOrder = z; }
+    // Hierarchical hide hides the children too.
+    void Show(CK_OBJECT_SHOWOPTION show = CKSHOW) override;
+    bool IsVisible() const override;
+
+    void PreDelete() override;
+    bool LoadData(const nlohmann::json &entry, CKCompositionReader &reader) override;
+    bool CheckData(const nlohmann::json &entry, CKCompositionReader &reader) override;
+    void ResolveData(const nlohmann::json &entry, CKCompositionReader &reader) override;
+    void SaveData(nlohmann::json &entry, CKCompositionWriter &writer) const override;
+
+private:
+    void Invalidate() const;
+    CK3dEntity *m_FileParent = nullptr; // while a composition loads
+    std::vector<VxMatrix> ChildWorlds() const;
+    void RestoreChildWorlds(const std::vector<VxMatrix> &worlds);
+
+    VxMatrix m_Local;
+    mutable VxMatrix m_World, m_InverseWorld;
+    mutable bool m_WorldValid = false, m_InverseValid = false;
+    CK_ID m_Parent = 0;
+    std::vector<CK_ID> m_Children;
+    CKDWORD m_EntityFlags = 0;
+    CKDWORD m_MoveableFlags = VX_MOVEABLE_PICKABLE | VX_MOVEABLE_VISIBLE;
+    int m_ZOrder = 0;
+    bool m_HierarchicalHide = false;
+};
+
+class CK3dObject : public CK3dEntity {
+public:
+    using CK3dEntity::CK3dEntity;
+};
+
+class CKCamera : public CK3dEntity {
+public:
+    using CK3dEntity::CK3dEntity;
+    float GetFov() const { return m_Fov; }
+    void SetFov(float radians) { m_Fov = radians; }
+    void GetAspectRatio(int &width, int &height) const {
+        width = m_AspectW;
+        height = m_AspectH;
+    }
+    void SetAspectRatio(int width, int height) {
+        m_AspectW = width;
+        m_AspectH = height;
+    }
+    float GetFrontPlane() const { return m_Near; }
+    void SetFrontPlane(float d) { m_Near = d; }
+    float GetBackPlane() const { return m_Far; }
+    void SetBackPlane(float d) { m_Far = d; }
+
+    bool LoadData(const nlohmann::json &entry, CKCompositionReader &reader) override;
+    void SaveData(nlohmann::json &entry, CKCompositionWriter &writer) const override;
+
+private:
+    float m_Fov = 0.5f;
+    int m_AspectW = 4, m_AspectH = 3;
+    float m_Near = 1.0f, m_Far = 4000.0f;
+};
+
+class CKLight : public CK3dEntity {
+public:
+    using CK3dEntity::CK3dEntity;
+    float GetLightPower() const { return m_Power; }
+    void SetLightPower(float power) { m_Power = power; }
+    // r, g, b, a in 0..1.
+    const float *GetColor() const { return m_Color; }
+    void SetColor(float r, float g, float b, float a = 1.0f);
+    float GetRange() const { return m_Range; }
+    void SetRange(float range) { m_Range = range; }
+    bool GetActivity() const { return m_Active; }
+    void Active(bool active) { m_Active = active; }
+
+    bool LoadData(const nlohmann::json &entry, CKCompositionReader &reader) override;
+    void SaveData(nlohmann::json &entry, CKCompositionWriter &writer) const override;
+
+private:
+    float m_Power = 1.0f;
+    float m_Color[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    float m_Range = 1000.0f;
+    bool m_Active = true;
+};
+
+// Animation holders: compositions keep them; their playback comes with the
+// characters' animation system.
+class CKAnimation : public CKBeObject {
+public:
+    using CKBeObject::CKBeObject;
+    float GetLength() const { return m_Length; }
+    void SetLength(float frames) { m_Length = frames; }
+    float GetFrameRate() const { return m_FrameRate; }
+    void SetFrameRate(float fps) { m_FrameRate = fps; }
+
+    bool LoadData(const nlohmann::json &entry, CKCompositionReader &reader) override;
+    void SaveData(nlohmann::json &entry, CKCompositionWriter &writer) const override;
+
+private:
+    float m_Length = 0.0f;
+    float m_FrameRate = 30.0f;
+};
+
+class CKKeyedAnimation : public CKAnimation {
+public:
+    using CKAnimation::CKAnimation;
+};
+
+class CKBodyPart : public CK3dObject {
+public:
+    using CK3dObject::CK3dObject;
+};
+
+// A character: its body parts (children) and its animations, in order.
+class CKCharacter : public CK3dEntity {
+public:
+    using CK3dEntity::CK3dEntity;
+    CKERROR AddBodyPart(CKBodyPart *part);
+    int GetBodyPartCount() const;
+    CKBodyPart *GetBodyPart(int index) const;
+    CKERROR AddAnimation(CKAnimation *animation);
+    int GetAnimationCount() const;
+    CKAnimation *GetAnimation(int index) const;
+
+    bool LoadData(const nlohmann::json &entry, CKCompositionReader &reader) override;
+    void ResolveData(const nlohmann::json &entry, CKCompositionReader &reader) override;
+    void SaveData(nlohmann::json &entry, CKCompositionWriter &writer) const override;
+
+private:
+    std::vector<CK_ID> m_BodyParts;
+    std::vector<CK_ID> m_Animations;
+};
