@@ -11,6 +11,7 @@
 #include <memory>
 
 CMorvaneSoundManager g_SoundManager;
+bool g_SoundDebug = false;
 
 namespace {
 

@@ -68,6 +68,9 @@ private:
 
 extern CMorvaneSoundManager g_SoundManager;
 
+// While set, SoundPlayer logs every sound it starts.
+extern bool g_SoundDebug;
+
 // The engine's interface callback during loads: keeps streamed sounds fed and
 // the loading picture moving, at most every 300 ms.
 int SoundLoadingCallback(int reason);

@@ -33,6 +33,9 @@ struct FakeSoundBackend::Wave {
     float gain = 1.0f;
     float pitch = 1.0f;
     std::unique_ptr<FakeBuffer> source;
+    CKWaveSound *external = nullptr; // an engine object standing for this wave
+
+    CKWaveSound *Key() { return external ? external : reinterpret_cast<CKWaveSound *>(this); }
 };
 
 FakeSoundBackend::FakeSoundBackend() = default;
@@ -69,7 +72,7 @@ void FakeSoundBackend::Frame(float ms) {
 
 FakeSoundBackend::Wave *FakeSoundBackend::Get(CKWaveSound *wave) const {
     for (const auto &w : m_Waves) {
-        if (reinterpret_cast<CKWaveSound *>(w.get()) == wave) {
+        if (w->Key() == wave) {
             return w.get();
         }
     }
@@ -79,8 +82,15 @@ FakeSoundBackend::Wave *FakeSoundBackend::Get(CKWaveSound *wave) const {
 }
 
 bool FakeSoundBackend::IsAlive(CKWaveSound *wave) const {
-    return std::any_of(m_Waves.begin(), m_Waves.end(),
-                       [&](const auto &w) { return reinterpret_cast<CKWaveSound *>(w.get()) == wave; });
+    return std::any_of(m_Waves.begin(), m_Waves.end(), [&](const auto &w) { return w->Key() == wave; });
+}
+
+CKWaveSound *FakeSoundBackend::AddExternalWave(CKWaveSound *handle, const std::string &name,
+                                               const std::string &file) {
+    CKWaveSound *wave = CreateWave(name, false);
+    m_Waves.back()->external = handle;
+    LoadWaveFile(handle, file, false);
+    return wave == nullptr ? nullptr : handle;
 }
 
 void FakeSoundBackend::MarkForDeletion(CKWaveSound *wave) {
@@ -124,7 +134,7 @@ bool FakeSoundBackend::GetCameraRelativePosition(CK3dEntity *entity, SoundVector
 CKWaveSound *FakeSoundBackend::FindWave(std::string_view name) const {
     for (const auto &w : m_Waves) {
         if (w->name == name) {
-            return reinterpret_cast<CKWaveSound *>(w.get());
+            return w->Key();
         }
     }
     return nullptr;
@@ -134,13 +144,12 @@ CKWaveSound *FakeSoundBackend::CreateWave(std::string_view name, bool) {
     auto wave = std::make_unique<Wave>();
     wave->name = std::string(name);
     m_Waves.push_back(std::move(wave));
-    return reinterpret_cast<CKWaveSound *>(m_Waves.back().get());
+    return m_Waves.back()->Key();
 }
 
 void FakeSoundBackend::DestroyWave(CKWaveSound *wave) {
-    const auto it = std::find_if(m_Waves.begin(), m_Waves.end(), [&](const auto &w) {
-        return reinterpret_cast<CKWaveSound *>(w.get()) == wave;
-    });
+    const auto it =
+        std::find_if(m_Waves.begin(), m_Waves.end(), [&](const auto &w) { return w->Key() == wave; });
     if (it == m_Waves.end()) {
         ADD_FAILURE() << "destroying a wave twice";
         return;
@@ -151,7 +160,7 @@ void FakeSoundBackend::DestroyWave(CKWaveSound *wave) {
 std::vector<CKWaveSound *> FakeSoundBackend::ListWaves() const {
     std::vector<CKWaveSound *> list;
     for (const auto &w : m_Waves) {
-        list.push_back(reinterpret_cast<CKWaveSound *>(w.get()));
+        list.push_back(w->Key());
     }
     return list;
 }

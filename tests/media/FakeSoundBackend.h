@@ -34,6 +34,8 @@ public:
     void SetEntityPosition(CK3dEntity *entity, SoundVector position) { m_Positions[entity] = position; }
     void FailDuplicates(bool fail) { m_FailDuplicates = fail; }
     void MarkForDeletion(CKWaveSound *wave);
+    // Lets an engine wave object stand for a wave of the file's content.
+    CKWaveSound *AddExternalWave(CKWaveSound *handle, const std::string &name, const std::string &file);
     bool IsAlive(CKWaveSound *wave) const;
     std::vector<FakeBuffer *> LiveDuplicates() const;
     FakeBuffer *Source(CKWaveSound *wave) const;

@@ -13,3 +13,8 @@ inline constexpr CKGUID kMorvaneAuthorGuid{0x56495254, 0x4f4f4c53};
 int DoNothingReturnZero();
 
 CKObjectDeclaration *FillBehaviorMorvane2BootDecl();
+CKObjectDeclaration *FillBehaviorSoundPlayerDecl();
+CKObjectDeclaration *FillBehaviorSetMusicTrackDecl();
+CKObjectDeclaration *FillBehaviorGetSoundInfoDecl();
+CKObjectDeclaration *FillBehaviorRemoveMP3BlankDecl();
+CKObjectDeclaration *FillBehaviorPreloadSoundDecl();
