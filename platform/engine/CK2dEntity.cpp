@@ -14,7 +14,7 @@ void CK2dEntity::GetPosition(float &x, float &y) const {
 }
 
 void CK2dEntity::SetPosition(float x, float y) {
-    m_Rect.SetPosition(x, y);
+    m_Rect.SetDimension(x, y, m_Rect.GetWidth(), m_Rect.GetHeight());
 }
 
 void CK2dEntity::GetSize(float &width, float &height) const {
@@ -23,7 +23,8 @@ void CK2dEntity::GetSize(float &width, float &height) const {
 }
 
 void CK2dEntity::SetSize(float width, float height) {
-    m_Rect.SetSize(width, height);
+    m_Rect.right = m_Rect.left + width;
+    m_Rect.bottom = m_Rect.top + height;
 }
 
 void CK2dEntity::SetSourceRect(const VxRect &rect) {

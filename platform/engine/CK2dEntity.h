@@ -5,7 +5,7 @@
 
 #include "engine/CKBeObject.h"
 #include "engine/CKBitmapData.h"
-#include "engine/VxRect.h"
+#include "engine/VxMath.h"
 
 class CKMaterial;
 class CKRenderContext;

@@ -448,7 +448,7 @@ CK2dEntity *CKRenderContext::Pick2D(float x, float y) const {
         for (auto it = order.rbegin(); it != order.rend(); ++it) {
             CK2dEntity *e = *it;
             if (e->IsBackground() == background && e->IsVisible() && e->IsPickable() &&
-                e->GetRect().IsInside(x, y))
+                e->GetRect().IsInside(Vx2DVector(x, y)))
                 return e;
         }
     return nullptr;

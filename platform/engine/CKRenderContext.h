@@ -6,7 +6,7 @@
 
 #include "engine/CKObject.h"
 #include "engine/VxRasterizer.h"
-#include "engine/VxRect.h"
+#include "engine/VxMath.h"
 
 #include <cstdint>
 #include <filesystem>
