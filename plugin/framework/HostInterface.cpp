@@ -1,5 +1,6 @@
 #include "plugin/framework/HostInterface.h"
 
+#include "plugin/framework/ArrayManager.h"
 #include "plugin/framework/Globals.h"
 #include "plugin/framework/SubTitle.h"
 #include "plugin/media/BinkManager.h"
@@ -87,16 +88,16 @@ MORVANE_HOST_EXPORT bool PauseRequested() {
     return g_PauseRequested;
 }
 
-MORVANE_HOST_EXPORT const char *GetMvnGameString(const char *) {
-    return "";
+MORVANE_HOST_EXPORT const char *GetMvnGameString(const char *stringId) {
+    return g_ArrayManager.GetGameString(stringId);
 }
 
 MORVANE_HOST_EXPORT int GetSceneNumber() {
     return g_SceneNumber;
 }
 
-MORVANE_HOST_EXPORT const char *GetCMOFromScene(int) {
-    return nullptr;
+MORVANE_HOST_EXPORT const char *GetCMOFromScene(int scene) {
+    return g_ArrayManager.GetCMOScene(scene);
 }
 
 MORVANE_HOST_EXPORT void CKContextCreate(CKContext *context, HostWindow mainWindow) {

@@ -106,3 +106,17 @@ TEST(HostInterface, CallsWithoutAnEffectHereAreHarmless) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(HostInterface, GameStringsAndSceneCompositionsComeFromTheTablesWithTheirReportsOnAMiss) {
+    testing_support::DebugCapture capture;
+    EXPECT_STREQ(GetMvnGameString("SubTitle_Intro"), "");
+    EXPECT_EQ(capture.Take(), "Assert: GetGameString: can't find item 'SubTitle_Intro' in array\n");
+    EXPECT_STREQ(GetMvnGameString(nullptr), "");
+    EXPECT_EQ(capture.Take(), "Assert: in_StringId cannot be NULL!\n");
+    EXPECT_EQ(GetCMOFromScene(21030), nullptr);
+    EXPECT_EQ(capture.Take(), "Assert: CArrayManager::GetCMOScene: Can't find CMO for scene 21030\n");
+}
+
+} // namespace
