@@ -1,9 +1,15 @@
 #include "plugin/framework/HostInterface.h"
 
+#include "TableFixtures.h"
+#include "plugin/framework/ArrayManager.h"
 #include "plugin/framework/Globals.h"
 #include "plugin/media/MorvaneSoundManager.h"
 #include "shared/GameOptions.h"
 #include "support/Capture.h"
+#include "support/GameTables.h"
+#include "support/TempFolder.h"
+
+#include "engine/CKAll.h"
 
 #include <gtest/gtest.h>
 
@@ -117,6 +123,41 @@ TEST(HostInterface, GameStringsAndSceneCompositionsComeFromTheTablesWithTheirRep
     EXPECT_EQ(capture.Take(), "Assert: in_StringId cannot be NULL!\n");
     EXPECT_EQ(GetCMOFromScene(21030), nullptr);
     EXPECT_EQ(capture.Take(), "Assert: CArrayManager::GetCMOScene: Can't find CMO for scene 21030\n");
+}
+
+} // namespace
+
+namespace {
+
+std::string Text(const std::vector<std::uint8_t> &bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
+
+TEST(HostInterface, ThePlayersLanguagePrefixChoosesTheStringTableTheHostReadsFrom) {
+    testing_support::TempFolder folder;
+    testing_support::CurrentFolder current(folder.Path());
+    folder.Write("Data/GlobalLists.dat", Text(table_fixtures::GlobalListsBytes(table_fixtures::kFullSource)));
+    folder.Write("Data/string.dat", Text(table_fixtures::StringFileBytes("SubTitle_Intro Welcome\n")));
+    folder.Write("Data/frstring.dat", Text(table_fixtures::StringFileBytes("SubTitle_Intro Bienvenue\n")));
+    CKContext context;
+    testing_support::CreateGameTables(context);
+    g_NemoContext = &context;
+
+    testing_support::DebugCapture capture;
+    {
+        std::string prefix = "fr";
+        SetIsInPlayerMode(prefix.c_str(), 1, 0, 0, 11);
+    }
+    g_ArrayManager.Init();
+    capture.Take();
+    EXPECT_STREQ(GetMvnGameString("subtitle_intro"), "Bienvenue");
+    EXPECT_STREQ(GetCMOFromScene(100), "harbour.cmo");
+    EXPECT_EQ(capture.Take(), "");
+
+    g_ArrayManager.ResetArrayPointers();
+    g_NemoContext = nullptr;
+    g_LanguagePrefix.clear();
+    g_IsInPlayerMode = false;
 }
 
 } // namespace
