@@ -8,8 +8,10 @@ std::unique_ptr<CSoundBackend> MakeEngineSoundBackend(CKContext *) {
 }
 #else
 
+#include "engine/CK3dEntity.h"
 #include "engine/CKContext.h"
 #include "engine/CKLevel.h"
+#include "engine/CKRenderContext.h"
 #include "engine/CKSound.h"
 #include "engine/CKSoundManager.h"
 #include "engine/CKTimeManager.h"
@@ -18,6 +20,16 @@ std::unique_ptr<CSoundBackend> MakeEngineSoundBackend(CKContext *) {
 #include <unordered_map>
 
 namespace {
+
+// The camera the render context draws through, once the engine's render
+// contexts carry one.
+template <class RenderContext> CKCamera *AttachedCamera(RenderContext *renderContext) {
+    if constexpr (requires { renderContext->GetAttachedCamera(); }) {
+        return renderContext ? renderContext->GetAttachedCamera() : nullptr;
+    } else {
+        return nullptr;
+    }
+}
 
 // A view of an engine buffer; the duplicate kind gives its buffer back to the
 // engine sound manager when it goes.
@@ -99,9 +111,19 @@ public:
         const CKTimeManager *time = m_Context->GetTimeManager();
         return time ? time->GetLastDeltaTime() : 0.0f;
     }
-    // The engine's render context has no camera to place sounds against yet.
-    bool GetCameraRelativePosition(CK3dEntity *, SoundVector &) const override { return false; }
-    bool HasCurrentCamera() const override { return false; }
+    bool GetCameraRelativePosition(CK3dEntity *entity, SoundVector &position) const override {
+        CKCamera *camera = AttachedCamera(m_Context->GetPlayerRenderContext());
+        if (!camera || !entity) {
+            return false;
+        }
+        VxVector p;
+        entity->GetPosition(&p, camera);
+        position = {p.x, p.y, p.z};
+        return true;
+    }
+    bool HasCurrentCamera() const override {
+        return AttachedCamera(m_Context->GetPlayerRenderContext()) != nullptr;
+    }
 
     CKWaveSound *FindWave(std::string_view name) const override {
         return Wave(m_Context->GetObjectByNameAndClass(name, CKCID_WAVESOUND));

@@ -1,5 +1,6 @@
 #include "SoundFixture.h"
 
+#include "engine/CK3dEntity.h"
 #include "engine/CKAll.h"
 #include "engine/CKBehavior.h"
 #include "engine/CKBehaviorPrototype.h"
@@ -295,6 +296,26 @@ TEST_F(SoundBlockTest, StartWaitsForACamera) {
     EXPECT_FALSE(block->IsInputActive(0));
     EXPECT_TRUE(block->IsOutputActive(0));
     EXPECT_EQ(g_SoundManager.GetSounds().size(), 1u);
+}
+
+TEST_F(SoundBlockTest, TargetEntityMakesAPositionalSound) {
+    backend.AddFile("river.wav", 22050, 1, 22050);
+    auto *entity = static_cast<CKBeObject *>(context.CreateObject(CKCID_3DENTITY, "Fountain"));
+    backend.SetEntityPosition(CKCast<CK3dEntity>(entity, CKCID_3DENTITY), {0.0f, 0.0f, 7.0f});
+    CKBehavior *block = MakeBlock(FillBehaviorSoundPlayerDecl, entity);
+    SetText(block, 0, "river.wav");
+    SetBool(block, 1, true);
+    block->ActivateInput(0);
+    Run(block);
+    CMorvaneSound *sound = LocalSound(block);
+    ASSERT_NE(sound, nullptr);
+    EXPECT_EQ(static_cast<void *>(sound->GetEntity()), static_cast<void *>(entity));
+    EXPECT_EQ(backend.GetWaveType(sound->GetWaveSound()), kWaveTypePoint);
+    EXPECT_EQ(static_cast<FakeBuffer *>(sound->GetOwnBuffer())->Get3dPosition().z, 7.0f);
+    // A scene change drops it with the other positional sounds.
+    g_SoundManager.RemovePositionalSounds();
+    EXPECT_EQ(Run(block), CKBR_OK);
+    EXPECT_TRUE(block->IsOutputActive(1));
 }
 
 TEST_F(SoundBlockTest, RandomPitchWithinTheVariance) {

@@ -9,6 +9,7 @@
 #include "plugin/media/SoundBackend.h"
 #include "plugin/media/SoundRules.h"
 
+#include "engine/CK3dEntity.h"
 #include "engine/CKAll.h"
 #include "engine/CKBehavior.h"
 #include "engine/CKBehaviorPrototype.h"
@@ -71,12 +72,7 @@ const char *ScriptName(const CKBehavior *behavior) {
 
 // The entity a sound follows: the block's target when that is a 3D entity.
 CK3dEntity *TargetEntity(const CKBehavior *behavior) {
-    CKBeObject *target = behavior->GetTarget();
-    if (!target || !target->IsInstanceOf(CKCID_3DENTITY)) {
-        return nullptr;
-    }
-    // Only handed on as a handle for placing the sound.
-    return reinterpret_cast<CK3dEntity *>(target);
+    return CKCast<CK3dEntity>(behavior->GetTarget(), CKCID_3DENTITY);
 }
 
 void SoundPlayerStart(CKBehavior *behavior) {
