@@ -5,6 +5,7 @@
 #include "plugin/characters/Nirelia.h"
 #include "plugin/characters/PersoManager.h"
 #include "plugin/framework/BlockRegistry.h"
+#include "plugin/media/MirrorManager.h"
 
 #include "engine/CKAll.h"
 #include "engine/CKAttributeManager.h"
@@ -198,6 +199,7 @@ TEST_F(BootTest, StartStepAndResetWriteTheBootAndResetLinesInOrder) {
     for (int frame = 0; frame < 3; ++frame)
         Frame();
     EXPECT_EQ(Count("CFadeManager::Init"), 1);
+    EXPECT_FALSE(g_MirrorManager.HasStencilBuffer()); // no render context here
     EXPECT_EQ(g_InputManager, m_Context.GetInputManager());
     EXPECT_FALSE(m_Context.GetInputManager()->IsKeyboardRepetitionEnabled());
     EXPECT_EQ(g_LevelScene, m_Context.GetCurrentLevel()->GetLevelScene());
