@@ -27,6 +27,7 @@
 #include "plugin/media/WaterEffect.h"
 #include "shared/GameOptions.h"
 
+#include "engine/CK3dEntity.h"
 #include "engine/CKAll.h"
 #include "engine/CKAttributeManager.h"
 #include "engine/CKInputManager.h"
@@ -187,8 +188,12 @@ void MorvaneBootInit() {
     if (CKRenderContext *renderContext = context->GetPlayerRenderContext())
         renderContext->SetViewRect(VxRect(0.0f, 0.0f, 800.0f, 600.0f));
 
-    // PENDING(3D entities): g_WorldReferential := the dynamic 3D entity "WorldReferential"
-    // (reusing one of that name), marked a frame (entity flags 2).
+    g_WorldReferential =
+        CKCast<CK3dEntity>(context->CreateObject(CKCID_3DENTITY, "WorldReferential",
+                                                 CK_OBJECTCREATION_USECURRENT | CK_OBJECTCREATION_DYNAMIC),
+                           CKCID_3DENTITY);
+    if (g_WorldReferential)
+        g_WorldReferential->SetFlags(g_WorldReferential->GetFlags() | CK_3DENTITY_FRAME);
 }
 
 void MorvaneBootProcess() {
@@ -281,5 +286,10 @@ void RemoveHeroineCopies() {
 }
 
 void MakePlainEntitiesFrames() {
-    // PENDING(3D entities): every object of exactly the 3D entity class gets entity flags 2.
+    CKContext *context = g_NemoContext;
+    if (!context)
+        return;
+    for (CK_ID id : context->GetObjectsListByClassID(CKCID_3DENTITY))
+        if (auto *entity = CKCast<CK3dEntity>(context->GetObject(id), CKCID_3DENTITY))
+            entity->SetFlags(entity->GetFlags() | CK_3DENTITY_FRAME);
 }

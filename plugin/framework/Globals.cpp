@@ -1,5 +1,6 @@
 #include "plugin/framework/Globals.h"
 
+#include "engine/CK3dEntity.h"
 #include "engine/CKAll.h"
 #include "engine/CKAttributeManager.h"
 #include "engine/CKBehavior.h"
@@ -205,4 +206,78 @@ CKParameter *GetLocalParameterByName(CKBehavior *behavior, const char *name) {
             return parameter;
     }
     return nullptr;
+}
+
+void OrientEntityAxisToward(CK3dEntity *entity, const VxVector &direction, int mode, float roll,
+                            const VxVector &reference, float factor, bool keepChildren, bool leaveScale) {
+    if (!entity || mode < 1 || mode > 6)
+        return;
+    enum Axis { kX, kY, kZ };
+    const Axis axis = static_cast<Axis>((mode - 1) / 2);
+
+    VxVector scale;
+    if (!leaveScale)
+        entity->GetScale(&scale, true);
+    VxVector dir = mode % 2 == 0 ? -direction : direction;
+    VxVector ref(reference.x * 0.5f, reference.y, reference.z * 0.5f);
+
+    VxVector currentDir;
+    VxVector currentUp;
+    VxVector currentRight;
+    entity->GetOrientation(&currentDir, &currentUp, &currentRight);
+    // A reference with x above 3 is a marker: take the entity's own axis.
+    if (ref.x > 1.5f)
+        ref = axis == kY ? currentDir : currentUp;
+    const VxVector current = axis == kX ? currentRight : (axis == kY ? currentUp : currentDir);
+    const VxVector delta = dir - current;
+    if (axis != kZ || SquareMagnitude(delta) > 0.002f)
+        dir = current + delta * factor;
+
+    VxVector forward;
+    VxVector up;
+    VxVector right;
+    const VxVector zero(0.0f, 0.0f, 0.0f);
+    switch (axis) {
+    case kX:
+        forward = CrossProduct(dir, ref);
+        if (forward == zero)
+            return;
+        up = CrossProduct(forward, dir);
+        right = dir;
+        break;
+    case kY:
+        forward = CrossProduct(dir, ref);
+        if (forward == zero)
+            return;
+        right = CrossProduct(dir, forward);
+        up = dir;
+        break;
+    case kZ:
+        right = CrossProduct(ref, dir);
+        if (right == zero)
+            return;
+        up = CrossProduct(dir, right);
+        forward = dir;
+        break;
+    }
+    forward.Normalize();
+    up.Normalize();
+    right.Normalize();
+    entity->SetOrientation(&forward, &up, &right, nullptr, keepChildren);
+
+    if (roll != 0.0f) {
+        const VxVector ownAxis(axis == kX ? 1.0f : 0.0f, axis == kY ? 1.0f : 0.0f, axis == kZ ? 1.0f : 0.0f);
+        entity->Rotate(&ownAxis, roll, entity, keepChildren);
+    }
+    if (!leaveScale)
+        entity->SetScale(&scale, keepChildren, true);
+}
+
+void SetOrientationFromEulerDegrees(CK3dEntity *entity, float x, float y, float z) {
+    if (!entity)
+        return;
+    constexpr float kDegreesToRadians = 0.017453292f;
+    VxQuaternion rotation;
+    rotation.FromEulerAngles(x * kDegreesToRadians, y * kDegreesToRadians, z * kDegreesToRadians);
+    entity->SetQuaternion(&rotation, entity->GetParent(), true, true);
 }

@@ -22,6 +22,7 @@ class CK3dEntity;
 class CKBehavior;
 class CKParameter;
 class VxBigFile;
+class VxVector;
 
 // Requests exchanged with the player.
 extern int g_BinkRequested;    // 0 none, 1 asked by a script, 2 replayed from the main menu
@@ -79,6 +80,16 @@ void MigrateAttribute(const char *oldName, int newType);
 // Removes and sets the attribute again on every holder, so that its callback runs anew.
 void ReapplyAttribute(int type);
 CKParameter *GetLocalParameterByName(CKBehavior *behavior, const char *name);
+
+// Turns one axis of the entity toward a direction, blended from where it points
+// by factor (0..1). mode: 1/2 the X axis toward +/- direction, 3/4 the Y axis,
+// 5/6 the Z axis. The reference fixes the rotation about that axis (its x and z
+// count half; an x above 3 means "the entity's own up, or forward for Y"); roll
+// then turns about the axis, in radians.
+void OrientEntityAxisToward(CK3dEntity *entity, const VxVector &direction, int mode, float roll,
+                            const VxVector &reference, float factor, bool keepChildren, bool leaveScale);
+// Euler angles in degrees, relative to the entity's parent; children stay, the scale stays.
+void SetOrientationFromEulerDegrees(CK3dEntity *entity, float x, float y, float z);
 
 // A number between min and max, both ends included, from the game's generator.
 float RandomFloat(float min, float max);

@@ -7,6 +7,7 @@
 #include "plugin/framework/BlockRegistry.h"
 #include "plugin/media/MirrorManager.h"
 
+#include "engine/CK3dEntity.h"
 #include "engine/CKAll.h"
 #include "engine/CKAttributeManager.h"
 #include "engine/CKBehavior.h"
@@ -425,6 +426,25 @@ TEST_F(BootTest, TheRenderCallbacksAreInstalledOnceAndRemovedByTheReset) {
     m_Steps.clear();
     render->Render();
     EXPECT_TRUE(m_Steps.empty());
+}
+
+TEST_F(BootTest, TheWorldReferentialIsOneFrameEntityAndLoadingMakesPlainEntitiesFrames) {
+    auto *plain = CKCast<CK3dEntity>(m_Context.CreateObject(CKCID_3DENTITY, "Marker"), CKCID_3DENTITY);
+    auto *camera = CKCast<CK3dEntity>(m_Context.CreateObject(CKCID_CAMERA, "Camera21030"), CKCID_CAMERA);
+    ASSERT_NE(plain, nullptr);
+    ASSERT_NE(camera, nullptr);
+    Start();
+    EXPECT_TRUE(plain->GetFlags() & CK_3DENTITY_FRAME);
+    EXPECT_FALSE(camera->GetFlags() & CK_3DENTITY_FRAME); // only the plain entity class
+    Frame();
+    ASSERT_NE(g_WorldReferential, nullptr);
+    EXPECT_STREQ(g_WorldReferential->GetName(), "WorldReferential");
+    EXPECT_TRUE(g_WorldReferential->IsDynamic());
+    EXPECT_TRUE(g_WorldReferential->GetFlags() & CK_3DENTITY_FRAME);
+    CK3dEntity *first = g_WorldReferential;
+    m_Boot->ActivateInput(0);
+    Frame();
+    EXPECT_EQ(g_WorldReferential, first);
 }
 
 class PumpTest : public testing::Test {

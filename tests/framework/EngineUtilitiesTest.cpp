@@ -1,14 +1,18 @@
 #include "plugin/framework/Boot.h"
 #include "plugin/framework/Globals.h"
 
+#include "engine/CK3dEntity.h"
 #include "engine/CKAll.h"
 #include "engine/CKAttributeManager.h"
 #include "engine/CKBehavior.h"
 #include "engine/CKClass.h"
 #include "engine/CKLevel.h"
 #include "engine/CKParameter.h"
+#include "engine/VxMath.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace {
 
@@ -118,6 +122,125 @@ TEST_F(EngineUtilitiesTest, LocalParametersAreFoundByExactName) {
     EXPECT_EQ(GetLocalParameterByName(behavior, "item"), nullptr);
     EXPECT_EQ(GetLocalParameterByName(behavior, nullptr), nullptr);
     EXPECT_EQ(GetLocalParameterByName(nullptr, "Item"), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+class OrientTest : public testing::Test {
+protected:
+    // A fresh entity, facing the world's axes.
+    CK3dEntity *Fresh() {
+        auto *entity = CKCast<CK3dEntity>(m_Context.CreateObject(CKCID_3DENTITY, "Head"), CKCID_3DENTITY);
+        EXPECT_NE(entity, nullptr);
+        return entity;
+    }
+
+    // The entity's axes in the world: 0 right (X), 1 up (Y), 2 forward (Z).
+    static VxVector Axis(const CK3dEntity *entity, int index) {
+        VxVector dir, up, right;
+        entity->GetOrientation(&dir, &up, &right);
+        return index == 0 ? right : (index == 1 ? up : dir);
+    }
+
+    static ::testing::AssertionResult Near(const VxVector &actual, const VxVector &expected) {
+        const VxVector d = actual - expected;
+        if (d.SquareMagnitude() < 1e-10f)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+               << "(" << actual.x << ", " << actual.y << ", " << actual.z << ") instead of (" << expected.x
+               << ", " << expected.y << ", " << expected.z << ")";
+    }
+
+    CKContext m_Context;
+};
+
+TEST_F(OrientTest, AFullTurnPointsTheChosenAxisAlongTheDirection) {
+    struct Case {
+        int mode;
+        VxVector direction;
+        VxVector reference;
+        int axis;
+        VxVector expected;
+    };
+    const Case cases[] = {
+        {1, {0, 0, 1}, {0, 1, 0}, 0, {0, 0, 1}}, {2, {0, 0, 1}, {0, 1, 0}, 0, {0, 0, -1}},
+        {3, {1, 0, 0}, {0, 0, 2}, 1, {1, 0, 0}}, {4, {1, 0, 0}, {0, 0, 2}, 1, {-1, 0, 0}},
+        {5, {3, 0, 0}, {0, 1, 0}, 2, {1, 0, 0}}, {6, {3, 0, 0}, {0, 1, 0}, 2, {-1, 0, 0}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.mode);
+        CK3dEntity *entity = Fresh();
+        OrientEntityAxisToward(entity, c.direction, c.mode, 0.0f, c.reference, 1.0f, false, false);
+        EXPECT_TRUE(Near(Axis(entity, c.axis), c.expected));
+        // The other two axes stay a right-handed orthonormal frame.
+        const VxVector x = Axis(entity, 0), y = Axis(entity, 1), z = Axis(entity, 2);
+        EXPECT_TRUE(Near(CrossProduct(y, z), x));
+        EXPECT_NEAR(x.SquareMagnitude(), 1.0f, 1e-5f);
+    }
+}
+
+TEST_F(OrientTest, AReferenceAlongTheDirectionOrAnUnknownModeChangesNothing) {
+    CK3dEntity *entity = Fresh();
+    const VxVector scale(2.0f, 3.0f, 4.0f);
+    entity->SetScale(&scale);
+    OrientEntityAxisToward(entity, VxVector(0, 1, 0), 1, 0.5f, VxVector(0, 2, 0), 1.0f, false, false);
+    OrientEntityAxisToward(entity, VxVector(1, 0, 0), 7, 0.5f, VxVector(0, 1, 0), 1.0f, false, false);
+    OrientEntityAxisToward(entity, VxVector(1, 0, 0), 0, 0.5f, VxVector(0, 1, 0), 1.0f, false, false);
+    EXPECT_TRUE(Near(Axis(entity, 0), VxVector(1, 0, 0)));
+    EXPECT_TRUE(Near(Axis(entity, 1), VxVector(0, 1, 0)));
+    VxVector kept;
+    entity->GetScale(&kept);
+    EXPECT_TRUE(Near(kept, scale));
+}
+
+TEST_F(OrientTest, WithoutBlendingTheXAxisStaysAndTheReferenceRebuildsTheOthers) {
+    CK3dEntity *entity = Fresh();
+    OrientEntityAxisToward(entity, VxVector(0, 0, 1), 1, 0.0f, VxVector(0, 1, 1), 0.0f, false, false);
+    EXPECT_TRUE(Near(Axis(entity, 0), VxVector(1, 0, 0)));
+    // forward = X x (0, 1, 0.5): the up axis leans toward the reference.
+    const VxVector up = Axis(entity, 1);
+    EXPECT_GT(up.z, 0.1f);
+    EXPECT_NEAR(up.x, 0.0f, 1e-6f);
+}
+
+TEST_F(OrientTest, ANearlyReachedForwardAxisTakesTheDirectionUnblended) {
+    // Within the dead zone the Z modes use the direction as given, whatever the factor.
+    CK3dEntity *entity = Fresh();
+    OrientEntityAxisToward(entity, VxVector(0.03f, 0, 1), 5, 0.0f, VxVector(0, 1, 0), 0.0f, false, false);
+    EXPECT_TRUE(Near(Axis(entity, 2), Normalize(VxVector(0.03f, 0, 1))));
+    // Beyond it, a factor of 0 keeps the axis where it was.
+    CK3dEntity *other = Fresh();
+    OrientEntityAxisToward(other, VxVector(1, 0, 1), 5, 0.0f, VxVector(0, 1, 0), 0.0f, false, false);
+    EXPECT_TRUE(Near(Axis(other, 2), VxVector(0, 0, 1)));
+}
+
+TEST_F(OrientTest, RollTurnsAboutTheChosenAxis) {
+    CK3dEntity *entity = Fresh();
+    OrientEntityAxisToward(entity, VxVector(0, 0, 1), 5, 1.5707964f, VxVector(0, 1, 0), 1.0f, false, false);
+    EXPECT_TRUE(Near(Axis(entity, 2), VxVector(0, 0, 1)));
+    const VxVector right = Axis(entity, 0);
+    EXPECT_NEAR(right.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(std::fabs(right.y), 1.0f, 1e-5f);
+}
+
+TEST_F(OrientTest, EulerDegreesAreSetRelativeToTheParentKeepingTheScale) {
+    CK3dEntity *parent = Fresh();
+    CK3dEntity *child = Fresh();
+    child->SetParent(parent);
+    const VxVector yAxis(0, 1, 0);
+    parent->Rotate(&yAxis, 1.5707964f);
+    const VxVector scale(2.0f, 2.0f, 2.0f);
+    child->SetScale(&scale);
+
+    SetOrientationFromEulerDegrees(child, 0.0f, 90.0f, 0.0f);
+    // A quarter turn on top of the parent's quarter turn: facing back.
+    EXPECT_TRUE(Near(Axis(child, 2), VxVector(0, 0, -1)));
+    VxVector kept;
+    child->GetScale(&kept);
+    EXPECT_TRUE(Near(kept, scale));
+    SetOrientationFromEulerDegrees(nullptr, 1.0f, 2.0f, 3.0f);
 }
 
 } // namespace
