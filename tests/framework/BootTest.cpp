@@ -11,7 +11,6 @@
 #include "engine/CKAll.h"
 #include "engine/CKAttributeManager.h"
 #include "engine/CKBehavior.h"
-#include "engine/CKClass.h"
 #include "engine/CKInputManager.h"
 #include "engine/CKLevel.h"
 #include "engine/CKParameter.h"
@@ -83,10 +82,6 @@ std::string Join(const std::vector<std::string> &lines) {
         text += line;
     return text;
 }
-
-// A render object of a kind the game does not know: what the fog attribute goes on.
-constexpr CK_CLASSID kTestRenderObject = 900;
-CK_REGISTER_CLASS(CKRenderObject, kTestRenderObject, CKCID_RENDEROBJECT, "Test Render Object");
 
 // The log holds the pieces in order; whole lines that other parts of the game
 // write between them are passed over.
@@ -297,7 +292,7 @@ TEST_F(BootTest, ALoadedCompositionForgetsThePreviousRunAndRegistersTheFogAttrib
     CKAttributeManager *attributes = m_Context.GetAttributeManager();
     const CKAttributeType old =
         attributes->RegisterNewAttributeType("ExcludeFromFog", CKPGUID_NONE, CKCID_BEOBJECT);
-    auto *veiled = static_cast<CKBeObject *>(m_Context.CreateObject(kTestRenderObject, "Veiled"));
+    auto *veiled = static_cast<CKBeObject *>(m_Context.CreateObject(CKCID_3DOBJECT, "Veiled"));
     ASSERT_TRUE(veiled->SetAttribute(old));
     ASSERT_TRUE(veiled->IsInstanceOf(CKCID_RENDEROBJECT));
     g_SceneNumber = 21030;

@@ -5,7 +5,6 @@
 #include "engine/CKAll.h"
 #include "engine/CKAttributeManager.h"
 #include "engine/CKBehavior.h"
-#include "engine/CKClass.h"
 #include "engine/CKLevel.h"
 #include "engine/CKParameter.h"
 #include "engine/VxMath.h"
@@ -16,18 +15,9 @@
 
 namespace {
 
-// Until the engine has characters and keyed animations of its own, plain
-// behavioural objects stand in for them under their class ids.
-void StandInFor(CK_CLASSID cid, const char *name) {
-    if (!CKGetClassDesc(cid))
-        CKRegisterClass(CKClassDesc{cid, CKCID_BEOBJECT, name, &CKMakeObject<CKBeObject>});
-}
-
 class EngineUtilitiesTest : public testing::Test {
 protected:
     void SetUp() override {
-        StandInFor(CKCID_CHARACTER, "Character");
-        StandInFor(CKCID_KEYEDANIMATION, "Keyed Animation");
         g_NemoContext = &m_Context;
         g_AttributeManager = m_Context.GetAttributeManager();
     }
