@@ -114,6 +114,8 @@ void MorvaneBootInit() {
 
     SetWorkingFolder();
     OpenDebugLog();
+    if (!context)
+        return;
 
     CacheEngineManagers(context);
 
