@@ -7,6 +7,7 @@
 #include "engine/CKAll.h"
 #include "engine/CKBehaviorPrototype.h"
 #include "engine/CKPluginManager.h"
+#include "os/DynamicLibrary.h"
 
 #include <gtest/gtest.h>
 
@@ -83,6 +84,18 @@ TEST_F(PluginLoadTest, TheBootBlockIsDeclaredExactly) {
     EXPECT_NE(proto->GetBehaviorCallbackFct(), nullptr);
     EXPECT_EQ(proto->GetBehaviorCallbackMask(), CKCB_BEHAVIORALL);
     EXPECT_EQ(proto->GetBehaviorCallbackArg(), nullptr);
+}
+
+TEST_F(PluginLoadTest, OnlyTheEntryPointsAndTheHostInterfaceAreExported) {
+    os::DynamicLibrary library;
+    ASSERT_TRUE(library.Open(std::string(MORVANE_PLUGIN_DIR) + "/Morvane.so")) << library.Error();
+    for (const char *name : {"CKGetPluginInfoCount", "CKGetPluginInfo", "RegisterBehaviorDeclarations",
+                             "SetIsInPlayerMode", "BinkRequested"})
+        EXPECT_NE(library.Symbol(name), nullptr) << name;
+    // The game's own functions and globals stay inside the library.
+    for (const char *name : {"_Z15MorvaneBootInitv", "_Z16SetWorkingFolderv", "g_SceneNumber", "DebugLog",
+                             "_Z8DebugLogPKcz", "_Z28FillBehaviorMorvane2BootDeclv"})
+        EXPECT_EQ(library.Symbol(name), nullptr) << name;
 }
 
 } // namespace
