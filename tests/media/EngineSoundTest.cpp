@@ -133,6 +133,29 @@ TEST_F(EngineSoundTest, SharedWaveSurvivesTheSceneChangeWhileUsed) {
     EXPECT_EQ(Wave("click"), nullptr);
 }
 
+TEST_F(EngineSoundTest, PauseAndResumeWithTheEngine) {
+    CKWaveSound *click = g_SoundManager.LoadSound("trackb", false, false);
+    auto *sound = new CMorvaneSound;
+    sound->Init(click, 0, 0, true, true, nullptr, false, true);
+    g_SoundManager.AddSound(sound);
+    context.Play();
+    Frame(100.0f);
+    const std::uint32_t position = sound->GetOwnBuffer()->GetCurrentPosition();
+    EXPECT_EQ(position, 4410u);
+    context.Pause();
+    g_SoundManager.PauseAll();
+    EXPECT_FALSE(sound->GetOwnBuffer()->IsPlaying());
+    // Cinematic frames step the game's sounds while the engine is paused.
+    for (int i = 0; i < 3; ++i) {
+        Frame(100.0f);
+    }
+    ASSERT_TRUE(g_SoundManager.HasSound(sound));
+    context.Play();
+    g_SoundManager.ResumeAll();
+    EXPECT_TRUE(sound->GetOwnBuffer()->IsPlaying());
+    EXPECT_EQ(sound->GetOwnBuffer()->GetCurrentPosition(), position);
+}
+
 TEST_F(EngineSoundTest, MissingSoundFallsBackToSilence) {
     CKWaveSound *wave = g_SoundManager.LoadSound("Nowhere.wav", false, false);
     ASSERT_NE(wave, nullptr);
