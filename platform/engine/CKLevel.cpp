@@ -74,8 +74,8 @@ CKDWORD CKScene::GetObjectFlags(CKObject *object) const {
 CKScene *CKLevel::EnsureLevelScene() {
     if (CKScene *s = GetLevelScene())
         return s;
-    auto *s = static_cast<CKScene *>(
-        m_Context->CreateObject(CKCID_SCENE, "Level Scene", IsDynamic() ? CKDWORD(CK_OBJECTCREATION_DYNAMIC) : CKDWORD(0)));
+    auto *s = static_cast<CKScene *>(m_Context->CreateObject(
+        CKCID_SCENE, "Level Scene", IsDynamic() ? CKDWORD(CK_OBJECTCREATION_DYNAMIC) : CKDWORD(0)));
     m_LevelScene = s ? s->GetID() : 0;
     if (!m_CurrentScene)
         m_CurrentScene = m_LevelScene;
@@ -147,34 +147,49 @@ void CKLevel::ApplyNextActiveScene() {
     LaunchScene(CKCast<CKScene>(m_Context->GetObject(m_NextScene), CKCID_SCENE), m_NextActivity, m_NextReset);
 }
 
+namespace {
+
+// Calls f for every script of the behavioural objects in the scene.
+template <class F> void ForEachScript(CKScene *scene, F f) {
+    for (int i = 0; i < scene->GetObjectCount(); ++i)
+        if (auto *be = CKCast<CKBeObject>(scene->GetObject(i), CKCID_BEOBJECT))
+            for (int k = 0; k < be->GetScriptCount(); ++k)
+                if (CKBehavior *s = be->GetScript(k))
+                    f(be, s);
+}
+
+} // namespace
+
 CKERROR CKLevel::LaunchScene(CKScene *scene, CKDWORD activity, CKDWORD reset) {
     CKScene *levelScene = EnsureLevelScene();
     if (!scene)
         scene = levelScene;
     CKScene *previous = GetCurrentScene();
     m_CurrentScene = scene->GetID();
-    auto inPlay = [&](CKObject *o) { return levelScene->IsObjectHere(o) || scene->IsObjectHere(o); };
+    auto inPlay = [&](CKObject *o) {
+        return o == this || levelScene->IsObjectHere(o) || scene->IsObjectHere(o);
+    };
     // Scripts of objects left behind stop.
     if (previous && previous != scene)
-        for (int i = 0; i < previous->GetObjectCount(); ++i)
-            if (auto *b = CKCast<CKBehavior>(previous->GetObject(i), CKCID_BEHAVIOR);
-                b && b->IsScript() && !inPlay(b))
-                b->Activate(false);
-    // Scripts of objects in play start, unless told to leave them as they are.
+        ForEachScript(previous, [&](CKBeObject *owner, CKBehavior *s) {
+            if (!inPlay(owner))
+                s->Activate(false);
+        });
+    // Scripts of the level and of the objects in play start, unless told to
+    // leave them as they are.
+    auto apply = [&](CKBeObject *, CKBehavior *s) {
+        if (activity == CK_SCENEOBJECTACTIVITY_DEACTIVATE)
+            s->Activate(false);
+        else if (!s->IsActive() || reset == CK_SCENEOBJECTRESET_RESET)
+            s->Activate(true, reset != CK_SCENEOBJECTRESET_DONOTHING);
+    };
     if (activity != CK_SCENEOBJECTACTIVITY_DONOTHING) {
-        for (CKScene *s : {levelScene, scene}) {
-            for (int i = 0; i < s->GetObjectCount(); ++i) {
-                auto *b = CKCast<CKBehavior>(s->GetObject(i), CKCID_BEHAVIOR);
-                if (!b || !b->IsScript())
-                    continue;
-                if (activity == CK_SCENEOBJECTACTIVITY_DEACTIVATE)
-                    b->Activate(false);
-                else if (!b->IsActive() || reset == CK_SCENEOBJECTRESET_RESET)
-                    b->Activate(true, reset != CK_SCENEOBJECTRESET_DONOTHING);
-            }
-            if (s == scene)
-                break;
-        }
+        for (int k = 0; k < GetScriptCount(); ++k)
+            if (CKBehavior *s = GetScript(k))
+                apply(this, s);
+        ForEachScript(levelScene, apply);
+        if (scene != levelScene)
+            ForEachScript(scene, apply);
     }
     if (CKBehaviorManager *bm = m_Context->GetBehaviorManager())
         bm->Broadcast(CKM_BEHAVIORNEWSCENE);

@@ -52,16 +52,24 @@ TEST(Plugins, ParsePluginsStoresDeclarationsInOrderOnce) {
     CKPluginManager *pm = CKGetPluginManager();
     EXPECT_EQ(pm->GetPluginCount(CKPLUGIN_BEHAVIOR_DLL), 1);
     EXPECT_GE(pm->GetPluginCount(CKPLUGIN_RENDERENGINE_DLL), 1);
-    ASSERT_EQ(pm->GetDeclarationCount(), 2);
-    EXPECT_STREQ(pm->GetDeclaration(0)->GetName(), "Counter");
-    EXPECT_STREQ(pm->GetDeclaration(1)->GetName(), "Waiter");
-    EXPECT_EQ(pm->GetDeclarationByGuid(kWaiter), pm->GetDeclaration(1));
-    EXPECT_EQ(pm->GetDeclaration(0)->GetCompatibleClassId(), CKCID_BEOBJECT);
+    // The plug-in's declarations, in the order it stored them (other tests may
+    // have registered blocks of their own in this process).
+    int first = -1;
+    for (int i = 0; i < pm->GetDeclarationCount(); ++i)
+        if (pm->GetDeclaration(i)->GetGuid() == kCounter)
+            first = i;
+    ASSERT_GE(first, 0);
+    EXPECT_STREQ(pm->GetDeclaration(first)->GetName(), "Counter");
+    ASSERT_NE(pm->GetDeclaration(first + 1), nullptr);
+    EXPECT_STREQ(pm->GetDeclaration(first + 1)->GetName(), "Waiter");
+    EXPECT_EQ(pm->GetDeclarationByGuid(kWaiter), pm->GetDeclaration(first + 1));
+    EXPECT_EQ(pm->GetDeclaration(first)->GetCompatibleClassId(), CKCID_BEOBJECT);
+    const int declarations = pm->GetDeclarationCount();
     // The same file again is the same instance: nothing new.
     const int libraries = pm->GetLibraryCount();
     EXPECT_EQ(pm->ParsePlugins(MORVANE_TEST_PLUGIN_DIR), 0);
     EXPECT_EQ(pm->GetLibraryCount(), libraries);
-    EXPECT_EQ(pm->GetDeclarationCount(), 2);
+    EXPECT_EQ(pm->GetDeclarationCount(), declarations);
 }
 
 TEST(Prototypes, DefaultsAndSettingsFromThePrototype) {
