@@ -342,3 +342,26 @@ TEST_F(StartUpTest, PluginComesFromTheProgramsFolderNotTheCallers) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(EntryTest, PaintMessagesNeverStarveTheFrames) {
+    // Five paints arrive with every pass over the input; a frame runs after each.
+    struct Painter : os::WindowBackend {
+        int passes = 0;
+        void Pump(std::uint32_t) override {
+            os::Window *window = os::InputWindow();
+            if (++passes == 20) {
+                os::PostMessage(window, os::msg::Close, 0, 0);
+                return;
+            }
+            for (int i = 0; i < 5; ++i)
+                os::PostMessage(window, os::msg::Paint, 0, 0);
+        }
+    };
+    os::SetWindowBackend(std::make_unique<Painter>());
+    EXPECT_EQ(PlayerMain("", std::make_unique<FakePlayerEngine>(engine), Game().Path()), 0);
+    EXPECT_GE(engine.processed, 19 * 5);
+}
+
+} // namespace
