@@ -1,0 +1,194 @@
+#include "engine/CKAll.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+TEST(Managers, FoundByTheirGuids) {
+    CKContext ctx;
+    const CKGUID guids[] = {INPUT_MANAGER_GUID,    SOUND_MANAGER_GUID,   ATTRIBUTE_MANAGER_GUID,
+                            MESSAGE_MANAGER_GUID,  FLOOR_MANAGER_GUID,   TIME_MANAGER_GUID,
+                            VARIABLE_MANAGER_GUID, BEHAVIOR_MANAGER_GUID};
+    for (CKGUID g : guids)
+        EXPECT_NE(ctx.GetManagerByGuid(g), nullptr) << std::hex << g.d1;
+    EXPECT_EQ(ctx.GetManagerByGuid(INPUT_MANAGER_GUID), static_cast<CKBaseManager *>(ctx.GetInputManager()));
+    EXPECT_EQ(ctx.GetManagerByGuid(CKGUID(0xf787c904, 1)), nullptr);
+    EXPECT_EQ(ctx.GetPluginManager(), CKGetPluginManager());
+}
+
+TEST(Managers, TimeLimitsAndFactor) {
+    CKContext ctx;
+    CKTimeManager *tm = ctx.GetTimeManager();
+    tm->SetMinimumDeltaTime(1.0f);
+    tm->SetMaximumDeltaTime(66.0f);
+    struct Case {
+        float measured, factor, expected;
+    } cases[] = {{0.2f, 1.0f, 1.0f}, {16.0f, 1.0f, 16.0f}, {500.0f, 1.0f, 66.0f}, {16.0f, 0.5f, 8.0f}};
+    for (const Case &c : cases) {
+        tm->SetLastDeltaTime(c.measured);
+        tm->SetTimeScaleFactor(c.factor);
+        EXPECT_FLOAT_EQ(tm->GetLastDeltaTime(), c.expected) << c.measured;
+    }
+    EXPECT_FLOAT_EQ(tm->GetTimeToWaitForLimits(0.25f), 0.75f);
+    EXPECT_FLOAT_EQ(tm->GetTimeToWaitForLimits(5.0f), 0.0f);
+}
+
+TEST(Managers, InputIsWhatTheHostSet) {
+    CKContext ctx;
+    CKInputManager *im = ctx.GetInputManager();
+    ctx.Play();
+    im->SetKeyDown(57, true); // space
+    im->SetMouseButton(0, true);
+    im->AddWheel(120);
+    ctx.Process();
+    EXPECT_TRUE(im->IsKeyDown(57));
+    EXPECT_FALSE(im->IsKeyDown(1));
+    EXPECT_FALSE(im->IsKeyDown(999));
+    EXPECT_EQ(im->GetMouseWheel(), 120);
+    ctx.Process();
+    // Still down, no longer new; the wheel moved only once.
+    EXPECT_TRUE(im->IsKeyDown(57));
+    EXPECT_FALSE(im->IsKeyToggled(57));
+    EXPECT_FALSE(im->IsMouseClicked(0));
+    EXPECT_EQ(im->GetMouseWheel(), 0);
+    im->SetJoystickButtons(0, 0x100);
+    EXPECT_EQ(im->GetJoystickButtonsState(0), 0u); // none attached
+    im->SetJoystickAttached(0, true);
+    EXPECT_EQ(im->GetJoystickButtonsState(0), 0x100u);
+}
+
+TEST(Managers, VariablesByName) {
+    CKContext ctx;
+    CKVariableManager *vm = ctx.GetVariableManager();
+    int v = 7;
+    EXPECT_EQ(vm->GetValue("Morvane/DirectSound", &v), CKERR_NOTFOUND);
+    EXPECT_EQ(v, 7);
+    vm->SetValue("CK2_3D/DisableAnimationSorting", 1);
+    EXPECT_EQ(vm->GetValue("CK2_3D/DisableAnimationSorting", &v), CK_OK);
+    EXPECT_EQ(v, 1);
+    vm->SetValue("Name", "text");
+    std::string s;
+    EXPECT_EQ(vm->GetValue("Name", &s), CK_OK);
+    EXPECT_EQ(s, "text");
+    EXPECT_EQ(vm->GetValue("Name", &v), CKERR_NOTFOUND); // not an integer
+}
+
+TEST(Managers, MessagesArriveTheNextFrameForOneFrame) {
+    CKContext ctx;
+    CKMessageManager *mm = ctx.GetMessageManager();
+    const CKMessageType t = mm->AddMessageType("OnClick");
+    EXPECT_EQ(mm->AddMessageType("OnClick"), t);
+    EXPECT_EQ(mm->GetMessageTypeByName("Nope"), -1);
+    auto *a = static_cast<CKBeObject *>(ctx.CreateObject(CKCID_GROUP, "a"));
+    auto *b = static_cast<CKBeObject *>(ctx.CreateObject(CKCID_GROUP, "b"));
+    EXPECT_FALSE(mm->SendMessageSingle(99, a));
+    EXPECT_TRUE(mm->SendMessageSingle(t, a, b));
+    EXPECT_FALSE(mm->HasReceived(a, t));
+    ctx.Play();
+    ctx.Process();
+    ASSERT_EQ(mm->GetReceivedCount(a), 1);
+    EXPECT_EQ(mm->GetReceived(a, 0)->sender, b->GetID());
+    EXPECT_EQ(mm->GetReceivedCount(b), 0);
+    ctx.Process();
+    EXPECT_EQ(mm->GetReceivedCount(a), 0);
+}
+
+TEST(Levels, ScenesStartAndStopTheirObjectsScripts) {
+    CKContext ctx;
+    auto *level = static_cast<CKLevel *>(ctx.CreateObject(CKCID_LEVEL, "Level"));
+    ctx.SetCurrentLevel(level);
+    auto *scene = static_cast<CKScene *>(ctx.CreateObject(CKCID_SCENE, "Scene21030"));
+    level->AddScene(scene);
+    auto *always = static_cast<CKBeObject *>(ctx.CreateObject(CKCID_GROUP, "Always"));
+    auto *local = static_cast<CKBeObject *>(ctx.CreateObject(CKCID_GROUP, "Local"));
+    level->AddObject(always);
+    scene->AddObjectToScene(local);
+    auto script = [&](CKBeObject *owner) {
+        auto *s = static_cast<CKBehavior *>(ctx.CreateObject(CKCID_BEHAVIOR, "S"));
+        s->AddInput("Start");
+        owner->AddScript(s);
+        return s;
+    };
+    CKBehavior *s1 = script(always);
+    CKBehavior *s2 = script(local);
+    level->LaunchScene(nullptr);
+    EXPECT_EQ(level->GetCurrentScene(), level->GetLevelScene());
+    EXPECT_TRUE(s1->IsActive());
+    EXPECT_FALSE(s2->IsActive());
+    // A scene change waits for the next frame.
+    level->SetNextActiveScene(scene, CK_SCENEOBJECTACTIVITY_SCENEDEFAULT, CK_SCENEOBJECTRESET_RESET);
+    EXPECT_EQ(level->GetCurrentScene(), level->GetLevelScene());
+    ctx.Play();
+    ctx.Process();
+    EXPECT_EQ(level->GetCurrentScene(), scene);
+    EXPECT_TRUE(s2->IsActive());
+    EXPECT_EQ(ctx.GetBehaviorManager()->GetActiveScriptCount(), 2);
+    level->LaunchScene(nullptr);
+    EXPECT_FALSE(s2->IsActive());
+    EXPECT_TRUE(s1->IsActive());
+    // Removing with dependencies takes the scripts out of the scene too.
+    scene->RemoveObjectFromScene(local);
+    EXPECT_FALSE(scene->IsObjectHere(local));
+    EXPECT_FALSE(scene->IsObjectHere(s2));
+    // Destroying an owner destroys its scripts.
+    const CK_ID s1id = s1->GetID();
+    ctx.DestroyObject(always);
+    EXPECT_EQ(ctx.GetObject(s1id), nullptr);
+    EXPECT_EQ(ctx.GetBehaviorManager()->GetActiveScriptCount(), 0);
+}
+
+TEST(Groups, MembersAndDestroyedMembers) {
+    CKContext ctx;
+    auto *g = static_cast<CKGroup *>(ctx.CreateObject(CKCID_GROUP, "BaseAlphaTextures"));
+    auto *a = static_cast<CKBeObject *>(ctx.CreateObject(CKCID_GROUP, "a"));
+    auto *b = static_cast<CKBeObject *>(ctx.CreateObject(CKCID_GROUP, "b"));
+    EXPECT_EQ(g->AddObject(a), CK_OK);
+    EXPECT_EQ(g->AddObject(a), CKERR_INVALIDPARAMETER);
+    EXPECT_EQ(g->AddObject(g), CKERR_INVALIDPARAMETER);
+    g->AddObject(b);
+    EXPECT_EQ(g->GetObjectCount(), 2);
+    ctx.DestroyObject(a);
+    EXPECT_EQ(g->GetObjectCount(), 1);
+    EXPECT_EQ(g->GetObject(0), b);
+    EXPECT_EQ(g->GetObject(1), nullptr);
+}
+
+TEST(Engine, StartUpContextAndShutDown) {
+    ASSERT_EQ(CKStartUp(), CK_OK);
+    EXPECT_GE(CKGetPluginManager()->GetPluginCount(CKPLUGIN_RENDERENGINE_DLL), 1);
+    CKContext *ctx = nullptr;
+    ASSERT_EQ(CKCreateContext(&ctx), CK_OK);
+    ASSERT_NE(ctx, nullptr);
+    EXPECT_EQ(CKCreateContext(nullptr), CKERR_INVALIDPARAMETER);
+    EXPECT_EQ(CKCloseContext(ctx), CK_OK);
+    // A folder with no libraries adds nothing.
+    testing_support::TempFolder folder;
+    folder.Write("readme.txt", "not a library");
+    folder.Write("fake.so", "not a library either");
+    EXPECT_EQ(CKGetPluginManager()->ParsePlugins(folder.Path().string()), 0);
+}
+
+TEST(Compositions, LoadedFromAFileThroughThePathResolver) {
+    testing_support::TempFolder folder;
+    folder.Write("Cmo/Base.cmo", R"({"format":"morvane-composition","version":1,"objects":[
+        {"id":1,"class":"Data Array","name":"FogArray","columns":[{"name":"scene","type":"int"}],"rows":[[21030]]},
+        {"id":2,"class":"Level","name":"Level","scenes":[3]},
+        {"id":3,"class":"Scene","name":"Scene21030","objects":[1]}]})");
+    testing_support::CurrentFolder here(folder.Path());
+    CKContext ctx;
+    std::string error;
+    std::vector<CKObject *> loaded;
+    ASSERT_EQ(ctx.Load("cmo\\BASE.CMO", &loaded, CK_LOAD_AS_DYNAMIC_OBJECT, &error), CK_OK) << error;
+    EXPECT_EQ(loaded.size(), 3u);
+    CKLevel *level = ctx.GetCurrentLevel();
+    ASSERT_NE(level, nullptr);
+    EXPECT_STREQ(level->GetName(), "Level");
+    ASSERT_EQ(level->GetSceneCount(), 1);
+    EXPECT_TRUE(level->GetScene(0)->IsObjectHere(ctx.GetObjectByName("FogArray")));
+    EXPECT_TRUE(level->GetLevelScene()->IsObjectHere(ctx.GetObjectByName("FogArray")));
+    EXPECT_TRUE(ctx.GetObjectByName("FogArray")->IsDynamic());
+    // Saved and read back through the same resolver.
+    ASSERT_EQ(ctx.Save("Cmo\\Saved.cmo", loaded), CK_OK);
+    CKContext other;
+    EXPECT_EQ(other.Load("cmo/saved.cmo", nullptr, 0, &error), CK_OK) << error;
+    EXPECT_NE(other.GetObjectByNameAndClass("FogArray", CKCID_DATAARRAY), nullptr);
+}
