@@ -1,10 +1,18 @@
 // Boot-time loading of the game tables and the per-frame string lookups.
+#include "plugin/framework/ArrayManager.h"
+#include "plugin/framework/GameTable.h"
 #include "plugin/framework/GlobalListsFile.h"
+#include "plugin/framework/Globals.h"
 #include "plugin/framework/StringFile.h"
 #include "tools/tables/TableSources.h"
 
+#include "engine/CKAll.h"
+#include "os/Debugger.h"
+#include "os/Paths.h"
+
 #include <benchmark/benchmark.h>
 
+#include <initializer_list>
 #include <string>
 
 namespace {
@@ -64,5 +72,73 @@ void BM_ReadStringFile(benchmark::State &state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
 }
 BENCHMARK(BM_ReadStringFile);
+
+// The thirteen tables, empty, as the composition brings them.
+void CreateTables(CKContext &context) {
+    auto table = [&context](const char *name, std::initializer_list<CK_ARRAYTYPE> columns) {
+        auto *array = static_cast<CKDataArray *>(context.CreateObject(CKCID_DATAARRAY, name));
+        for (CK_ARRAYTYPE type : columns)
+            array->InsertColumn(-1, type, "c");
+    };
+    constexpr CK_ARRAYTYPE I = CKARRAYTYPE_INT, F = CKARRAYTYPE_FLOAT, S = CKARRAYTYPE_STRING;
+    table("GameStateArray", {S, I});
+    table("PersoArray", {S, I, I, I});
+    table("ConceptArray", {S, I, I, I});
+    table("ItemArray", {S, I, I});
+    table("DialogArray", {S});
+    table("ExpressionArray", {S});
+    table("SceneArray", {I, I, I, I, I});
+    table("AnimDialogArray", {I, S, I});
+    table("TextArray", {S, S});
+    table("SceneNodeArray", {I, F});
+    table("ScenePanArray", {I, I, I, I, I, I, I});
+    table("AreaArray", {S});
+    table("CinematicArray", {S, I, I});
+}
+
+// The boot-time load into the engine tables (the string file is absent here).
+void BM_GlobalArrayLoad(benchmark::State &state) {
+    os::SetDebugEcho(false);
+    const std::vector<std::uint8_t> bytes = tables::EncodeGlobalLists(RealisticGlobalLists());
+    CKContext context;
+    CreateTables(context);
+    g_NemoContext = &context;
+    CArrayManager manager;
+    for (auto _ : state) {
+        manager.ClearArrays();
+        game_table::Clear(game_table::FindTable(&context, "SceneNodeArray"));
+        manager.GlobalArrayLoad(bytes);
+        context.TakeConsoleLines();
+    }
+    state.counters["concepts"] = manager.GetConceptCount();
+    g_NemoContext = nullptr;
+    os::SetDebugEcho(true);
+}
+BENCHMARK(BM_GlobalArrayLoad)->Unit(benchmark::kMicrosecond);
+
+// What the subtitles and widgets do every frame: a text by its id, among
+// 10,000, in mixed case.
+void BM_GetGameString(benchmark::State &state) {
+    CKContext context;
+    CreateTables(context);
+    g_NemoContext = &context;
+    CKDataArray *texts = game_table::FindTable(&context, "TextArray");
+    const std::vector<tables::StringEntry> strings = RealisticStrings(10000);
+    for (const tables::StringEntry &entry : strings) {
+        int row = game_table::AppendRow(texts);
+        game_table::SetString(texts, row, 0, os::ToLower(entry.id));
+        game_table::SetString(texts, row, 1, entry.text);
+    }
+    game_table::SetKeyColumn(texts, 0);
+    CArrayManager manager;
+    manager.FindArrays();
+    std::size_t next = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(manager.GetGameString(strings[next].id.c_str()));
+        next = (next + 7919) % strings.size();
+    }
+    g_NemoContext = nullptr;
+}
+BENCHMARK(BM_GetGameString);
 
 } // namespace
