@@ -115,6 +115,8 @@ public:
     virtual void SetWaveGain(CKWaveSound *wave, float gain) = 0;
     virtual void SetWavePitch(CKWaveSound *wave, float factor) = 0;
     virtual float GetWaveLengthMs(CKWaveSound *wave) const = 0;
+    // Where the wave is, in the back end's own unit; only ever given back to
+    // RestartWaveSourceAt.
     virtual std::uint32_t GetWavePlayPosition(CKWaveSound *wave) const = 0;
     virtual bool IsWavePaused(CKWaveSound *wave) const = 0;
     virtual void PositionWave(CKWaveSound *wave, CK3dEntity *entity) = 0;
