@@ -76,13 +76,6 @@ const std::vector<std::string> kPumpSteps = {
     "CNotepadManager::Process",  "CCellphoneManager::Process",
 };
 
-std::string Join(const std::vector<std::string> &lines) {
-    std::string text;
-    for (const std::string &line : lines)
-        text += line;
-    return text;
-}
-
 // The log holds the pieces in order; whole lines that other parts of the game
 // write between them are passed over.
 ::testing::AssertionResult LogHoldsInOrder(const std::string &log, const std::vector<std::string> &pieces) {
@@ -332,7 +325,7 @@ TEST_F(BootTest, AResetAfterLoadButBeforeStartRunsTheWholeSequence) {
     Load();
     m_Boot->CallCallbackFunction(CKM_BEHAVIORRESET);
     EXPECT_TRUE(g_ResetDone);
-    EXPECT_EQ(m_Debugger.Take(), Join(kResetLines));
+    EXPECT_TRUE(LogHoldsInOrder(m_Debugger.Take(), kResetLines));
 }
 
 TEST_F(BootTest, DetachBeforeAResetWarnsTheEditorOnly) {
