@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <functional>
 
@@ -250,6 +251,16 @@ TEST_F(ArrayManagerTest, ExistingGridRowsAreKeptAndNewOnesFollow) {
     LoadFull();
     EXPECT_EQ(Rows("SceneNodeArray"), 3);
     EXPECT_EQ(m_Tables.GetSceneNodeSize(100), 3.0f); // the first row of a scene wins
+}
+
+TEST_F(ArrayManagerTest, OnlyACellSizeOfZeroMeansNoGrid) {
+    WriteGlobalLists("scene 1 0 0 0\nscene 2 0 0 -0\nscene 3 0 0 nan\nscene 4 0 0 0.001\n");
+    m_Tables.Init();
+    EXPECT_EQ(m_Tables.GetSceneCount(), 4);
+    ASSERT_EQ(Rows("SceneNodeArray"), 2);
+    EXPECT_EQ(gt::GetInt(Table("SceneNodeArray"), 0, 0), 3);
+    EXPECT_TRUE(std::isnan(m_Tables.GetSceneNodeSize(3)));
+    EXPECT_EQ(m_Tables.GetSceneNodeSize(4), 0.001f);
 }
 
 TEST_F(ArrayManagerTest, EmptyNamesAreReportedAndStillAdded) {
