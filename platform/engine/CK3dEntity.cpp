@@ -324,7 +324,7 @@ bool CK3dEntity::LoadData(const nlohmann::json &entry, CKCompositionReader &read
             return false;
         m_FileParent = static_cast<CK3dEntity *>(reader.Resolve(*it));
     }
-    return true;
+    return LoadMeshLinks(entry, reader);
 }
 
 bool CK3dEntity::CheckData(const nlohmann::json &entry, CKCompositionReader &reader) {
@@ -343,6 +343,7 @@ void CK3dEntity::ResolveData(const nlohmann::json &entry, CKCompositionReader &r
     if (m_FileParent)
         SetParent(m_FileParent, false);
     m_FileParent = nullptr;
+    ResolveMeshLinks(entry, reader);
 }
 
 void CK3dEntity::SaveData(nlohmann::json &entry, CKCompositionWriter &writer) const {
@@ -357,6 +358,7 @@ void CK3dEntity::SaveData(nlohmann::json &entry, CKCompositionWriter &writer) co
         entry["zorder"] = m_ZOrder;
     if (CK3dEntity *p = GetParent())
         entry["parent"] = writer.Ref(p);
+    SaveMeshLinks(entry, writer);
 }
 
 bool CKCamera::LoadData(const nlohmann::json &entry, CKCompositionReader &reader) {

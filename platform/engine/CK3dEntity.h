@@ -16,6 +16,9 @@ inline constexpr CKDWORD CK_3DENTITY_FRAME = 0x00000002;
 inline constexpr CKDWORD VX_MOVEABLE_PICKABLE = 0x00000001;
 inline constexpr CKDWORD VX_MOVEABLE_VISIBLE = 0x00000002;
 
+class CKMesh;
+struct VxIntersectionDesc;
+
 class CK3dEntity : public CKRenderObject {
 public:
     using CKRenderObject::CKRenderObject;
@@ -70,6 +73,21 @@ public:
     void Show(CK_OBJECT_SHOWOPTION show = CKSHOW) override;
     bool IsVisible() const override;
 
+    // ---- Meshes and ray intersection (defined with the meshes, CKMesh.cpp) ----
+    int GetMeshCount() const;
+    CKMesh *GetMesh(int index) const;
+    CKERROR AddMesh(CKMesh *mesh);
+    CKERROR RemoveMesh(CKMesh *mesh);
+    // The mesh drawn and picked; null when none.
+    CKMesh *GetCurrentMesh() const;
+    CKMesh *SetCurrentMesh(CKMesh *mesh, bool addIfNotHere = true);
+    // The ray from start through end (both in ref's frame; null: the world)
+    // against the current mesh's triangles: the number of triangles hit, and
+    // in desc the nearest hit (distance from start in ref's frame, point and
+    // normal in this entity's own frame, face, this entity).
+    int RayIntersection(const VxVector *start, const VxVector *end, VxIntersectionDesc *desc,
+                        const CK3dEntity *ref = nullptr, CKDWORD options = 0) const;
+
     void PreDelete() override;
     bool LoadData(const nlohmann::json &entry, CKCompositionReader &reader) override;
     bool CheckData(const nlohmann::json &entry, CKCompositionReader &reader) override;
@@ -91,6 +109,12 @@ private:
     CKDWORD m_MoveableFlags = VX_MOVEABLE_PICKABLE | VX_MOVEABLE_VISIBLE;
     int m_ZOrder = 0;
     bool m_HierarchicalHide = false;
+    // Meshes: kept here, handled in CKMesh.cpp.
+    std::vector<CK_ID> m_Meshes;
+    CK_ID m_CurrentMesh = 0;
+    bool LoadMeshLinks(const nlohmann::json &entry, CKCompositionReader &reader);
+    void ResolveMeshLinks(const nlohmann::json &entry, CKCompositionReader &reader);
+    void SaveMeshLinks(nlohmann::json &entry, CKCompositionWriter &writer) const;
 };
 
 class CK3dObject : public CK3dEntity {

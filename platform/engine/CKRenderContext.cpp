@@ -229,6 +229,7 @@ CKERROR CKRenderContext::Render(CKDWORD options) {
     if (options == 0)
         options = m_RenderOptions;
     const bool drawScene = (options & CK_RENDER_SKIPDRAWSCENE) == 0;
+    UpdateProjection();
     if (drawScene)
         Clear(options);
     RunCallbacks(m_PreRender);

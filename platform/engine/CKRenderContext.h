@@ -5,8 +5,8 @@
 // draw calls of a frame for tests to read.
 
 #include "engine/CKObject.h"
-#include "engine/VxRasterizer.h"
 #include "engine/VxMath.h"
+#include "engine/VxRasterizer.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -14,9 +14,12 @@
 #include <vector>
 
 class CK2dEntity;
+class CK3dEntity;
+class CKCamera;
 class CKMaterial;
 class CKRenderContext;
 class CKTexture;
+struct VxIntersectionDesc;
 
 // Render states, numbered as Direct3D numbers them.
 enum CKRenderStateType : int {
@@ -176,11 +179,42 @@ public:
     // Draws one 2D entity or sprite now, as the frame would.
     bool DrawEntity2D(CK2dEntity *entity);
 
+    // ---- Camera and projection ----
+    // The camera the frame is seen from (null: none, and no 3D is drawn).
+    void AttachViewpointToCamera(CKCamera *camera);
+    CKCamera *GetAttachedCamera() const;
+    CK3dEntity *GetViewpoint() const;
+    // Rebuilds the projection from the attached camera and the view
+    // rectangle (done at the start of every frame, before the pre-render
+    // callbacks, which may change it): row vectors, [0][0] = cot(fov / 2),
+    // [1][1] = cot(fov / 2) x width / height, [2][2] = f / (f - n),
+    // [2][3] = 1, [3][2] = -n f / (f - n), with the camera's horizontal field
+    // of view and its front and back planes n and f.
+    void UpdateProjection();
+    const VxMatrix &GetProjectionTransformationMatrix() const { return m_Projection; }
+    void SetProjectionTransformationMatrix(const VxMatrix &projection) { m_Projection = projection; }
+    // World to viewpoint: the inverse of the camera's world matrix.
+    const VxMatrix &GetViewTransformationMatrix() const;
+    const VxMatrix &GetWorldTransformationMatrix() const { return m_World; }
+    // The world matrix of world-space primitives.
+    void SetWorldTransformationMatrix(const VxMatrix &world) { m_World = world; }
+    // A point (in ref's frame; null: the world) to the window: x and y in
+    // pixels, z the depth 0..1. False, dest untouched, for a point that is not
+    // in front of the camera's front plane or without a camera.
+    bool Transform(VxVector *dest, const VxVector *src, const CK3dEntity *ref = nullptr) const;
+    // The ray through a window point, as the viewpoint sees it: start (0, 0, 0)
+    // and end on the front plane, in the viewpoint's frame. False outside the
+    // view rectangle, without a camera or with a degenerate projection.
+    bool ScreenRay(float x, float y, VxVector *start, VxVector *end) const;
+
     // ---- Picking ----
     // The top-most visible pickable 2D entity at a window point (foreground
     // above background, then higher z order, then the later one); null when
     // none.
     CK2dEntity *Pick2D(float x, float y) const;
+    // The nearest visible, pickable 3D entity with a mesh under a window point
+    // (along the ray of ScreenRay); null when none. desc gets the intersection.
+    CK3dEntity *Pick(float x, float y, VxIntersectionDesc *desc = nullptr) const;
 
     // ---- Frame buffer ----
     VxRasterizer &GetBackBuffer() { return m_Buffer; }
@@ -228,6 +262,12 @@ private:
     bool TransformVertices(const VxDrawPrimitiveData &data);
     void Record(CKDrawCall::Kind kind, CK_ID object, CK_ID texture, int type, const VxScreenVertex *vertices,
                 int vertexCount, const CKWORD *indices, int indexCount, const VxRasterState &state);
+
+    CK_ID m_Camera = 0;
+    VxMatrix m_Projection;
+    VxMatrix m_World;
+    mutable VxMatrix m_View;
+    std::vector<VxScreenVertex> m_Face;
 
     VxRasterizer m_Buffer;
     VxImage m_Front;

@@ -117,3 +117,48 @@ TEST_F(RenderComposition, BadFieldsRefuseTheFile) {
 }
 
 } // namespace
+
+#include "engine/CK3dEntity.h"
+#include "engine/CKMesh.h"
+
+namespace {
+
+TEST_F(RenderComposition, MeshesAndTheirEntities) {
+    const char *text = R"({"format": "morvane-composition", "version": 1, "objects": [
+        {"id": 1, "class": "Material", "name": "m"},
+        {"id": 2, "class": "Mesh", "name": "tri", "vertices": [0, 0, 0, 0, 1, 0, 1, 0, 0],
+         "faces": [0, 1, 2], "material": 1},
+        {"id": 3, "class": "3D Object", "name": "obj", "meshes": [2], "mesh": 2}]})";
+    std::vector<CKObject *> loaded;
+    ASSERT_EQ(m_Context.LoadFromText(text, &loaded), CK_OK);
+    auto *obj = Find<CK3dObject>("obj", CKCID_3DOBJECT);
+    ASSERT_NE(obj, nullptr);
+    CKMesh *mesh = obj->GetCurrentMesh();
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(obj->GetMeshCount(), 1);
+    EXPECT_EQ(mesh->GetFaceCount(), 1);
+    EXPECT_EQ(mesh->GetFaceMaterial(0), Find<CKMaterial>("m", CKCID_MATERIAL));
+    VxVector p;
+    ASSERT_TRUE(mesh->GetVertexPosition(1, &p));
+    EXPECT_EQ(p, VxVector(0, 1, 0));
+
+    CKContext other;
+    ASSERT_EQ(other.LoadFromText(m_Context.SaveToText(loaded)), CK_OK);
+    auto *again = CKCast<CK3dObject>(other.GetObjectByNameAndClass("obj", CKCID_3DOBJECT), CKCID_3DOBJECT);
+    ASSERT_NE(again, nullptr);
+    ASSERT_NE(again->GetCurrentMesh(), nullptr);
+    EXPECT_EQ(again->GetCurrentMesh()->GetFaceCount(), 1);
+
+    const char *bad[] = {
+        R"({"format": "morvane-composition", "version": 1, "objects": [
+            {"id": 1, "class": "Mesh", "vertices": [0, 0, 0], "faces": [0, 0, 1]}]})",
+        R"({"format": "morvane-composition", "version": 1, "objects": [
+            {"id": 1, "class": "Mesh", "vertices": [0, 0]}]})",
+        R"({"format": "morvane-composition", "version": 1, "objects": [
+            {"id": 1, "class": "Material"}, {"id": 2, "class": "3D Object", "mesh": 1}]})",
+    };
+    for (const char *b : bad)
+        EXPECT_EQ(other.LoadFromText(b), CKERR_INVALIDFILE) << b;
+}
+
+} // namespace

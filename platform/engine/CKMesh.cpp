@@ -1,0 +1,396 @@
+#include "engine/CKMesh.h"
+
+#include "engine/CK3dEntity.h"
+#include "engine/CKClass.h"
+#include "engine/CKComposition.h"
+#include "engine/CKContext.h"
+#include "engine/CKMaterial.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+CK_REGISTER_CLASS(CKMesh, CKCID_MESH, CKCID_BEOBJECT, "Mesh");
+
+bool CKMesh::SetVertexCount(int count) {
+    if (count < 0 || count > kMaxVertices)
+        return false;
+    m_Positions.resize(static_cast<std::size_t>(count));
+    m_TexCoords.resize(static_cast<std::size_t>(count) * 2);
+    return true;
+}
+
+bool CKMesh::SetVertexPosition(int index, const VxVector &position) {
+    if (index < 0 || index >= GetVertexCount())
+        return false;
+    m_Positions[static_cast<std::size_t>(index)] = position;
+    return true;
+}
+
+bool CKMesh::GetVertexPosition(int index, VxVector *position) const {
+    if (index < 0 || index >= GetVertexCount() || !position)
+        return false;
+    *position = m_Positions[static_cast<std::size_t>(index)];
+    return true;
+}
+
+bool CKMesh::SetVertexTexCoord(int index, float u, float v) {
+    if (index < 0 || index >= GetVertexCount())
+        return false;
+    m_TexCoords[2 * static_cast<std::size_t>(index)] = u;
+    m_TexCoords[2 * static_cast<std::size_t>(index) + 1] = v;
+    return true;
+}
+
+bool CKMesh::GetVertexTexCoord(int index, float *u, float *v) const {
+    if (index < 0 || index >= GetVertexCount())
+        return false;
+    if (u)
+        *u = m_TexCoords[2 * static_cast<std::size_t>(index)];
+    if (v)
+        *v = m_TexCoords[2 * static_cast<std::size_t>(index) + 1];
+    return true;
+}
+
+bool CKMesh::SetFaceCount(int count) {
+    if (count < 0 || count > kMaxFaces)
+        return false;
+    m_Faces.resize(static_cast<std::size_t>(count));
+    return true;
+}
+
+bool CKMesh::SetFaceVertexIndex(int face, int a, int b, int c) {
+    if (face < 0 || face >= GetFaceCount())
+        return false;
+    m_Faces[static_cast<std::size_t>(face)].v[0] = a;
+    m_Faces[static_cast<std::size_t>(face)].v[1] = b;
+    m_Faces[static_cast<std::size_t>(face)].v[2] = c;
+    return true;
+}
+
+bool CKMesh::GetFaceVertexIndex(int face, int &a, int &b, int &c) const {
+    if (face < 0 || face >= GetFaceCount())
+        return false;
+    const Face &f = m_Faces[static_cast<std::size_t>(face)];
+    a = f.v[0];
+    b = f.v[1];
+    c = f.v[2];
+    return true;
+}
+
+bool CKMesh::SetFaceMaterial(int face, CKMaterial *material) {
+    if (face < 0 || face >= GetFaceCount())
+        return false;
+    m_Faces[static_cast<std::size_t>(face)].material = material ? material->GetID() : 0;
+    return true;
+}
+
+CKMaterial *CKMesh::GetFaceMaterial(int face) const {
+    if (face < 0 || face >= GetFaceCount())
+        return nullptr;
+    return CKCast<CKMaterial>(m_Context->GetObject(m_Faces[static_cast<std::size_t>(face)].material),
+                              CKCID_MATERIAL);
+}
+
+void CKMesh::ApplyGlobalMaterial(CKMaterial *material) {
+    for (Face &f : m_Faces)
+        f.material = material ? material->GetID() : 0;
+}
+
+bool CKMesh::ValidFace(const Face &f) const {
+    for (int i : f.v)
+        if (i < 0 || i >= GetVertexCount())
+            return false;
+    return true;
+}
+
+VxVector CKMesh::GetFaceNormal(int face) const {
+    if (face < 0 || face >= GetFaceCount() || !ValidFace(m_Faces[static_cast<std::size_t>(face)]))
+        return VxVector(0, 0, 0);
+    const Face &f = m_Faces[static_cast<std::size_t>(face)];
+    const VxVector &a = m_Positions[static_cast<std::size_t>(f.v[0])];
+    const VxVector &b = m_Positions[static_cast<std::size_t>(f.v[1])];
+    const VxVector &c = m_Positions[static_cast<std::size_t>(f.v[2])];
+    // Left-handed coordinates: clockwise seen from the front gives a normal
+    // toward the viewer.
+    return Normalize(CrossProduct(b - a, c - a));
+}
+
+int CKMesh::RayIntersect(const VxVector &origin, const VxVector &direction, float *nearestT, int *nearestFace,
+                         float *u, float *v) const {
+    // Moller-Trumbore in double, both sides of each face.
+    int hits = 0;
+    double bestT = 0.0, bestU = 0.0, bestV = 0.0;
+    int bestFace = -1;
+    const double ox = origin.x, oy = origin.y, oz = origin.z;
+    const double dx = direction.x, dy = direction.y, dz = direction.z;
+    for (std::size_t i = 0; i < m_Faces.size(); ++i) {
+        const Face &f = m_Faces[i];
+        if (!ValidFace(f))
+            continue;
+        const VxVector &a = m_Positions[static_cast<std::size_t>(f.v[0])];
+        const VxVector &b = m_Positions[static_cast<std::size_t>(f.v[1])];
+        const VxVector &c = m_Positions[static_cast<std::size_t>(f.v[2])];
+        const double e1x = double(b.x) - a.x, e1y = double(b.y) - a.y, e1z = double(b.z) - a.z;
+        const double e2x = double(c.x) - a.x, e2y = double(c.y) - a.y, e2z = double(c.z) - a.z;
+        const double px = dy * e2z - dz * e2y, py = dz * e2x - dx * e2z, pz = dx * e2y - dy * e2x;
+        const double det = e1x * px + e1y * py + e1z * pz;
+        if (std::fabs(det) < 1e-12)
+            continue;
+        const double inv = 1.0 / det;
+        const double tx = ox - a.x, ty = oy - a.y, tz = oz - a.z;
+        const double bu = (tx * px + ty * py + tz * pz) * inv;
+        if (bu < 0.0 || bu > 1.0)
+            continue;
+        const double qx = ty * e1z - tz * e1y, qy = tz * e1x - tx * e1z, qz = tx * e1y - ty * e1x;
+        const double bv = (dx * qx + dy * qy + dz * qz) * inv;
+        if (bv < 0.0 || bu + bv > 1.0)
+            continue;
+        const double t = (e2x * qx + e2y * qy + e2z * qz) * inv;
+        if (t < 0.0)
+            continue;
+        ++hits;
+        if (bestFace < 0 || t < bestT) {
+            bestT = t;
+            bestFace = static_cast<int>(i);
+            bestU = bu;
+            bestV = bv;
+        }
+    }
+    if (hits > 0) {
+        if (nearestT)
+            *nearestT = static_cast<float>(bestT);
+        if (nearestFace)
+            *nearestFace = bestFace;
+        if (u)
+            *u = static_cast<float>(bestU);
+        if (v)
+            *v = static_cast<float>(bestV);
+    }
+    return hits;
+}
+
+// ---- Compositions: "vertices" [x, y, z, ...], "uvs" [u, v, ...], "faces"
+// [a, b, c, ...], "material" (one for every face) or "materials" (one a face).
+
+bool CKMesh::LoadData(const nlohmann::json &entry, CKCompositionReader &reader) {
+    if (!CKBeObject::LoadData(entry, reader))
+        return false;
+    auto numbers = [&](const char *key, std::size_t group, std::size_t limit, bool integers,
+                       std::vector<double> &out) {
+        auto it = entry.find(key);
+        if (it == entry.end())
+            return true;
+        if (!it->is_array() || it->size() % group != 0 || it->size() / group > limit)
+            return reader.Fail(std::string("\"") + key + "\" has a bad length");
+        for (const auto &n : *it) {
+            if (integers ? !n.is_number_integer() : !n.is_number())
+                return reader.Fail(std::string("\"") + key + "\" must hold numbers");
+            out.push_back(n.get<double>());
+        }
+        return true;
+    };
+    std::vector<double> vertices, uvs, faces;
+    if (!numbers("vertices", 3, kMaxVertices, false, vertices) ||
+        !numbers("uvs", 2, kMaxVertices, false, uvs) || !numbers("faces", 3, kMaxFaces, true, faces))
+        return false;
+    const std::size_t count = vertices.size() / 3;
+    if (!uvs.empty() && uvs.size() / 2 != count)
+        return reader.Fail("\"uvs\" must match the vertices");
+    for (double i : faces)
+        if (i < 0 || i >= static_cast<double>(count))
+            return reader.Fail("a face names a vertex the mesh does not have");
+    SetVertexCount(static_cast<int>(count));
+    for (std::size_t i = 0; i < count; ++i)
+        m_Positions[i] =
+            VxVector(float(vertices[3 * i]), float(vertices[3 * i + 1]), float(vertices[3 * i + 2]));
+    for (std::size_t i = 0; i < uvs.size(); ++i)
+        m_TexCoords[i] = static_cast<float>(uvs[i]);
+    SetFaceCount(static_cast<int>(faces.size() / 3));
+    for (std::size_t i = 0; i < m_Faces.size(); ++i)
+        for (int k = 0; k < 3; ++k)
+            m_Faces[i].v[k] = static_cast<int>(faces[3 * i + static_cast<std::size_t>(k)]);
+    if (auto it = entry.find("materials");
+        it != entry.end() && (!it->is_array() || it->size() != m_Faces.size()))
+        return reader.Fail("\"materials\" must hold one material a face");
+    return true;
+}
+
+bool CKMesh::CheckData(const nlohmann::json &entry, CKCompositionReader &reader) {
+    if (!CKBeObject::CheckData(entry, reader))
+        return false;
+    if (auto it = entry.find("material");
+        it != entry.end() && !reader.CheckRef(*it, CKCID_MATERIAL, "material"))
+        return false;
+    if (auto it = entry.find("materials"); it != entry.end())
+        for (const auto &m : *it)
+            if (!reader.CheckRef(m, CKCID_MATERIAL, "material"))
+                return false;
+    return true;
+}
+
+void CKMesh::ResolveData(const nlohmann::json &entry, CKCompositionReader &reader) {
+    CKBeObject::ResolveData(entry, reader);
+    if (auto it = entry.find("material"); it != entry.end())
+        ApplyGlobalMaterial(CKCast<CKMaterial>(reader.Resolve(*it), CKCID_MATERIAL));
+    if (auto it = entry.find("materials"); it != entry.end()) {
+        int face = 0;
+        for (const auto &m : *it)
+            SetFaceMaterial(face++, CKCast<CKMaterial>(reader.Resolve(m), CKCID_MATERIAL));
+    }
+}
+
+void CKMesh::SaveData(nlohmann::json &entry, CKCompositionWriter &writer) const {
+    CKBeObject::SaveData(entry, writer);
+    nlohmann::json vertices = nlohmann::json::array(), uvs = nlohmann::json::array(),
+                   faces = nlohmann::json::array(), materials = nlohmann::json::array();
+    for (const VxVector &p : m_Positions) {
+        vertices.push_back(p.x);
+        vertices.push_back(p.y);
+        vertices.push_back(p.z);
+    }
+    bool anyUv = false;
+    for (float t : m_TexCoords) {
+        uvs.push_back(t);
+        anyUv = anyUv || t != 0.0f;
+    }
+    for (int i = 0; i < GetFaceCount(); ++i) {
+        const Face &f = m_Faces[static_cast<std::size_t>(i)];
+        for (int k : f.v)
+            faces.push_back(k);
+        materials.push_back(writer.Ref(GetFaceMaterial(i)));
+    }
+    entry["vertices"] = vertices;
+    if (anyUv)
+        entry["uvs"] = uvs;
+    entry["faces"] = faces;
+    if (!m_Faces.empty())
+        entry["materials"] = materials;
+}
+
+// ---- The meshes of 3D entities ------------------------------------------------------
+
+int CK3dEntity::GetMeshCount() const {
+    return static_cast<int>(m_Meshes.size());
+}
+
+CKMesh *CK3dEntity::GetMesh(int index) const {
+    if (index < 0 || index >= GetMeshCount())
+        return nullptr;
+    return CKCast<CKMesh>(m_Context->GetObject(m_Meshes[static_cast<std::size_t>(index)]), CKCID_MESH);
+}
+
+CKERROR CK3dEntity::AddMesh(CKMesh *mesh) {
+    if (!mesh)
+        return CKERR_INVALIDPARAMETER;
+    if (std::find(m_Meshes.begin(), m_Meshes.end(), mesh->GetID()) != m_Meshes.end())
+        return CKERR_ALREADYPRESENT;
+    m_Meshes.push_back(mesh->GetID());
+    if (!m_CurrentMesh)
+        m_CurrentMesh = mesh->GetID();
+    return CK_OK;
+}
+
+CKERROR CK3dEntity::RemoveMesh(CKMesh *mesh) {
+    if (!mesh)
+        return CKERR_INVALIDPARAMETER;
+    const auto it = std::find(m_Meshes.begin(), m_Meshes.end(), mesh->GetID());
+    if (it == m_Meshes.end())
+        return CKERR_NOTFOUND;
+    m_Meshes.erase(it);
+    if (m_CurrentMesh == mesh->GetID())
+        m_CurrentMesh = m_Meshes.empty() ? 0 : m_Meshes.front();
+    return CK_OK;
+}
+
+CKMesh *CK3dEntity::GetCurrentMesh() const {
+    return CKCast<CKMesh>(m_Context->GetObject(m_CurrentMesh), CKCID_MESH);
+}
+
+CKMesh *CK3dEntity::SetCurrentMesh(CKMesh *mesh, bool addIfNotHere) {
+    CKMesh *old = GetCurrentMesh();
+    if (!mesh) {
+        m_CurrentMesh = 0;
+        return old;
+    }
+    const bool here = std::find(m_Meshes.begin(), m_Meshes.end(), mesh->GetID()) != m_Meshes.end();
+    if (!here && !addIfNotHere)
+        return old;
+    if (!here)
+        m_Meshes.push_back(mesh->GetID());
+    m_CurrentMesh = mesh->GetID();
+    return old;
+}
+
+int CK3dEntity::RayIntersection(const VxVector *start, const VxVector *end, VxIntersectionDesc *desc,
+                                const CK3dEntity *ref, CKDWORD) const {
+    const CKMesh *mesh = GetCurrentMesh();
+    if (!mesh || !start || !end)
+        return 0;
+    // The ray into this entity's frame.
+    VxVector worldStart = *start, worldEnd = *end;
+    if (ref) {
+        Vx3DMultiplyMatrixVector(&worldStart, ref->GetWorldMatrix(), start);
+        Vx3DMultiplyMatrixVector(&worldEnd, ref->GetWorldMatrix(), end);
+    }
+    VxVector localStart, localEnd;
+    Vx3DMultiplyMatrixVector(&localStart, GetInverseWorldMatrix(), &worldStart);
+    Vx3DMultiplyMatrixVector(&localEnd, GetInverseWorldMatrix(), &worldEnd);
+    const VxVector direction = localEnd - localStart;
+    if (direction.SquareMagnitude() == 0.0f)
+        return 0;
+    float t = 0.0f, u = 0.0f, v = 0.0f;
+    int face = -1;
+    const int hits = mesh->RayIntersect(localStart, direction, &t, &face, &u, &v);
+    if (hits > 0 && desc) {
+        const VxVector local = localStart + direction * t;
+        // The distance is measured in the frame the ray was given in.
+        VxVector world, inRef;
+        Vx3DMultiplyMatrixVector(&world, GetWorldMatrix(), &local);
+        inRef = world;
+        if (ref)
+            Vx3DMultiplyMatrixVector(&inRef, ref->GetInverseWorldMatrix(), &world);
+        desc->intersectionPoint = local;
+        desc->intersectionNormal = mesh->GetFaceNormal(face);
+        desc->texU = u;
+        desc->texV = v;
+        desc->distance = (inRef - *start).Magnitude();
+        desc->faceIndex = face;
+        desc->object = const_cast<CK3dEntity *>(this);
+    }
+    return hits;
+}
+
+bool CK3dEntity::LoadMeshLinks(const nlohmann::json &entry, CKCompositionReader &reader) {
+    if (auto it = entry.find("meshes"); it != entry.end()) {
+        if (!it->is_array() || it->size() > 256)
+            return reader.Fail("\"meshes\" must be a list of meshes");
+        for (const auto &m : *it)
+            if (!reader.CheckRef(m, CKCID_MESH, "mesh"))
+                return false;
+    }
+    if (auto it = entry.find("mesh"); it != entry.end() && !reader.CheckRef(*it, CKCID_MESH, "mesh"))
+        return false;
+    return true;
+}
+
+void CK3dEntity::ResolveMeshLinks(const nlohmann::json &entry, CKCompositionReader &reader) {
+    if (auto it = entry.find("meshes"); it != entry.end())
+        for (const auto &m : *it)
+            AddMesh(CKCast<CKMesh>(reader.Resolve(m), CKCID_MESH));
+    if (auto it = entry.find("mesh"); it != entry.end())
+        SetCurrentMesh(CKCast<CKMesh>(reader.Resolve(*it), CKCID_MESH), true);
+}
+
+void CK3dEntity::SaveMeshLinks(nlohmann::json &entry, CKCompositionWriter &writer) const {
+    if (m_Meshes.empty())
+        return;
+    nlohmann::json list = nlohmann::json::array();
+    for (int i = 0; i < GetMeshCount(); ++i)
+        if (const CKMesh *m = GetMesh(i))
+            list.push_back(writer.Ref(m));
+    entry["meshes"] = list;
+    if (const CKMesh *current = GetCurrentMesh())
+        entry["mesh"] = writer.Ref(current);
+}
