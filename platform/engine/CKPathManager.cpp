@@ -79,10 +79,18 @@ void CKPathManager::RemoveAllBigFiles() {
 std::optional<std::filesystem::path> CKPathManager::FindOnDisc(std::string_view name, int category) const {
     if (name.empty())
         return std::nullopt;
-    const std::filesystem::path direct = os::ResolvePath(name);
-    if (IsFile(direct))
-        return direct;
-    if (category < 0 || category >= kCategoryCount || os::IsAbsoluteGamePath(name))
+    // A relative name may not climb out of the current folder; an absolute
+    // one (the game's own data root) is taken as it is.
+    if (os::IsAbsoluteGamePath(name)) {
+        const std::filesystem::path direct = os::ResolvePath(name);
+        return IsFile(direct) ? std::optional(direct) : std::nullopt;
+    }
+    std::error_code error;
+    const std::filesystem::path here = std::filesystem::current_path(error);
+    if (!error)
+        if (const auto direct = os::ResolvePathWithin(name, here); direct && IsFile(*direct))
+            return direct;
+    if (category < 0 || category >= kCategoryCount)
         return std::nullopt;
     for (const std::string &folder : m_Paths[category]) {
         const auto found = os::ResolvePathWithin(name, os::ResolvePath(folder));

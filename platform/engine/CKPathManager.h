@@ -41,11 +41,12 @@ public:
     int GetBigFileCount() const { return static_cast<int>(m_BigFiles.size()); }
     void RemoveAllBigFiles();
 
-    // The file on disc for a name: the name itself (relative to the current
-    // folder) when it exists, else the name as a relative path inside each
-    // folder of the category, in order (a name that would climb out of a
-    // folder is not looked for there). Sets the result into name and gives
-    // CK_OK, or CKERR_NOTFOUND with name kept.
+    // The file on disc for a name: the name itself (an absolute one, or one
+    // relative to the current folder that stays inside it) when it exists,
+    // else the name as a relative path inside each folder of the category, in
+    // order (a name that would climb out of a folder is not looked for
+    // there). Sets the result into name and gives CK_OK, or CKERR_NOTFOUND
+    // with name kept.
     CKERROR ResolveFileName(std::string &name, int category) const;
     // The content of the file for a name: from the disc as ResolveFileName
     // finds it, else from the big files by the name's last component.

@@ -1,5 +1,6 @@
 #include "engine/CKSound.h"
 
+#include "engine/CK3dEntity.h"
 #include "engine/CKClass.h"
 #include "engine/CKContext.h"
 #include "engine/CKPathManager.h"
@@ -167,7 +168,25 @@ void CKWaveSound::SetPlayPosition(int ms) {
         m_Source->SetCurrentPosition(static_cast<std::uint32_t>(bytes));
 }
 
-// PositionSound and GetAttachedEntity live with the 3D entities (CK3dEntity.cpp).
+void CKWaveSound::PositionSound(CK3dEntity *entity, const VxVector *position, const VxVector *direction,
+                                bool) {
+    m_Entity = entity ? entity->GetID() : 0;
+    if (position)
+        m_Offset = *position;
+    if (direction)
+        m_Direction = *direction;
+}
+
+CK3dEntity *CKWaveSound::GetAttachedEntity() const {
+    return CKCast<CK3dEntity>(m_Context->GetObject(m_Entity), CKCID_3DENTITY);
+}
+
+void CKWaveSound::GetSoundPosition(VxVector *position, VxVector *direction) const {
+    if (position)
+        *position = m_Offset;
+    if (direction)
+        *direction = m_Direction;
+}
 
 void CKWaveSound::SetMinMaxDistance(float minimum, float maximum, bool) {
     m_Source->Get3DBuffer()->SetMinMaxDistance(minimum, maximum);

@@ -3,6 +3,7 @@
 // source (a VxSoundBuffer) that the sound manager advances every frame.
 
 #include "engine/CKBeObject.h"
+#include "engine/VxMath.h"
 #include "engine/VxSoundBuffer.h"
 
 #include <memory>
@@ -10,7 +11,6 @@
 #include <string_view>
 
 class CK3dEntity;
-class VxVector;
 
 // Wave sound types.
 inline constexpr int kWaveSoundBackground = 1; // 2D
@@ -84,6 +84,8 @@ public:
     void PositionSound(CK3dEntity *entity, const VxVector *position = nullptr,
                        const VxVector *direction = nullptr, bool commit = false);
     CK3dEntity *GetAttachedEntity() const;
+    // The offset and direction given with the entity.
+    void GetSoundPosition(VxVector *position, VxVector *direction) const;
     void SetMinMaxDistance(float minimum, float maximum, bool commit = false);
     void GetMinMaxDistance(float &minimum, float &maximum) const;
 
@@ -116,8 +118,8 @@ private:
     float m_FadeElapsed = 0.0f;
     bool m_StopAfterFade = false;
     CK_ID m_Entity = 0;
-    float m_Offset[3] = {0, 0, 0};
-    float m_Direction[3] = {0, 0, 1};
+    VxVector m_Offset{0, 0, 0};
+    VxVector m_Direction{0, 0, 1};
 };
 
 // Hundredths of a decibel for a linear gain: 2000 log10(gain), clamped to

@@ -69,3 +69,21 @@ TEST(PathManager, DamagedBigFileIsNotAdded) {
 }
 
 } // namespace
+
+#include "support/TempFolder.h"
+
+namespace {
+
+TEST(PathManager, RelativeNamesStayInTheCurrentFolder) {
+    testing_support::TempFolder folder;
+    folder.Write("game/pic.tga", "inside");
+    folder.Write("secret.tga", "outside");
+    testing_support::CurrentFolder current(folder.Path() / "game");
+    CKContext context;
+    CKPathManager *paths = context.GetPathManager();
+    EXPECT_EQ(Text(paths->ReadFile("PIC.tga", CK_BITMAP_PATH)), "inside");
+    EXPECT_EQ(Text(paths->ReadFile("../secret.tga", CK_BITMAP_PATH)), "<none>");
+    EXPECT_EQ(Text(paths->ReadFile((folder.Path() / "secret.tga").string(), CK_BITMAP_PATH)), "outside");
+}
+
+} // namespace

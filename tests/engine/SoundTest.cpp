@@ -209,3 +209,40 @@ TEST_F(Sound, ContextFramesAdvanceSounds) {
 }
 
 } // namespace
+
+#include "engine/CK3dEntity.h"
+
+namespace {
+
+TEST_F(Sound, PointSoundsFollowAnEntity) {
+    CKWaveSound *wave = NewWave("steps", "door.wav");
+    auto *heroine = CKCast<CK3dEntity>(m_Context.CreateObject(CKCID_3DENTITY, "nirel"), CKCID_3DENTITY);
+    wave->SetType(kWaveSoundPoint);
+    const VxVector offset(0, 1, 0);
+    wave->PositionSound(heroine, &offset);
+    EXPECT_EQ(wave->GetAttachedEntity(), heroine);
+    VxVector position;
+    wave->GetSoundPosition(&position, nullptr);
+    EXPECT_EQ(position, offset);
+    wave->SetMinMaxDistance(5, 50);
+    float minimum = 0, maximum = 0;
+    wave->GetMinMaxDistance(minimum, maximum);
+    EXPECT_EQ(minimum, 5.0f);
+    EXPECT_EQ(maximum, 50.0f);
+    m_Context.DestroyObject(heroine);
+    EXPECT_EQ(wave->GetAttachedEntity(), nullptr);
+    VxSound3DBuffer *b = wave->GetSource()->Get3DBuffer();
+    b->SetMode(VxSound3DBuffer::kModeHeadRelative);
+    b->SetConeOrientation(0, 1, 0);
+    b->SetConeAngles(400, 10);
+    std::uint32_t inside = 0, outside = 0;
+    b->GetConeAngles(inside, outside);
+    EXPECT_EQ(inside, 360u);
+    EXPECT_EQ(outside, 360u);
+    float x, y, z;
+    b->GetConeOrientation(x, y, z);
+    EXPECT_EQ(y, 1.0f);
+    EXPECT_EQ(b->GetMode(), VxSound3DBuffer::kModeHeadRelative);
+}
+
+} // namespace
