@@ -218,3 +218,32 @@ TEST_F(Projection, WorldSpacePrimitivesUseTheWorldMatrix) {
 }
 
 } // namespace
+
+#include "engine/CK2dEntity.h"
+
+namespace {
+
+TEST_F(Projection, RenderOptionsOfTheGame) {
+    Panel("wall", -20, -20, 20, 20, 5, m_Material);
+    auto *cursor = CKCast<CKSprite>(m_Context.CreateObject(CKCID_SPRITE, "cursor"), CKCID_SPRITE);
+    ASSERT_TRUE(cursor->Create(4, 4));
+    auto *pixels = reinterpret_cast<std::uint32_t *>(cursor->LockSurfacePtr());
+    std::fill(pixels, pixels + 16, 0xFF00FF00u);
+    cursor->ReleaseSurfacePtr();
+    const VxRasterizer &frame = m_Rc->GetBackBuffer();
+    // 0x2b3 after a reset: cleared to the clear colour, everything drawn, shown.
+    m_Rc->Render(0x2b3);
+    EXPECT_EQ(frame.Pixel(100, 100), 0xFFFF0000u);
+    EXPECT_EQ(frame.Pixel(1, 1), 0xFF00FF00u);
+    EXPECT_EQ(m_Rc->GetFrontBuffer().At(100, 100), 0xFFFF0000u);
+    // 0x1293 while a close-up covers the view: no 3D scene, sprites still drawn.
+    m_Rc->SetClearColor(0xFF101010u);
+    m_Rc->Render(0x1293 | CK_RENDER_CLEARBACK);
+    EXPECT_EQ(frame.Pixel(100, 100), 0xFF101010u);
+    EXPECT_EQ(frame.Pixel(1, 1), 0xFF00FF00u);
+    // 0x293 during play does not clear the back buffer but draws over it.
+    m_Rc->Render(0x293);
+    EXPECT_EQ(frame.Pixel(100, 100), 0xFFFF0000u);
+}
+
+} // namespace
