@@ -1,7 +1,8 @@
 #pragma once
 // 2D entities (class 27) and sprites (class 28): rectangles drawn over (or,
 // for background ones, under) the 3D scene in window pixels. A 2D entity is
-// drawn with its material; a sprite with its own picture.
+// drawn with its material (nothing without one); a sprite with its own
+// picture.
 
 #include "engine/CKBeObject.h"
 #include "engine/CKBitmapData.h"

@@ -396,6 +396,9 @@ bool CKRenderContext::DrawEntity2D(CK2dEntity *entity) {
         state.alphaFunc = material->GetAlphaFunc();
         state.minFilter = material->GetTextureMinMode();
         state.magFilter = material->GetTextureMagMode();
+    } else {
+        // A frame without picture or material only takes space (and clicks).
+        return false;
     }
     state.texture = view;
     state.clip = entity->m_ClipToView ? ViewClip() : VxRasterRect{0, 0, GetWidth(), GetHeight()};
