@@ -2,6 +2,7 @@
 
 #include "engine/CKContext.h"
 #include "engine/CKPathManager.h"
+#include "engine/CKRenderManager.h"
 
 #include <algorithm>
 
@@ -246,4 +247,54 @@ bool CKBitmapData::HasAlpha() {
         if ((view.pixels[i] >> 24) != 0xFFu)
             return true;
     return false;
+}
+
+void CKBitmapData::SurfaceLimit(int &width, int &height) const {
+    width = height = kVxMaxImageSide;
+    const CKRenderManager *manager = m_BitmapContext ? m_BitmapContext->GetRenderManager() : nullptr;
+    const VxDriverDesc *desc =
+        manager ? manager->GetRenderDriverDescription(manager->GetCurrentDriver()) : nullptr;
+    if (desc && desc->maxTextureWidth > 0 && desc->maxTextureHeight > 0) {
+        width = desc->maxTextureWidth;
+        height = desc->maxTextureHeight;
+    }
+}
+
+int CKBitmapData::GetVideoSurfaceCount(int slot) const {
+    const Slot *s = SlotAt(slot);
+    if (!s || !s->inVideo || s->width <= 0)
+        return 0;
+    int w = 0, h = 0;
+    SurfaceLimit(w, h);
+    return ((s->width + w - 1) / w) * ((s->height + h - 1) / h);
+}
+
+bool CKBitmapData::GetVideoSurfaceRect(int index, VxRect &rect, int slot) const {
+    const Slot *s = SlotAt(slot);
+    if (index < 0 || index >= GetVideoSurfaceCount(slot))
+        return false;
+    int w = 0, h = 0;
+    SurfaceLimit(w, h);
+    const int columns = (s->width + w - 1) / w;
+    const int left = (index % columns) * w, top = (index / columns) * h;
+    rect = VxRect(static_cast<float>(left), static_cast<float>(top),
+                  static_cast<float>(std::min(left + w, s->width)),
+                  static_cast<float>(std::min(top + h, s->height)));
+    return true;
+}
+
+bool CKBitmapData::LockVideoSurface(int index, VxImageDescEx &desc, int slot) {
+    VxRect rect;
+    if (!GetVideoSurfaceRect(index, rect, slot) || !LockVideoMemory(desc, slot))
+        return false;
+    const int bytes = VxBytesPerPixel(desc.videoFormat);
+    desc.image +=
+        static_cast<std::size_t>(rect.top) * desc.bytesPerLine + static_cast<std::size_t>(rect.left) * bytes;
+    desc.width = static_cast<int>(rect.GetWidth());
+    desc.height = static_cast<int>(rect.GetHeight());
+    return true;
+}
+
+void CKBitmapData::UnlockVideoSurface(int, int slot) {
+    UnlockVideoMemory(slot);
 }

@@ -9,6 +9,7 @@
 // A slot whose system copy was let go cannot be locked until it is reloaded.
 
 #include "engine/VxImage.h"
+#include "engine/VxMath.h"
 #include "engine/VxPixelFormat.h"
 #include "engine/VxRasterizer.h"
 
@@ -83,6 +84,15 @@ public:
     bool LockVideoMemory(VxImageDescEx &desc, int slot = -1);
     void UnlockVideoMemory(int slot = -1);
 
+    // Video memory in surfaces: the picture cut into tiles no larger than the
+    // render driver's largest texture, row by row from the top left. A locked
+    // surface points into the slot's video copy with the whole picture's row
+    // pitch. 0 surfaces while the slot is not in video memory.
+    int GetVideoSurfaceCount(int slot = -1) const;
+    bool GetVideoSurfaceRect(int index, VxRect &rect, int slot = -1) const;
+    bool LockVideoSurface(int index, VxImageDescEx &desc, int slot = -1);
+    void UnlockVideoSurface(int index, int slot = -1);
+
     int GetSystemCaching() const { return m_SystemCaching; }
     void SetSystemCaching(int mode);
 
@@ -110,6 +120,8 @@ private:
     bool Upload(Slot &s);
     void Widen(Slot &s);
     void MaybeDiscard(Slot &s);
+    // Largest surface side the render driver takes.
+    void SurfaceLimit(int &width, int &height) const;
 
     std::vector<Slot> m_Slots;
     int m_CurrentSlot = 0;

@@ -398,3 +398,34 @@ TEST_F(Render, DriverDescriptionIsConfigurable) {
 }
 
 } // namespace
+
+namespace {
+
+// Video frames are copied surface by surface; a picture larger than the
+// driver's largest texture has several.
+TEST_F(Render, VideoSurfacesTileThePicture) {
+    VxDriverDesc small = *m_Context.GetRenderManager()->GetRenderDriverDescription(0);
+    small.maxTextureWidth = 256;
+    small.maxTextureHeight = 256;
+    m_Context.GetRenderManager()->SetRenderDriverDescription(0, small);
+    auto *sprite = Create<CKSprite>(CKCID_SPRITE, "video");
+    ASSERT_TRUE(sprite->Create(600, 300));
+    sprite->SetDesiredVideoFormat(kVideoFormatRgb565);
+    EXPECT_EQ(sprite->GetVideoSurfaceCount(), 0);
+    ASSERT_TRUE(sprite->SystemToVideoMemory(m_Rc));
+    ASSERT_EQ(sprite->GetVideoSurfaceCount(), 6);
+    VxRect rect;
+    ASSERT_TRUE(sprite->GetVideoSurfaceRect(5, rect));
+    EXPECT_EQ(rect, VxRect(512, 256, 600, 300));
+    EXPECT_FALSE(sprite->GetVideoSurfaceRect(6, rect));
+    VxImageDescEx desc;
+    ASSERT_TRUE(sprite->LockVideoSurface(5, desc));
+    EXPECT_EQ(desc.width, 88);
+    EXPECT_EQ(desc.height, 44);
+    EXPECT_EQ(desc.bytesPerLine, 1200);
+    reinterpret_cast<std::uint16_t *>(desc.image)[0] = 0xF800; // red at (512, 256)
+    sprite->UnlockVideoSurface(5);
+    EXPECT_EQ(sprite->RasterView().pixels[256 * 600 + 512], 0xFFFF0000u);
+}
+
+} // namespace
