@@ -13,6 +13,7 @@
 #include "engine/CKBehavior.h"
 #include "engine/CKInputManager.h"
 #include "engine/CKLevel.h"
+#include "engine/CKMesh.h"
 #include "engine/CKParameter.h"
 #include "engine/CKPluginManager.h"
 #include "engine/CKRenderContext.h"
@@ -363,6 +364,22 @@ TEST_F(BootTest, PauseAndResumeReachSoundInterfaceAndBackgrounds) {
     EXPECT_EQ(m_Steps, (std::vector<std::string>{"CMorvaneSoundManager::ResumeAll",
                                                  "CInterfaceManager::EnablePausableGroups(true)",
                                                  "CMultiPanEffectManager::OnResume"}));
+}
+
+TEST_F(BootTest, PausingThePlayerEmptiesThePointMeshesOnly) {
+    auto *points = static_cast<CKMesh *>(m_Context.CreateObject(CKCID_MESH, "Point Mesh"));
+    auto *body = static_cast<CKMesh *>(m_Context.CreateObject(CKCID_MESH, "Point Mesh Body"));
+    points->SetVertexCount(12);
+    body->SetVertexCount(12);
+    Start();
+    Frame();
+    m_Context.Pause(); // inside the editor: untouched
+    m_Context.Play();
+    EXPECT_EQ(points->GetVertexCount(), 12);
+    g_IsInPlayerMode = true;
+    m_Context.Pause();
+    EXPECT_EQ(points->GetVertexCount(), 0);
+    EXPECT_EQ(body->GetVertexCount(), 12);
 }
 
 TEST_F(BootTest, StartingTwiceBootsAfreshWithOneOfEverything) {

@@ -15,6 +15,7 @@
 #include "engine/CKAttributeManager.h"
 #include "engine/CKBehavior.h"
 #include "engine/CKBehaviorPrototype.h"
+#include "engine/CKMesh.h"
 #include "engine/CKParameter.h"
 #include "shared/DebugLog.h"
 
@@ -78,9 +79,13 @@ void OnPause(CKContext *context) {
     g_InterfaceManager.EnablePausableGroups(false);
     TraceBootStep("CMultiPanEffectManager::OnPause");
     g_MultiPanEffectManager.OnPause();
-    (void)context;
-    // PENDING(meshes): in player mode, every mesh named exactly "Point Mesh" gets
-    // one further mesh setting with the value 0.
+    if (!g_IsInPlayerMode)
+        return;
+    // The particle systems refill their point meshes every frame they run:
+    // emptied here, the particles frozen by the pause are not drawn over it.
+    for (CKObject *object : context->GetObjectListByType(CKCID_MESH, true))
+        if (object->Name() == "Point Mesh")
+            static_cast<CKMesh *>(object)->SetVertexCount(0);
 }
 
 void OnResume() {
