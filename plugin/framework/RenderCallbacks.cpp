@@ -3,6 +3,7 @@
 #include "plugin/framework/Boot.h"
 #include "plugin/framework/DialogReactor.h"
 #include "plugin/framework/Globals.h"
+#include "plugin/framework/UserInputManager.h"
 #include "plugin/interface/FadeManager.h"
 #include "plugin/interface/InGameMenuManager.h"
 #include "plugin/interface/InterfaceManager.h"
@@ -105,8 +106,10 @@ void MorvanePostSpriteCallback(CKRenderContext *renderContext, void *) {
         if (g_InGameMenuManager.IsOpen())
             g_InterfaceManager.Draw();
     } else {
-        // PENDING(user input): while the inventory is open, the phone is not being
-        // put away and no close-up is open, DrawScreenOverlay(black, 0.3, alpha-blended).
+        // The open inventory darkens the scene behind it.
+        if (g_UserInputManager.IsInventoryOpen() && !g_UserInputManager.IsPhoneClosing() &&
+            !g_UserInputManager.IsCloseUpOpen())
+            DrawScreenOverlay(renderContext, 0.0f, 0.0f, 0.0f, 0.3f, true);
         g_InterfaceManager.Draw();
     }
     g_DialogReactor.DrawSubtitle();

@@ -6,4 +6,8 @@ void CUserInputManager::Process() {}
 
 void CUserInputManager::ProcessActivation() {}
 
-void CUserInputManager::OnCKReset() {}
+void CUserInputManager::OnCKReset() {
+    m_InventoryOpen = false;
+    m_CloseUpOpen = false;
+    m_PhoneClosing = false;
+}

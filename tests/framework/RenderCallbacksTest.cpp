@@ -1,6 +1,7 @@
 #include "plugin/framework/RenderCallbacks.h"
 #include "plugin/framework/Boot.h"
 #include "plugin/framework/Globals.h"
+#include "plugin/framework/UserInputManager.h"
 #include "plugin/interface/InterfaceManager.h"
 
 #include "engine/CKAll.h"
@@ -77,6 +78,28 @@ TEST_F(RenderCallbacksTest, ThePausedEditorShowsNoVeil) {
     m_Context.Pause();
     MorvanePostSpriteCallback(m_Render, nullptr);
     EXPECT_TRUE(m_Render->GetDrawCalls().empty());
+}
+
+TEST_F(RenderCallbacksTest, TheOpenInventoryDarkensTheSceneUnlessAPhoneOrCloseUpIsInFront) {
+    struct Case {
+        bool inventory, phoneClosing, closeUp;
+        bool veil;
+    };
+    for (const Case &c : {Case{false, false, false, false}, Case{true, false, false, true},
+                          Case{true, true, false, false}, Case{true, false, true, false}}) {
+        g_UserInputManager.SetInventoryOpen(c.inventory);
+        g_UserInputManager.SetPhoneClosing(c.phoneClosing);
+        g_UserInputManager.SetCloseUpOpen(c.closeUp);
+        m_Render->ClearDrawCalls();
+        MorvanePostSpriteCallback(m_Render, nullptr);
+        const std::vector<CKDrawCall> &calls = m_Render->GetDrawCalls();
+        ASSERT_EQ(calls.size(), c.veil ? 1u : 0u);
+        if (c.veil) {
+            EXPECT_EQ(calls[0].vertices[0].color, 0x4C000000u);
+        }
+    }
+    g_UserInputManager.OnCKReset();
+    EXPECT_FALSE(g_UserInputManager.IsInventoryOpen());
 }
 
 TEST_F(RenderCallbacksTest, AnAddedOverlayScalesItsColour) {
