@@ -28,6 +28,8 @@ int g_LastSceneNumber = -1;
 int g_InGame = 1;
 bool g_IsInPlayerMode = false;
 
+int g_SaveShotState = 0;
+
 CKContext *g_NemoContext = nullptr;
 CKInputManager *g_InputManager = nullptr;
 CKBaseManager *g_CKFloorManager = nullptr;

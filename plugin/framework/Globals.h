@@ -32,6 +32,10 @@ extern int g_LastSceneNumber;
 extern int g_InGame;          // a game is being played (no menu open)
 extern bool g_IsInPlayerMode; // false inside the authoring editor
 
+// The in-game menu's save thumbnail: 0 idle, 1 and 2 while it is being taken
+// (the frame of state 2 shows no interface).
+extern int g_SaveShotState;
+
 // The engine context and managers, cached by the boot block; always cleared together.
 extern CKContext *g_NemoContext;
 extern CKInputManager *g_InputManager;

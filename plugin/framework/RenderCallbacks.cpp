@@ -93,8 +93,9 @@ void MorvanePostSpriteCallback(CKRenderContext *renderContext, void *) {
         renderContext->SetState(CKRS_FOGENABLE, 0);
 
     g_InGameMenuManager.Update();
-    // PENDING(in-game menu): stop here, fog left off, while the menu takes the
-    // save thumbnail (page state 2).
+    // The frame that becomes a save's thumbnail shows the scene alone.
+    if (g_SaveShotState == 2)
+        return;
     g_InterfaceManager.ProcessUserInput();
 
     const bool paused = g_NemoContext && !g_NemoContext->IsPlaying() && g_IsInPlayerMode;

@@ -56,6 +56,18 @@ TEST_F(RenderCallbacksTest, FogIsOffForThe2DLayerAndBackAfterIt) {
     EXPECT_EQ(m_Steps, std::vector<std::string>{"CFadeManager::CheckFinished"});
 }
 
+TEST_F(RenderCallbacksTest, TheThumbnailFrameShowsNoInterfaceAndLeavesFogOff) {
+    m_Render->SetState(CKRS_FOGENABLE, 1);
+    g_IsInPlayerMode = true;
+    m_Context.Pause();
+    g_SaveShotState = 2;
+    MorvanePostSpriteCallback(m_Render, nullptr);
+    g_SaveShotState = 0;
+    EXPECT_EQ(m_Render->GetState(CKRS_FOGENABLE), 0u);
+    EXPECT_TRUE(m_Render->GetDrawCalls().empty());
+    EXPECT_TRUE(m_Steps.empty());
+}
+
 TEST_F(RenderCallbacksTest, ThePausedPlayerShowsAnOrangeVeilAndTheWaitCursor) {
     g_IsInPlayerMode = true;
     m_Context.Pause();
