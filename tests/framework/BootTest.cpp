@@ -299,6 +299,7 @@ TEST_F(BootTest, ALoadedCompositionForgetsThePreviousRunAndRegistersTheFogAttrib
     EXPECT_EQ(g_BinkName, "");
     EXPECT_EQ(g_NemoContext, &m_Context);
     EXPECT_EQ(g_AttributeManager, attributes);
+    EXPECT_EQ(m_Boot->GetPriority(), 1000);
     EXPECT_EQ(attributes->GetAttributeTypeByName("ExcludeFromFog"), -1);
     const CKAttributeType type = attributes->GetAttributeTypeByName("ExcludeFromFog2");
     ASSERT_GE(type, 0);
