@@ -162,18 +162,21 @@ inline std::uint32_t Factor(int factor, std::uint32_t srcChannel, std::uint32_t 
     }
 }
 
+// Source alpha over the destination, two channels at a time: each 16-bit lane
+// holds s * a + d * (255 - a) + 127 (at most 65152), and
+// (w + 1 + (w >> 8)) >> 8 is exactly w / 255 over that range.
+inline std::uint32_t BlendSrcAlpha(std::uint32_t src, std::uint32_t dst) {
+    const std::uint32_t sa = src >> 24, ia = 255u - sa;
+    const std::uint32_t rb = (src & 0x00FF00FFu) * sa + (dst & 0x00FF00FFu) * ia + 0x007F007Fu;
+    const std::uint32_t ag = ((src >> 8) & 0x00FF00FFu) * sa + ((dst >> 8) & 0x00FF00FFu) * ia + 0x007F007Fu;
+    const std::uint32_t rbOut = ((rb + 0x00010001u + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+    const std::uint32_t agOut = ((ag + 0x00010001u + ((ag >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+    return rbOut | (agOut << 8);
+}
+
 std::uint32_t Blend(int srcFactor, int dstFactor, std::uint32_t src, std::uint32_t dst) {
-    if (srcFactor == 5 && dstFactor == 6) {
-        // The interface's usual case, written out for speed.
-        const std::uint32_t sa = src >> 24, ia = 255u - sa;
-        std::uint32_t out = 0;
-        for (int shift = 0; shift < 32; shift += 8) {
-            const std::uint32_t value =
-                (((src >> shift) & 255u) * sa + ((dst >> shift) & 255u) * ia + 127u) / 255u;
-            out |= value << shift;
-        }
-        return out;
-    }
+    if (srcFactor == 5 && dstFactor == 6)
+        return BlendSrcAlpha(src, dst);
     const std::uint32_t sa = src >> 24, da = dst >> 24;
     std::uint32_t out = 0;
     for (int shift = 0; shift < 32; shift += 8) {
@@ -447,6 +450,9 @@ bool VxRasterizer::DrawTriangle(const VxRasterState &state, const VxScreenVertex
                       (plainWrite || (state.srcBlend == 5 && state.dstBlend == 6));
     const std::uint32_t flat = v[0]->color;
     const bool white = flat == 0xFFFFFFFFu;
+    // Only the alpha of a white colour modulates the texel (fades of pictures).
+    const bool whiteRgb = (flat & 0x00FFFFFFu) == 0x00FFFFFFu;
+    const std::uint32_t flatAlpha = flat >> 24;
     const float texW = static_cast<float>(state.texture.width),
                 texH = static_cast<float>(state.texture.height);
 
@@ -498,6 +504,37 @@ bool VxRasterizer::DrawTriangle(const VxRasterState &state, const VxScreenVertex
                 const std::int64_t dv = static_cast<std::int64_t>(std::floor(sdv * 65536.0 + 0.5));
                 std::uint32_t *out = m_Color.data() + row;
                 const bool clamp = state.addressMode != kAddressWrap && state.addressMode != kAddressMirror;
+                // A picture drawn at its own size: one texel a pixel along a
+                // texel row, read straight from the row.
+                const std::int64_t firstX = fu >> 16, lastX = (fu + du * (hi - lo)) >> 16, rowY = fv >> 16;
+                if (whiteRgb && du == 65536 && dv == 0 && firstX >= 0 && lastX < t.width && rowY >= 0 &&
+                    rowY < t.height && !(state.alphaTest && plainWrite && white)) {
+                    const std::uint32_t *src = t.pixels + static_cast<std::size_t>(rowY) * t.width + firstX;
+                    std::uint32_t *dst = out + lo;
+                    const int n = hi - lo + 1;
+                    if (plainWrite && white) {
+                        std::memcpy(dst, src, static_cast<std::size_t>(n) * 4);
+                    } else {
+                        for (int i = 0; i < n; ++i) {
+                            std::uint32_t c = src[i];
+                            if (!white)
+                                c = (Mul8(c >> 24, flatAlpha) << 24) | (c & 0x00FFFFFFu);
+                            const std::uint32_t alpha = c >> 24;
+                            if (state.alphaTest &&
+                                !Compare<int>(state.alphaFunc, static_cast<int>(alpha), state.alphaRef))
+                                continue;
+                            if (plainWrite) {
+                                dst[i] = c;
+                                continue;
+                            }
+                            if (alpha == 255u)
+                                dst[i] = c;
+                            else if (alpha != 0u)
+                                dst[i] = BlendSrcAlpha(c, dst[i]);
+                        }
+                    }
+                    continue;
+                }
                 for (int px = lo; px <= hi; ++px, fu += du, fv += dv) {
                     int tx = static_cast<int>(fu >> 16), ty = static_cast<int>(fv >> 16);
                     if (clamp) {
@@ -517,7 +554,7 @@ bool VxRasterizer::DrawTriangle(const VxRasterState &state, const VxScreenVertex
                     if (plainWrite || alpha == 255u)
                         out[px] = color;
                     else if (alpha != 0u)
-                        out[px] = Blend(5, 6, color, out[px]);
+                        out[px] = BlendSrcAlpha(color, out[px]);
                 }
                 continue;
             }

@@ -200,3 +200,33 @@ TEST(Rasterizer, BilinearBlendsNeighbours) {
 }
 
 } // namespace
+
+namespace {
+
+// The source-alpha blend is computed two channels at a time; it must match
+// the plain per-channel formula for every alpha and channel pair.
+TEST(Rasterizer, SourceAlphaBlendMatchesTheFormula) {
+    VxRasterizer r(1, 1);
+    VxRasterState s;
+    s.alphaBlend = true;
+    s.srcBlend = 5;
+    s.dstBlend = 6;
+    for (std::uint32_t a = 0; a < 256; a += 3)
+        for (std::uint32_t c = 0; c < 256; c += 5)
+            for (std::uint32_t d : {0u, 1u, 127u, 128u, 200u, 254u, 255u}) {
+                r.Clear(nullptr, true, (d << 24) | (d << 16) | (255u - d) << 8 | d, false, 0, false, 0);
+                const std::uint32_t src = (a << 24) | (c << 16) | ((255u - c) << 8) | c;
+                const std::array<VxScreenVertex, 4> q = {
+                    VxScreenVertex{0, 1, 0, 1, src}, VxScreenVertex{0, 0, 0, 1, src},
+                    VxScreenVertex{1, 1, 0, 1, src}, VxScreenVertex{1, 0, 0, 1, src}};
+                r.DrawTriangles(s, kPrimitiveTriangleStrip, q, {});
+                auto mix = [&](std::uint32_t sc, std::uint32_t dc) {
+                    return (sc * a + dc * (255u - a) + 127u) / 255u;
+                };
+                const std::uint32_t want =
+                    (mix(a, d) << 24) | (mix(c, d) << 16) | (mix(255u - c, 255u - d) << 8) | mix(c, d);
+                ASSERT_EQ(r.Pixel(0, 0), want) << a << " " << c << " " << d;
+            }
+}
+
+} // namespace
