@@ -35,6 +35,12 @@ public:
     CKContext &operator=(const CKContext &) = delete;
 
     CKSTRING GetName() const { return m_Name.c_str(); }
+    // Recorded only: the engine version a host announces.
+    void SetVirtoolsVersion(int type, CKDWORD version) {
+        m_VersionType = type;
+        m_Version = version;
+    }
+    CKDWORD GetVirtoolsVersion() const { return m_Version; }
 
     // ---- Objects ----
     // options: CK_OBJECTCREATION_* (low bits) | CK_OBJECTCREATION_DYNAMIC.
@@ -139,6 +145,8 @@ private:
     void CreateManagers();
 
     std::string m_Name;
+    int m_VersionType = 0;
+    CKDWORD m_Version = 0;
     std::vector<std::unique_ptr<CKObject>> m_Objects; // index = id; slot 0 unused
     std::vector<std::unique_ptr<CKObject>> m_Deleted; // destroyed during a frame, freed after it
     std::vector<std::vector<CK_ID>> m_ByClass;        // index = class id

@@ -1,5 +1,7 @@
 #include "engine/CKTimeManager.h"
 
+#include "os/Clock.h"
+
 #include <algorithm>
 
 float CKTimeManager::GetLastDeltaTimeFree() const {
@@ -17,6 +19,30 @@ float CKTimeManager::GetLastDeltaTime() const {
 
 float CKTimeManager::GetTimeToWaitForLimits(float sinceLastFrameMs) const {
     return std::max(0.0f, m_Min - sinceLastFrameMs);
+}
+
+void CKTimeManager::GetTimeToWaitForLimits(float &renderWait, float &behaviourWait) const {
+    if (!m_ChronosStarted) {
+        renderWait = behaviourWait = 0.0f;
+        return;
+    }
+    const std::uint32_t now = os::GetTickCount();
+    renderWait = GetTimeToWaitForLimits(float(now - m_RenderChrono));
+    behaviourWait = GetTimeToWaitForLimits(float(now - m_BehaviourChrono));
+}
+
+void CKTimeManager::ResetChronos(bool render, bool behaviours) {
+    const std::uint32_t now = os::GetTickCount();
+    if (!m_ChronosStarted) {
+        m_RenderChrono = m_BehaviourChrono = now;
+        m_ChronosStarted = true;
+    }
+    if (render)
+        m_RenderChrono = now;
+    if (behaviours) {
+        m_Measured = float(now - m_BehaviourChrono);
+        m_BehaviourChrono = now;
+    }
 }
 
 CKERROR CKTimeManager::PreProcess() {

@@ -5,6 +5,8 @@
 
 #include "engine/CKBaseManager.h"
 
+#include <cstdint>
+
 inline constexpr CKDWORD CK_FRAMERATE_LIMIT = 0x01;
 inline constexpr CKDWORD CK_FRAMERATE_FREE = 0x02;
 inline constexpr CKDWORD CK_FRAMERATE_SYNC = 0x04;
@@ -39,6 +41,12 @@ public:
     // How long the host should wait before the next frame: the part of the
     // minimum frame time not yet spent since the last frame (ms).
     float GetTimeToWaitForLimits(float sinceLastFrameMs) const;
+    // The same for the next render and the next behaviour step, measured on
+    // the process clock since the last ResetChronos of each.
+    void GetTimeToWaitForLimits(float &renderWait, float &behaviourWait) const;
+    // Restarts the chronometers; restarting the behaviour one also takes the
+    // time since its last restart as the measured frame time.
+    void ResetChronos(bool render, bool behaviours);
 
     CKERROR PreProcess() override;
     CKERROR OnCKReset() override;
@@ -51,4 +59,6 @@ private:
     float m_AbsoluteTime = 0.0f;
     int m_Frames = 0;
     CKDWORD m_FrameOptions = 0, m_BehaviourOptions = 0;
+    std::uint32_t m_RenderChrono = 0, m_BehaviourChrono = 0;
+    bool m_ChronosStarted = false;
 };

@@ -1,4 +1,5 @@
 #include "engine/CKAll.h"
+#include "support/Capture.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -191,4 +192,28 @@ TEST(Compositions, LoadedFromAFileThroughThePathResolver) {
     CKContext other;
     EXPECT_EQ(other.Load("cmo/saved.cmo", nullptr, 0, &error), CK_OK) << error;
     EXPECT_NE(other.GetObjectByNameAndClass("FogArray", CKCID_DATAARRAY), nullptr);
+}
+
+TEST(Managers, ChronometersPaceOnTheProcessClock) {
+    testing_support::DrivenClock clock(1000);
+    CKContext ctx;
+    CKTimeManager *tm = ctx.GetTimeManager();
+    tm->SetMinimumDeltaTime(10.0f);
+    tm->SetMaximumDeltaTime(66.0f);
+    float render = -1, behaviours = -1;
+    tm->GetTimeToWaitForLimits(render, behaviours);
+    EXPECT_EQ(render, 0.0f);
+    tm->ResetChronos(true, true);
+    clock.Advance(4);
+    tm->GetTimeToWaitForLimits(render, behaviours);
+    EXPECT_FLOAT_EQ(render, 6.0f);
+    EXPECT_FLOAT_EQ(behaviours, 6.0f);
+    clock.Advance(16);
+    tm->GetTimeToWaitForLimits(render, behaviours);
+    EXPECT_EQ(behaviours, 0.0f);
+    tm->ResetChronos(false, true);
+    EXPECT_FLOAT_EQ(tm->GetLastDeltaTime(), 20.0f);
+    clock.Advance(500);
+    tm->ResetChronos(true, true);
+    EXPECT_FLOAT_EQ(tm->GetLastDeltaTime(), 66.0f); // limited
 }
