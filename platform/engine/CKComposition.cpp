@@ -127,22 +127,6 @@ json CKCompositionWriter::Ref(const CKObject *object) const {
 
 namespace {
 
-int Depth(const json &j, int limit) {
-    // Iterative enough for the limits we accept: stop as soon as the limit is passed.
-    if (limit < 0)
-        return 1;
-    int best = 0;
-    if (j.is_array() || j.is_object())
-        for (const auto &v : j) {
-            int d = Depth(v, limit - 1);
-            if (d > best)
-                best = d;
-            if (best > limit)
-                break;
-        }
-    return best + 1;
-}
-
 struct Parsed {
     std::int64_t fileId;
     const CKClassDesc *desc;
@@ -185,13 +169,10 @@ CKERROR CKContext::LoadFromText(std::string_view text, std::vector<CKObject *> *
         return CKERR_INVALIDFILE;
     }
     // Depth is checked while parsing, so a deeply nested file never recurses far.
-    int depth = 0;
     bool tooDeep = false;
     json doc = json::parse(
         text.begin(), text.end(),
-        [&](int d, json::parse_event_t event, json &) {
-            (void)event;
-            depth = d;
+        [&](int d, json::parse_event_t, json &) {
             if (d > kCompositionMaxDepth)
                 tooDeep = true;
             return !tooDeep;

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <string>
 
 float VxVector::Magnitude() const {
     return std::sqrt(SquareMagnitude());
@@ -310,4 +313,31 @@ bool VxRect::Clip(const VxRect &r) {
         return false;
     }
     return true;
+}
+
+// ---- Processor ------------------------------------------------------------------
+
+
+namespace {
+int g_ProcessorMHz = 0;
+}
+
+int GetProcessorFrequency() {
+    if (g_ProcessorMHz > 0)
+        return g_ProcessorMHz;
+    // The first "cpu MHz" line of the kernel's processor list; a machine that
+    // does not tell gets a plausible value rather than zero.
+    std::ifstream info("/proc/cpuinfo");
+    std::string line;
+    int mhz = 0;
+    while (mhz == 0 && std::getline(info, line))
+        if (line.rfind("cpu MHz", 0) == 0)
+            if (auto colon = line.find(':'); colon != std::string::npos)
+                mhz = int(std::strtod(line.c_str() + colon + 1, nullptr));
+    g_ProcessorMHz = mhz > 0 ? mhz : 1000;
+    return g_ProcessorMHz;
+}
+
+void SetProcessorFrequency(int mhz) {
+    g_ProcessorMHz = mhz > 0 ? mhz : 0;
 }

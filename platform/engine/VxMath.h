@@ -142,3 +142,7 @@ public:
         return left == r.left && top == r.top && right == r.right && bottom == r.bottom;
     }
 };
+
+// The processor's clock in MHz (from the system; a test may set it).
+int GetProcessorFrequency();
+void SetProcessorFrequency(int mhz); // 0: ask the system again

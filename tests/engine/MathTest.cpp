@@ -187,3 +187,11 @@ TEST(Entities, CompositionKeepsHierarchyAndRefusesLoops) {
     EXPECT_EQ(bad.LoadFromText(loop, nullptr, 0, &error), CKERR_INVALIDFILE);
     EXPECT_EQ(bad.GetObjectCount(), 0);
 }
+
+TEST(VxMath, ProcessorFrequency) {
+    EXPECT_GT(GetProcessorFrequency(), 0);
+    SetProcessorFrequency(733);
+    EXPECT_EQ(GetProcessorFrequency(), 733);
+    SetProcessorFrequency(0);
+    EXPECT_GT(GetProcessorFrequency(), 0);
+}
