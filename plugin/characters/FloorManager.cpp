@@ -4,4 +4,6 @@ CFloorManager g_FloorManager;
 
 void CFloorManager::BootInit() {}
 
-void CFloorManager::OnCKReset() {}
+void CFloorManager::OnCKReset() {
+    m_Grid.reset();
+}

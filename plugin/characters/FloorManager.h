@@ -1,10 +1,21 @@
 #pragma once
 // The floors of the current scene and their path-finding grid.
 
+#include "plugin/characters/PathFindingMap.h"
+
+#include <memory>
+
 class CFloorManager {
 public:
     void BootInit();
     void OnCKReset();
+
+    // The scene's grid, or null while the scene has none.
+    CPathFindingMap *GetPathFindingMap() const { return m_Grid.get(); }
+    void SetPathFindingMap(std::unique_ptr<CPathFindingMap> grid) { m_Grid = std::move(grid); }
+
+private:
+    std::unique_ptr<CPathFindingMap> m_Grid;
 };
 
 extern CFloorManager g_FloorManager;

@@ -1,0 +1,773 @@
+#include "plugin/characters/PathFindingMap.h"
+
+#include "shared/DebugLog.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+float g_PFCellSize = 0.2f;
+float g_PFStartSearchAngle = 0.5235f;
+
+namespace {
+
+constexpr float kGrowMark = 6969.0f;
+constexpr float kFarDistance = 1e9f;
+constexpr int kMaxCells = 255;
+constexpr int kNearWindow = 13;
+constexpr int kNearHalfWindow = 6;
+constexpr int kDebugCellsMax = 127;
+
+// Direction k as (column step, row step): the eight neighbours in the order
+// every search visits them.
+void DirectionSteps(int k, int &dc, int &dr) {
+    const int kk = k > 3 ? k + 1 : k;
+    dc = kk % 3 - 1;
+    dr = kk / 3 - 1;
+}
+
+bool IsDiagonal(int k) {
+    return k == 0 || k == 2 || k == 5 || k == 7;
+}
+
+// Truncation toward zero that stays defined for any float: values beyond the
+// int range (or NaN) become a value far outside every grid.
+int TruncToInt(float v) {
+    if (!(v > -1e9f && v < 1e9f))
+        return v > 0.0f ? 1000000000 : -1000000000;
+    return static_cast<int>(v);
+}
+
+VxVector UnitOrZero(VxVector v) {
+    return v.Normalize();
+}
+
+} // namespace
+
+float CPathFindingMap::ReadCellSize(const CPathFindingScene &scene) {
+    const float size = scene.GetSceneNodeSize();
+    g_PFCellSize = size == 0.0f ? 0.2f : size;
+    return g_PFCellSize;
+}
+
+CPathFindingMap::CPathFindingMap(CPathFindingScene &scene) : m_Scene(scene) {
+    m_OpenList.reserve(1000);
+    CreateGrid();
+}
+
+CPathFindingNode *CPathFindingMap::NodeAt(int column, int row) {
+    if (column < 0 || column >= m_X || row < 0 || row >= m_Z)
+        return nullptr;
+    return &m_Nodes[static_cast<std::size_t>(column) * static_cast<std::size_t>(m_Z) +
+                    static_cast<std::size_t>(row)];
+}
+
+CPathFindingNode *CPathFindingMap::GetNode(int column, int row) {
+    return NodeAt(column, row);
+}
+
+CPathFindingNode *CPathFindingMap::GetNodeClamped(int column, int row) {
+    if (m_Nodes.empty())
+        return nullptr;
+    return NodeAt(std::clamp(column, 0, m_X - 1), std::clamp(row, 0, m_Z - 1));
+}
+
+// ---- Creation -------------------------------------------------------------------------------
+
+void CPathFindingMap::CreateGrid() {
+    m_Nodes.clear();
+    m_X = m_Z = 0;
+    m_HoverNode = m_MouseTargetNode = nullptr;
+    m_Path.clear();
+    m_OpenList.clear();
+    m_HasGridObject = false;
+    const int floorCount = m_Scene.GetFloorCount();
+    if (floorCount <= 0)
+        return;
+
+    m_ScreenMargin = -1;
+    VxVector boxMin, boxMax;
+    const std::string name = "PFGrid" + std::to_string(m_Scene.GetSceneNumber());
+    m_HasGridObject = m_Scene.FindGridObject(name, m_GridFrame);
+    if (m_HasGridObject) {
+        const VxVector &s = m_GridFrame.scale;
+        auto unit = [](float v) { return v >= 0.9999f && v <= 1.0001f; };
+        if (!unit(s.x) || !unit(s.y) || !unit(s.z))
+            Assert("PFGrid is not set as unit, pathfinding will fail.");
+        boxMin = m_GridFrame.boxMin;
+        boxMax = m_GridFrame.boxMax;
+    } else {
+        if (!m_Scene.IsInPlayerMode() && (m_Scene.GetPanWidth() != 800 || m_Scene.GetPanHeight() != 600))
+            Assert("CPathfindingMap: We're in a pan and there is NO PFGrid, the 'click to orientate' will "
+                   "fail!");
+        bool any = false;
+        for (int i = 0; i < floorCount; ++i) {
+            VxVector fMin, fMax;
+            if (!m_Scene.GetFloorBox(i, fMin, fMax))
+                continue;
+            if (!any) {
+                boxMin = fMin;
+                boxMax = fMax;
+                any = true;
+                continue;
+            }
+            boxMin = {std::min(boxMin.x, fMin.x), std::min(boxMin.y, fMin.y), std::min(boxMin.z, fMin.z)};
+            boxMax = {std::max(boxMax.x, fMax.x), std::max(boxMax.y, fMax.y), std::max(boxMax.z, fMax.z)};
+        }
+        if (!any) {
+            // No floor could be read: an empty box.
+            boxMin = {1.0f, 1.0f, 1.0f};
+            boxMax = {0.0f, 0.0f, 0.0f};
+        }
+    }
+    // Written so that a NaN corner counts as invalid too.
+    if (!(boxMin.x <= boxMax.x) || !(boxMin.y <= boxMax.y) || !(boxMin.z <= boxMax.z)) {
+        Assert("Bounding box of floor is not valid, grid cannot be created");
+        return;
+    }
+
+    const float cell = ReadCellSize(m_Scene);
+    int x = TruncToInt((boxMax.x - boxMin.x) / cell);
+    int z = TruncToInt((boxMax.z - boxMin.z) / cell);
+    if (x >= 256 || z >= 256) {
+        Assert("CPathFindingMap::CreateGrid: Error: The pathfinding grid is too big (%ix%i). The maximum "
+               "size is "
+               "255x255.",
+               x, z);
+        x = std::min(x, kMaxCells);
+        z = std::min(z, kMaxCells);
+    }
+    // A negative cell size from a damaged table gives no grid rather than a
+    // negative allocation.
+    if (x <= 0 || z <= 0)
+        return;
+    m_X = x;
+    m_Z = z;
+    m_Nodes.resize(static_cast<std::size_t>(x) * static_cast<std::size_t>(z));
+
+    for (int i = 0; i < m_X; ++i) {
+        for (int j = 0; j < m_Z; ++j) {
+            CPathFindingNode &node = *NodeAt(i, j);
+            VxVector p(boxMin.x + (static_cast<float>(i) + 0.5f) * cell, 0.0f,
+                       boxMin.z + (static_cast<float>(j) - 0.5f) * cell);
+            if (m_HasGridObject) {
+                VxVector world;
+                Vx3DMultiplyMatrixVector(&world, m_GridFrame.world, &p);
+                p = world;
+            }
+            node.column = static_cast<std::uint8_t>(i);
+            node.row = static_cast<std::uint8_t>(j);
+            const CPathFindingScene::FloorHit hit = m_Scene.QueryFloor(p);
+            if (hit.side == CPathFindingScene::FloorSide::None) {
+                node.cost = kPFBlocked;
+            } else {
+                node.cost = kPFWalkable;
+                p.y += hit.distance;
+                if (hit.excluded)
+                    node.cost = kPFBlocked;
+            }
+            node.position = p;
+        }
+    }
+    GrowBlockedNodes();
+}
+
+void CPathFindingMap::GrowBlockedNodes() {
+    for (int i = 0; i < m_X; ++i) {
+        for (int j = 0; j < m_Z; ++j) {
+            if (NodeAt(i, j)->cost < kPFBlocked)
+                continue;
+            for (int k = 0; k < 8; ++k) {
+                int dc = 0, dr = 0;
+                DirectionSteps(k, dc, dr);
+                CPathFindingNode *n = NodeAt(i + dc, j + dr);
+                if (n && n->cost < kPFBlocked)
+                    n->cost = kGrowMark;
+            }
+        }
+    }
+    for (CPathFindingNode &node : m_Nodes)
+        if (node.cost == kGrowMark)
+            node.cost = kPFBlocked;
+    for (int i = 0; i < m_X; ++i) {
+        NodeAt(i, 0)->cost = kPFBlocked;
+        NodeAt(i, m_Z - 1)->cost = kPFBlocked;
+    }
+    for (int j = 0; j < m_Z; ++j) {
+        NodeAt(0, j)->cost = kPFBlocked;
+        NodeAt(m_X - 1, j)->cost = kPFBlocked;
+    }
+}
+
+// ---- Screen ---------------------------------------------------------------------------------
+
+void CPathFindingMap::PanRectangle(float &left, float &top, float &right, float &bottom) const {
+    const int w = m_Scene.GetPanWidth(), h = m_Scene.GetPanHeight();
+    left = static_cast<float>(-((w - 800) / 2));
+    top = static_cast<float>(-((h - 600) / 2));
+    right = static_cast<float>((w + 800) / 2);
+    bottom = static_cast<float>((h + 600) / 2);
+}
+
+void CPathFindingMap::ComputeGridScreenCoordinates() {
+    float vx = 0.0f, vz = 0.0f;
+    m_Scene.GetViewTranslation(vx, vz);
+    if (vx == 0.0f && vz == 0.0f)
+        Assert("Pathfinding: Warning: Tried to MASK or UNMASK with a improper link delay!");
+    const int w = m_Scene.GetPanWidth(), h = m_Scene.GetPanHeight();
+    m_Scene.ScrollPanTo((w - 800) / 2, (h - 600) / 2);
+    float left, top, right, bottom;
+    PanRectangle(left, top, right, bottom);
+    const float margin = static_cast<float>(m_ScreenMargin);
+    int offScreen = 0;
+    for (CPathFindingNode &node : m_Nodes) {
+        CPathFindingScene::Projection p;
+        bool off = true;
+        if (m_Scene.Project(node.position, p)) {
+            node.screenX = p.x;
+            node.screenY = p.y;
+            off = p.depth > 1.0f || p.depth < 0.0f || p.x < left - margin || p.x > right + margin ||
+                  p.y < top - margin || p.y > bottom + margin;
+        }
+        node.offScreen = off ? 1 : 0;
+        if (off && node.cost != kPFBlocked)
+            ++offScreen;
+    }
+    if (offScreen >= 500)
+        Assert("CPathFindingMap::ComputeGridScreenCoordinates: Suboptimal pathfinding grid in scene %i: "
+               "There is "
+               "%i nodes out of screen (the limit is 500). You should use a PFGRID here.",
+               m_Scene.GetSceneNumber(), offScreen);
+    m_Scene.PanFollowTarget();
+    m_ScreenReady = true;
+}
+
+// ---- Lookups --------------------------------------------------------------------------------
+
+CPathFindingNode *CPathFindingMap::GetNodeFromPositionInside(const VxVector &point) {
+    if (m_Nodes.empty()) {
+        Assert("CPathFindingMap::GetNodeFromPosition : The grid currently has no nodes in it, NULL will be "
+               "returned for node");
+        return nullptr;
+    }
+    VxVector offset = point - m_Nodes.front().position;
+    if (m_HasGridObject) {
+        VxVector local;
+        Vx3DRotateVector(&local, m_GridFrame.inverseWorld, &offset);
+        offset = local;
+    }
+    const float cell = g_PFCellSize;
+    const int column = TruncToInt(std::min(offset.x / cell + 0.5f, static_cast<float>(m_X)));
+    const int row = TruncToInt(std::min(offset.z / cell + 0.5f, static_cast<float>(m_Z)));
+    return NodeAt(column, row);
+}
+
+CPathFindingNode *CPathFindingMap::GetNodeFromPosition(const VxVector &point) {
+    if (m_Nodes.empty()) {
+        Assert("CPathFindingMap::GetNodeFromPosition : The grid currently has no nodes in it, NULL will be "
+               "returned for node");
+        return nullptr;
+    }
+    VxVector offset = point - m_Nodes.front().position;
+    if (m_HasGridObject) {
+        VxVector local;
+        Vx3DRotateVector(&local, m_GridFrame.inverseWorld, &offset);
+        offset = local;
+    }
+    const float cell = g_PFCellSize;
+    const int column = TruncToInt(std::min(offset.x / cell + 0.5f, static_cast<float>(m_X)));
+    const int row = TruncToInt(std::min(offset.z / cell + 0.5f, static_cast<float>(m_Z)));
+    return GetNodeClamped(column, row);
+}
+
+CPathFindingNode *CPathFindingMap::FindNearestFreeNode(const VxVector &point, int firstColumn,
+                                                       int columnCount, int firstRow, int rowCount) {
+    // The low edge is clipped before the count is added: a window cut at the
+    // grid's start keeps its full width.
+    firstColumn = std::max(firstColumn, 0);
+    firstRow = std::max(firstRow, 0);
+    const int endColumn = std::min(firstColumn + columnCount, m_X);
+    const int endRow = std::min(firstRow + rowCount, m_Z);
+    CPathFindingNode *best = nullptr;
+    float bestDistance = kFarDistance;
+    for (int i = firstColumn; i < endColumn; ++i) {
+        for (int j = firstRow; j < endRow; ++j) {
+            CPathFindingNode *node = NodeAt(i, j);
+            if (!IsUsable(*node))
+                continue;
+            const float d = (node->position - point).SquareMagnitude();
+            if (d < bestDistance) {
+                bestDistance = d;
+                best = node;
+            }
+        }
+    }
+    return best;
+}
+
+CPathFindingNode *CPathFindingMap::GetNearestToPosition(const VxVector &point) {
+    CPathFindingNode *n = GetNodeFromPosition(point);
+    CPathFindingNode *found = nullptr;
+    if (n)
+        found = FindNearestFreeNode(point, n->column - kNearHalfWindow, kNearWindow, n->row - kNearHalfWindow,
+                                    kNearWindow);
+    if (!found)
+        found = FindNearestFreeNode(point, 0, m_X, 0, m_Z);
+    if (!found)
+        Assert("CPathFindingMap::GetNearestToPosition : There was no node to walk to, there is a problem");
+    return found;
+}
+
+CPathFindingNode *CPathFindingMap::GetNeighbour(const CPathFindingNode &node, int direction, int distance) {
+    int dc = 0, dr = 0;
+    DirectionSteps(direction, dc, dr);
+    return NodeAt(node.column + dc * distance, node.row + dr * distance);
+}
+
+CPathFindingNode *CPathFindingMap::FindStartNode(const VxVector &point, const VxVector *direction) {
+    CPathFindingNode *n = GetNodeFromPosition(point);
+    if (!n)
+        return nullptr;
+    const float tolerance = std::cos(g_PFStartSearchAngle);
+    VxVector v = n->position - point;
+    v.y = 0.0f;
+    v = UnitOrZero(v);
+    if (IsUsable(*n) && (!direction || DotProduct(v, *direction) > tolerance))
+        return n;
+    for (int d = 1; d <= kPFStartRingCount; ++d) {
+        for (int k = 0; k < 8; ++k) {
+            CPathFindingNode *c = GetNeighbour(*n, k, d);
+            if (!c || !IsUsable(*c))
+                continue;
+            if (!direction || DotProduct(*direction, c->position - point) > 0.2588f)
+                return c;
+        }
+    }
+    return nullptr;
+}
+
+bool CPathFindingMap::IsLineWalkable(const CPathFindingNode &a, const CPathFindingNode &b) {
+    const int dc = b.column - a.column;
+    const int dr = b.row - a.row;
+    if (dc == 0 && dr == 0)
+        return true;
+    const bool columnsMajor = std::abs(dc) >= std::abs(dr);
+    const int major = columnsMajor ? dc : dr;
+    const int minor = columnsMajor ? dr : dc;
+    const int steps = std::abs(major);
+    const int s = major > 0 ? 1 : -1;
+    const float slope = static_cast<float>(minor) / static_cast<float>(steps);
+    // Half a cell in world units, used as a cell offset.
+    const float bias = static_cast<float>(s) * (g_PFCellSize + 1.1920929e-7f) / 2.0f;
+    const int majorStart = columnsMajor ? a.column : a.row;
+    const int minorStart = columnsMajor ? a.row : a.column;
+    for (int i = 0; i < steps; ++i) {
+        const int mj = majorStart + s * i;
+        const int mn = minorStart + TruncToInt(static_cast<float>(i) * slope + bias);
+        const int column = columnsMajor ? mj : mn;
+        const int row = columnsMajor ? mn : mj;
+        const CPathFindingNode *node = NodeAt(column, row);
+        if (!node || !IsFree(*node)) {
+            MarkDebugNode(column, row, 0.9f);
+            return false;
+        }
+    }
+    return true;
+}
+
+// ---- Search ---------------------------------------------------------------------------------
+
+const CPathFindingMap::Path &CPathFindingMap::FindPath(const VxVector &characterPosition,
+                                                       std::string_view characterName,
+                                                       CPathFindingNode &destinationNode,
+                                                       const VxVector &destination, bool exact) {
+    m_OpenList.clear();
+    m_Path.clear();
+    m_Counters = {};
+    for (CPathFindingNode &node : m_Nodes) {
+        node.parent = nullptr;
+        node.open = node.closed = 0;
+        node.h = node.g = node.f = 0.0f;
+    }
+    const VxVector s = characterPosition;
+    const VxVector d = destination;
+    const VxVector direction = UnitOrZero(d - s);
+
+    CPathFindingNode *start = FindStartNode(s, &direction);
+    if (!start && exact)
+        start = FindStartNode(s, nullptr);
+    if (!start)
+        start = GetNearestToPosition(s);
+    if (!start)
+        return m_Path;
+
+    CPathFindingNode *goal = nullptr;
+    VxVector target = d;
+    if (!exact) {
+        goal = GetNodeFromPosition(d);
+        if (!goal || !IsUsable(*goal)) {
+            goal = GetNearestToPosition(d);
+            if (!goal)
+                return m_Path;
+            // A substitute behind the character would turn it around.
+            if (goal->offScreen || DotProduct(goal->position - s, d - s) < 0.0f)
+                return m_Path;
+        }
+        if (goal == start && s != d)
+            return m_Path;
+        target = goal->position;
+    } else {
+        goal = FindStartNode(d, nullptr);
+        if (!goal)
+            Assert("FindPath: The destination node is not in the grid! (for perso %.*s)",
+                   static_cast<int>(characterName.size()), characterName.data());
+    }
+
+    destinationNode.position = target;
+    m_Path.push_back(&destinationNode);
+    RefreshDebugGrid();
+    if (goal && !IsLineWalkable(*start, *goal))
+        AStarSearch(start, goal);
+    DrawDebugPath();
+    return m_Path;
+}
+
+void CPathFindingMap::InsertOpen(CPathFindingNode *node) {
+    // Kept in descending f; equal f goes before the older entries' end, so the
+    // newest of a tie is taken first.
+    auto it = std::find_if(m_OpenList.begin(), m_OpenList.end(),
+                           [node](const CPathFindingNode *o) { return o->f < node->f; });
+    m_OpenList.insert(it, node);
+    m_Counters.peakOpen = std::max(m_Counters.peakOpen, static_cast<int>(m_OpenList.size()));
+}
+
+void CPathFindingMap::AStarSearch(CPathFindingNode *start, CPathFindingNode *goal) {
+    if (!start) {
+        Assert("AddNodeToOpenList: Node Added is NULL");
+        return;
+    }
+    if (!goal)
+        return;
+    m_OpenList.push_back(start);
+    start->open = 1;
+    bool reached = false;
+    while (!m_OpenList.empty()) {
+        CPathFindingNode *r = m_OpenList.back();
+        m_OpenList.pop_back();
+        if (!r) {
+            Assert("AStarSearch: Problem, the lead node is NULL!");
+            return;
+        }
+        if (r == goal) {
+            reached = true;
+            break;
+        }
+        ++m_Counters.expanded;
+        for (int k = 0; k < 8; ++k) {
+            CPathFindingNode *n = GetNeighbour(*r, k, 1);
+            if (!n)
+                continue;
+            const float cost = TraverseCost(*r, *n) + r->g;
+            if ((n->open || n->closed) && cost >= n->g)
+                continue;
+            n->parent = r;
+            n->g = cost;
+            const int dc = std::abs(goal->column - n->column);
+            const int dr = std::abs(goal->row - n->row);
+            n->h = static_cast<float>(std::min(dc, dr)) * 1.414f + static_cast<float>(std::abs(dc - dr));
+            n->f = n->g + n->h;
+            n->closed = 0;
+            if (!n->open) {
+                n->open = 1;
+                InsertOpen(n);
+            }
+        }
+        r->closed = 1;
+    }
+    if (!reached)
+        return;
+    if (goal->f >= kPFBlocked)
+        Assert("CPathFindingMap::AStarSearch : Pathfinding crossed impossible nodes, verify grid for either "
+               "isolated parts of the floor, or too narrow sections");
+    for (CPathFindingNode *node = goal; node->parent; node = node->parent)
+        m_Path.push_back(node);
+    OptimizePath();
+}
+
+float CPathFindingMap::TraverseCost(const CPathFindingNode &from, const CPathFindingNode &to) const {
+    const int dc = to.column - from.column;
+    const int dr = to.row - from.row;
+    if (std::abs(dc) > 1)
+        Assert("CPathFindingMap::TraverseCost: The two nodes are not neighbors. (horizontally)");
+    if (std::abs(dr) > 1)
+        Assert("CPathFindingMap::TraverseCost: The two nodes are not neighbors. (vertically)");
+    const bool diagonal = ((dc + dr) & 1) == 0;
+    float cost = to.cost * (diagonal ? 1.414f : 1.0f);
+    if (from.parent) {
+        const int pc = from.column - from.parent->column;
+        const int pr = from.row - from.parent->row;
+        if (pc != dc || pr != dr)
+            cost += 0.5f;
+    }
+    return cost;
+}
+
+void CPathFindingMap::OptimizePath() {
+    const int n = static_cast<int>(m_Path.size());
+    if (std::none_of(m_Path.begin(), m_Path.end(),
+                     [](const CPathFindingNode *p) { return p->cost == 1.0f; })) {
+        Assert("CPathFindingMap::OptimizePath : It seems the whole path is outside of a floor");
+        return;
+    }
+    std::vector<char> removed(static_cast<std::size_t>(n), 0);
+    auto mark = [&removed, n](int from, int to) {
+        for (int k = std::max(from, 0); k <= to && k < n; ++k)
+            removed[static_cast<std::size_t>(k)] = 1;
+    };
+    int a = 1, b = 3;
+    bool found = false;
+    while (b <= n - 1) {
+        if (IsLineWalkable(*m_Path[a], *m_Path[b])) {
+            found = true;
+            ++b;
+        } else {
+            if (found) {
+                mark(a + 1, b - 3);
+                found = false;
+            }
+            a = b;
+            b += 2;
+        }
+    }
+    if (found)
+        mark(a + 1, n - 3);
+    mark(1, 1);
+
+    Path kept;
+    kept.reserve(static_cast<std::size_t>(n));
+    kept.push_back(m_Path[0]);
+    for (int k = 1; k <= n - 2; ++k) {
+        if (removed[static_cast<std::size_t>(k)])
+            continue;
+        kept.push_back(m_Path[k]);
+        MarkDebugNode(m_Path[k]->column, m_Path[k]->row, 0.1f);
+    }
+    m_Path.swap(kept);
+}
+
+// ---- Mouse, masks ---------------------------------------------------------------------------
+
+bool CPathFindingMap::IsNodeCovered(const CPathFindingNode &node, float offsetX, float offsetY) const {
+    return m_Scene.IsScreenPointCovered(node.screenX + offsetX, node.screenY + offsetY);
+}
+
+VxVector CPathFindingMap::GetNearestToMousePosition() {
+    float mx = 0.0f, my = 0.0f;
+    m_Scene.GetMousePosition(mx, my);
+    const float ox = static_cast<float>((m_Scene.GetPanWidth() - 800) / 2 - m_Scene.GetPanScrollX());
+    const float oy = static_cast<float>((m_Scene.GetPanHeight() - 600) / 2 - m_Scene.GetPanScrollY());
+    CPathFindingNode *hover = nullptr, *target = nullptr;
+    float hoverBest = kFarDistance, targetBest = kFarDistance;
+    for (CPathFindingNode &node : m_Nodes) {
+        if (node.offScreen)
+            continue;
+        const float dx = node.screenX + ox - mx;
+        const float dy = node.screenY + oy - my;
+        const float d = dx * dx + dy * dy;
+        if (d < hoverBest) {
+            hoverBest = d;
+            hover = &node;
+        }
+        // The pick is dear: asked only of a node that would win.
+        if (d < targetBest && IsFree(node) && !IsNodeCovered(node, ox, oy)) {
+            targetBest = d;
+            target = &node;
+        }
+    }
+    if (!target) {
+        Assert(
+            "CPathFindingMap::GetNearestToMousePosition : There was no node to walk to, there is a problem");
+        m_MouseTargetNode = nullptr;
+        return VxVector(0.0f, 0.0f, 0.0f);
+    }
+    m_HoverNode = hover;
+    m_MouseTargetNode = target;
+    return target->position;
+}
+
+void CPathFindingMap::MaskNodes(CK3dEntity *object) {
+    if (!object)
+        return;
+    for (CPathFindingNode &node : m_Nodes) {
+        if (!IsFree(node))
+            continue;
+        const VxVector top(node.position.x, 99999.0f, node.position.z);
+        const VxVector bottom(node.position.x, 0.0f, node.position.z);
+        if (m_Scene.ObjectHitsSegment(object, top, bottom))
+            node.cost = kPFMasked;
+    }
+    if (m_DebugRefresh)
+        RefreshDebugGrid();
+}
+
+void CPathFindingMap::UnmaskNodes(CK3dEntity *object) {
+    if (!object)
+        return;
+    float left, top, right, bottom;
+    PanRectangle(left, top, right, bottom);
+    const float margin = static_cast<float>(m_ScreenMargin);
+    for (CPathFindingNode &node : m_Nodes) {
+        if (node.cost != kPFMasked)
+            continue;
+        if (node.screenX < left - margin || node.screenX > right + margin || node.screenY < top - margin ||
+            node.screenY > bottom + margin)
+            continue;
+        const VxVector from(node.position.x, 99999.0f, node.position.z);
+        const VxVector to(node.position.x, 0.0f, node.position.z);
+        if (m_Scene.ObjectHitsSegment(object, from, to))
+            node.cost = kPFWalkable;
+    }
+    if (m_DebugRefresh)
+        RefreshDebugGrid();
+}
+
+// ---- Steering and wandering -----------------------------------------------------------------
+
+bool CPathFindingMap::IsPositionWalkable(const VxVector &point) {
+    const CPathFindingNode *node = GetNodeFromPositionInside(point);
+    return node && IsUsable(*node);
+}
+
+VxVector CPathFindingMap::SteerAlongGrid(const VxVector &position, const VxVector &target) {
+    VxVector d = target - position;
+    d.y = 0.0f;
+    d = UnitOrZero(d) * (2.0f * g_PFCellSize);
+    CPathFindingNode *r = GetNodeFromPosition(position);
+    CPathFindingNode *s = GetNextNodeToward(position, position + d);
+    if (s == r || !r || !s)
+        return position;
+    const VxVector u = UnitOrZero(s->position - r->position);
+    return position + u * (u.x * (target.x - position.x) + u.z * (target.z - position.z));
+}
+
+CPathFindingNode *CPathFindingMap::GetNextNodeToward(const VxVector &position, const VxVector &probe) {
+    CPathFindingNode *cur = GetNodeFromPosition(position);
+    CPathFindingNode *tgt = GetNodeFromPosition(probe);
+    if (!cur || !tgt || cur == tgt)
+        return cur;
+    const int sc = tgt->column >= cur->column ? 1 : -1;
+    const int sr = tgt->row >= cur->row ? 1 : -1;
+    CPathFindingNode *candidates[3] = {GetNodeClamped(cur->column + sc, cur->row),
+                                       GetNodeClamped(cur->column + sc, cur->row + sr),
+                                       GetNodeClamped(cur->column, cur->row + sr)};
+    const VxVector dir = probe - position;
+    CPathFindingNode *choice = nullptr;
+    float best = 3.1415927f;
+    for (int c = 0; c < 3; ++c) {
+        CPathFindingNode *cand = candidates[c];
+        if (!cand || cand == cur || !IsUsable(*cand))
+            continue;
+        const VxVector from = c == 0 ? position : probe;
+        const float angle = std::acos(DotProduct(dir, cand->position - from));
+        if (angle < best) {
+            best = angle;
+            choice = cand;
+        }
+    }
+    return choice ? choice : cur;
+}
+
+bool CPathFindingMap::GetRandomDestination(const VxVector &point, int depth, VxVector &out) {
+    // A negative depth would walk until the grid runs out of room.
+    if (!m_ScreenReady || depth <= 0)
+        return false;
+    CPathFindingNode *q = GetNearestToPosition(point);
+    if (!q)
+        return false;
+    CPathFindingNode *r = RandomWalk(q, depth, nullptr);
+    if (!r)
+        return false;
+    out = r->position;
+    return true;
+}
+
+CPathFindingNode *CPathFindingMap::RandomWalk(CPathFindingNode *node, int depth, CPathFindingNode *previous) {
+    // One step per level, as a loop so that a deep walk needs no stack.
+    while (node) {
+        int collected[8];
+        int count = 0;
+        int reach = 0, diagonalReach = 0;
+        if (depth == 0) {
+            reach = TruncToInt(1.5f / ReadCellSize(m_Scene));
+            diagonalReach = TruncToInt(static_cast<float>(reach) * 0.71428573f);
+        }
+        for (int k = 0; k < 8; ++k) {
+            CPathFindingNode *n = GetNeighbour(*node, k, 1);
+            if (!n || !IsUsable(*n) || n == previous)
+                continue;
+            if (depth == 0) {
+                const int further = IsDiagonal(k) ? diagonalReach : reach;
+                bool clear = true;
+                for (int m = 2; m <= further + 1 && clear; ++m) {
+                    const CPathFindingNode *b = GetNeighbour(*node, k, m);
+                    clear = b && IsUsable(*b) && b != previous;
+                }
+                if (!clear)
+                    continue;
+            }
+            collected[count++] = k;
+        }
+        if (count == 0)
+            return nullptr;
+        const int k = collected[m_Scene.Random() % count];
+        CPathFindingNode *next = GetNeighbour(*node, k, 1);
+        if (depth <= 0)
+            return next;
+        previous = node;
+        node = next;
+        --depth;
+    }
+    return nullptr;
+}
+
+// ---- Debug display --------------------------------------------------------------------------
+
+namespace {
+int ShownCells(int count) {
+    return count > 126 ? kDebugCellsMax : count;
+}
+} // namespace
+
+void CPathFindingMap::RefreshDebugGrid() {
+    if (!m_Scene.HasDebugGrid() || m_Nodes.empty())
+        return;
+    const int cols = ShownCells(m_X), rows = ShownCells(m_Z);
+    for (int i = 0; i < cols; ++i) {
+        for (int j = 0; j < rows; ++j) {
+            const CPathFindingNode *node = NodeAt(i * m_X / cols, j * m_Z / rows);
+            const int value = !IsFree(*node) ? 0 : (node->offScreen ? 130 : 255);
+            m_Scene.SetDebugCell(i, j, value);
+        }
+    }
+    m_Scene.SetDebugCell(0, 0, 255);
+    m_Scene.SetDebugCell(1, 0, 255);
+    m_Scene.RefreshDebugGrid();
+}
+
+void CPathFindingMap::DrawDebugPath() {
+    if (!m_Scene.HasDebugGrid())
+        return;
+    for (const CPathFindingNode *node : m_Path)
+        m_Scene.SetDebugCell(node->column, node->row, 180);
+}
+
+void CPathFindingMap::MarkDebugNode(int column, int row, float value) {
+    if (!m_Scene.HasDebugGrid() || m_Nodes.empty())
+        return;
+    const int cols = ShownCells(m_X), rows = ShownCells(m_Z);
+    const int perColumn = m_X / cols, perRow = m_Z / rows;
+    if (perColumn == 0 || perRow == 0)
+        return;
+    m_Scene.SetDebugCell(column / perColumn, row / perRow, TruncToInt(value * 255.0f));
+}

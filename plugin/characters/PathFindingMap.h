@@ -1,0 +1,206 @@
+#pragma once
+// The walkability grid of the current scene: a field of nodes over the floors,
+// A-star paths with a straight-line smoothing, nearest-node queries for clicks
+// and the companion's wandering, masks laid by scene objects, and the screen
+// position of every node so that only what the picture shows is offered.
+//
+// The numbers decide which way a character walks, so everything here is single
+// precision in a fixed order of operations, and every tie is broken the same way
+// on every run.
+
+#include "engine/VxMath.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class CK3dEntity;
+
+// One grid cell, or a character's own destination record (where only the
+// position means anything).
+struct CPathFindingNode {
+    CPathFindingNode *parent = nullptr;
+    VxVector position;
+    std::uint8_t column = 0;
+    std::uint8_t row = 0;
+    std::uint8_t open = 0;
+    std::uint8_t closed = 0;
+    std::uint8_t offScreen = 0;
+    float screenX = 0.0f;
+    float screenY = 0.0f;
+    float cost = 0.0f;
+    float h = 0.0f;
+    float g = 0.0f;
+    float f = 0.0f;
+};
+
+inline constexpr float kPFWalkable = 1.0f;
+inline constexpr float kPFBlocked = 9999.0f;
+inline constexpr float kPFMasked = 10000.0f;
+
+// Plug-in-wide tuning. The cell size follows the scene-node table; the search
+// angle is set by the SetNirelParams block.
+extern float g_PFCellSize;
+extern float g_PFStartSearchAngle;
+inline constexpr int kPFStartRingCount = 2;
+
+// What the grid asks of the scene around it: the floors and their query, the
+// optional "PFGrid" object, the camera projection, the pan, the mouse and the
+// interaction groups. The game's implementation talks to the engine; tests
+// draw scenes of their own.
+class CPathFindingScene {
+public:
+    enum class FloorSide { None, Above, Below };
+    struct FloorHit {
+        FloorSide side = FloorSide::None;
+        float distance = 0.0f; // floor height minus the point's height
+        bool excluded = false; // the floor carries ExcludeFromFloorCollision
+    };
+    // A grid object: its frame and its box in its own coordinates.
+    struct GridFrame {
+        VxMatrix world;
+        VxMatrix inverseWorld;
+        VxVector scale{1.0f, 1.0f, 1.0f};
+        VxVector boxMin, boxMax;
+    };
+    struct Projection {
+        float x = 0.0f, y = 0.0f, depth = 0.0f;
+    };
+
+    virtual ~CPathFindingScene() = default;
+
+    virtual int GetSceneNumber() const = 0;
+    // The scene-node table's cell size for the current scene (0 when none).
+    virtual float GetSceneNodeSize() const = 0;
+    virtual bool IsInPlayerMode() const = 0;
+
+    virtual int GetFloorCount() const = 0;
+    // A floor's world box; false for a missing floor.
+    virtual bool GetFloorBox(int index, VxVector &boxMin, VxVector &boxMax) const = 0;
+    // The nearest floor above or below a world point.
+    virtual FloorHit QueryFloor(const VxVector &point) const = 0;
+    // The 3D object of that name, when the scene has one.
+    virtual bool FindGridObject(const std::string &name, GridFrame &frame) const = 0;
+
+    // Whether the object's mesh meets the segment from top to bottom (world).
+    virtual bool ObjectHitsSegment(CK3dEntity *object, const VxVector &top, const VxVector &bottom) const = 0;
+
+    // The x and z translation of the view matrix (row 4, columns 1 and 3).
+    virtual void GetViewTranslation(float &x, float &z) const = 0;
+    // A world point (relative to the world referential) to the screen; false
+    // when it cannot be projected (behind the camera, no camera).
+    virtual bool Project(const VxVector &point, Projection &out) const = 0;
+
+    // The pan picture and its scroll, in screen pixels.
+    virtual int GetPanWidth() const = 0;
+    virtual int GetPanHeight() const = 0;
+    virtual int GetPanScrollX() const = 0;
+    virtual int GetPanScrollY() const = 0;
+    virtual void ScrollPanTo(int x, int y) = 0;
+    virtual void PanFollowTarget() = 0;
+
+    virtual void GetMousePosition(float &x, float &y) const = 0;
+    // Whether an interaction group is registered and one of its entities lies
+    // under the screen point.
+    virtual bool IsScreenPointCovered(float x, float y) const = 0;
+
+    // The debug display: false when the scene has none.
+    virtual bool HasDebugGrid() const { return false; }
+    virtual void SetDebugCell(int /*column*/, int /*row*/, int /*value*/) {}
+    virtual void RefreshDebugGrid() {}
+
+    // The game's pseudo-random numbers, 0..32767.
+    virtual int Random() = 0;
+};
+
+class CPathFindingMap {
+public:
+    using Path = std::vector<CPathFindingNode *>;
+
+    // Builds the grid at once; the scene must outlive the grid.
+    explicit CPathFindingMap(CPathFindingScene &scene);
+    CPathFindingMap(const CPathFindingMap &) = delete;
+    CPathFindingMap &operator=(const CPathFindingMap &) = delete;
+
+    void CreateGrid();
+    void ComputeGridScreenCoordinates();
+
+    // The path for a character standing at characterPosition: the character's
+    // destination record first (holding the point walked to), then the kept
+    // grid nodes from the goal toward the character. Empty when no walk is
+    // possible.
+    const Path &FindPath(const VxVector &characterPosition, std::string_view characterName,
+                         CPathFindingNode &destinationNode, const VxVector &destination, bool exact);
+
+    CPathFindingNode *GetNodeFromPosition(const VxVector &point);
+    CPathFindingNode *GetNodeFromPositionInside(const VxVector &point);
+    CPathFindingNode *GetNearestToPosition(const VxVector &point);
+    CPathFindingNode *FindNearestFreeNode(const VxVector &point, int firstColumn, int columnCount,
+                                          int firstRow, int rowCount);
+    CPathFindingNode *FindStartNode(const VxVector &point, const VxVector *direction);
+    bool IsLineWalkable(const CPathFindingNode &a, const CPathFindingNode &b);
+    void AStarSearch(CPathFindingNode *start, CPathFindingNode *goal);
+    float TraverseCost(const CPathFindingNode &from, const CPathFindingNode &to) const;
+    void OptimizePath();
+
+    VxVector GetNearestToMousePosition();
+    bool IsNodeCovered(const CPathFindingNode &node, float offsetX, float offsetY) const;
+    void MaskNodes(CK3dEntity *object);
+    void UnmaskNodes(CK3dEntity *object);
+
+    bool IsPositionWalkable(const VxVector &point);
+    VxVector SteerAlongGrid(const VxVector &position, const VxVector &target);
+    CPathFindingNode *GetNextNodeToward(const VxVector &position, const VxVector &probe);
+    bool GetRandomDestination(const VxVector &point, int depth, VxVector &out);
+    CPathFindingNode *RandomWalk(CPathFindingNode *node, int depth, CPathFindingNode *previous);
+    CPathFindingNode *GetNeighbour(const CPathFindingNode &node, int direction, int distance);
+
+    void RefreshDebugGrid();
+    void DrawDebugPath();
+    void MarkDebugNode(int column, int row, float value);
+
+    int GetColumnCount() const { return m_X; }
+    int GetRowCount() const { return m_Z; }
+    bool HasGridObject() const { return m_HasGridObject; }
+    CPathFindingNode *GetNode(int column, int row);
+    const Path &GetPath() const { return m_Path; }
+    CPathFindingNode *GetHoverNode() const { return m_HoverNode; }
+    CPathFindingNode *GetMouseTargetNode() const { return m_MouseTargetNode; }
+    bool AreScreenCoordinatesReady() const { return m_ScreenReady; }
+    void SetDebugRefresh(bool refresh) { m_DebugRefresh = refresh; }
+
+    // Node (column, row) with each clamped into the grid; null without nodes.
+    CPathFindingNode *GetNodeClamped(int column, int row);
+
+    // How much the last FindPath worked, for measurements.
+    struct SearchCounters {
+        int expanded = 0;
+        int peakOpen = 0;
+    };
+    const SearchCounters &GetSearchCounters() const { return m_Counters; }
+
+private:
+    bool IsFree(const CPathFindingNode &node) const { return node.cost < kPFBlocked; }
+    bool IsUsable(const CPathFindingNode &node) const { return IsFree(node) && !node.offScreen; }
+    CPathFindingNode *NodeAt(int column, int row);
+    void InsertOpen(CPathFindingNode *node);
+    void GrowBlockedNodes();
+    void PanRectangle(float &left, float &top, float &right, float &bottom) const;
+    static float ReadCellSize(const CPathFindingScene &scene);
+
+    CPathFindingScene &m_Scene;
+    bool m_HasGridObject = false;
+    CPathFindingScene::GridFrame m_GridFrame;
+    std::vector<CPathFindingNode> m_Nodes; // column-major: column i holds nodes [i * Z, (i + 1) * Z)
+    int m_X = 0;
+    int m_Z = 0;
+    std::int16_t m_ScreenMargin = 0;
+    std::vector<CPathFindingNode *> m_OpenList;
+    Path m_Path;
+    bool m_ScreenReady = false;
+    bool m_DebugRefresh = false;
+    CPathFindingNode *m_HoverNode = nullptr;
+    CPathFindingNode *m_MouseTargetNode = nullptr;
+    SearchCounters m_Counters;
+};

@@ -1,0 +1,582 @@
+#include "plugin/characters/PathFindingMap.h"
+
+#include "support/Capture.h"
+#include "support/PathFindingScene.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+using testing::HasSubstr;
+using testing_support::DebugCapture;
+using testing_support::TextGridScene;
+
+namespace {
+
+std::vector<std::string> OpenRoom(int width, int height) {
+    return std::vector<std::string>(static_cast<std::size_t>(height),
+                                    std::string(static_cast<std::size_t>(width), '.'));
+}
+
+// Overwrites the node costs after creation: '.' walkable, '#' blocked, 'm'
+// masked. Lets a path test draw exactly the obstacles it means, without the
+// ring that creation grows around missing floor.
+void DrawCosts(CPathFindingMap &grid, const std::vector<std::string> &rows) {
+    for (int j = 0; j < static_cast<int>(rows.size()); ++j)
+        for (int i = 0; i < static_cast<int>(rows[static_cast<std::size_t>(j)].size()); ++i) {
+            const char c = rows[static_cast<std::size_t>(j)][static_cast<std::size_t>(i)];
+            grid.GetNode(i, j)->cost = c == '#' ? 9999.0f : (c == 'm' ? 10000.0f : 1.0f);
+        }
+}
+
+std::string CostPicture(CPathFindingMap &grid) {
+    std::string out;
+    for (int j = 0; j < grid.GetRowCount(); ++j) {
+        for (int i = 0; i < grid.GetColumnCount(); ++i) {
+            const float c = grid.GetNode(i, j)->cost;
+            out += c == 1.0f ? '.' : (c == 9999.0f ? '#' : (c == 10000.0f ? 'm' : '?'));
+        }
+        out += '\n';
+    }
+    return out;
+}
+
+std::vector<std::pair<int, int>> Cells(const CPathFindingMap::Path &path) {
+    std::vector<std::pair<int, int>> out;
+    for (std::size_t k = 1; k < path.size(); ++k)
+        out.emplace_back(path[k]->column, path[k]->row);
+    return out;
+}
+
+struct Ready {
+    explicit Ready(std::vector<std::string> rows, float nodeSize = 0.0f) : scene(std::move(rows), nodeSize) {}
+    TextGridScene scene;
+    CPathFindingMap grid{scene};
+    void Screen() { grid.ComputeGridScreenCoordinates(); }
+};
+
+} // namespace
+
+// ---- Creation ---------------------------------------------------------------------------------
+
+TEST(PathFindingGrid, CreationGrowsBlockedRingAndBlocksTheBorder) {
+    Ready r({
+        "..........",
+        "..........",
+        "....#.....",
+        "..........",
+        "..........",
+        "........x.",
+        "..........",
+        "..........",
+    });
+    EXPECT_EQ(r.scene.lookedUp, "PFGrid21030");
+    ASSERT_EQ(r.grid.GetColumnCount(), 10);
+    ASSERT_EQ(r.grid.GetRowCount(), 8);
+    EXPECT_EQ(CostPicture(r.grid), "##########\n"
+                                   "#..###...#\n"
+                                   "#..###...#\n"
+                                   "#..###...#\n"
+                                   "#......###\n"
+                                   "#......###\n"
+                                   "#......###\n"
+                                   "##########\n");
+    // Half a cell below the cell's edge in z; the floor's distance moves y.
+    const CPathFindingNode &n = *r.grid.GetNode(3, 2);
+    EXPECT_EQ(n.position.x, 0.0f + (3.0f + 0.5f) * 0.2f);
+    EXPECT_EQ(n.position.z, 0.0f + (2.0f - 0.5f) * 0.2f);
+    EXPECT_EQ(n.position.y, -0.25f);
+    EXPECT_EQ(r.grid.GetNode(4, 2)->position.y, 0.0f); // no floor: y stays
+}
+
+TEST(PathFindingGrid, IsolatedWalkableNodeIsSwallowedByTheRing) {
+    Ready r({
+        "#######",
+        "#######",
+        "###.###",
+        "#######",
+        "#######",
+    });
+    for (int i = 0; i < 7; ++i)
+        for (int j = 0; j < 5; ++j)
+            EXPECT_GE(r.grid.GetNode(i, j)->cost, 9999.0f);
+}
+
+TEST(PathFindingGrid, TooBigGridIsReportedAndClamped) {
+    DebugCapture capture;
+    TextGridScene scene(OpenRoom(4, 4));
+    scene.extraBoxes.push_back({VxVector(0.0f, 0.0f, 0.0f), VxVector(60.0f, 0.0f, 20.0f)});
+    CPathFindingMap grid(scene);
+    EXPECT_THAT(capture.Take(),
+                HasSubstr("The pathfinding grid is too big (300x100). The maximum size is 255x255."));
+    EXPECT_EQ(grid.GetColumnCount(), 255);
+    EXPECT_EQ(grid.GetRowCount(), 100);
+}
+
+TEST(PathFindingGrid, CellSizeComesFromTheSceneTableWithZeroMeaningDefault) {
+    {
+        TextGridScene scene(OpenRoom(6, 4), 0.0f);
+        CPathFindingMap grid(scene);
+        EXPECT_EQ(g_PFCellSize, 0.2f);
+        EXPECT_EQ(grid.GetColumnCount(), 6);
+    }
+    {
+        TextGridScene scene(OpenRoom(6, 4), 0.5f);
+        CPathFindingMap grid(scene);
+        EXPECT_EQ(g_PFCellSize, 0.5f);
+        EXPECT_EQ(grid.GetColumnCount(), 6);
+        EXPECT_EQ(grid.GetNode(1, 1)->position.x, 0.75f);
+    }
+    g_PFCellSize = 0.2f;
+}
+
+TEST(PathFindingGrid, InvalidBoxAndNoFloorsGiveNoNodes) {
+    DebugCapture capture;
+    TextGridScene bad(OpenRoom(4, 4));
+    bad.floorCount = 0;
+    bad.extraBoxes.push_back({VxVector(1.0f, 0.0f, 0.0f), VxVector(0.0f, 1.0f, 1.0f)});
+    CPathFindingMap badGrid(bad);
+    EXPECT_THAT(capture.Take(), HasSubstr("Bounding box of floor is not valid, grid cannot be created"));
+    EXPECT_EQ(badGrid.GetColumnCount(), 0);
+
+    TextGridScene none(OpenRoom(4, 4));
+    none.floorCount = 0;
+    CPathFindingMap grid(none);
+    EXPECT_EQ(grid.GetColumnCount(), 0);
+    EXPECT_EQ(grid.GetNodeFromPosition(VxVector(0.3f, 0.0f, 0.3f)), nullptr);
+    EXPECT_THAT(capture.Take(), HasSubstr("The grid currently has no nodes in it"));
+    CPathFindingNode dest;
+    EXPECT_TRUE(
+        grid.FindPath(VxVector(0.3f, 0, 0.3f), "Nirel", dest, VxVector(0.5f, 0, 0.5f), false).empty());
+    EXPECT_FALSE(grid.IsPositionWalkable(VxVector(0.3f, 0, 0.3f)));
+    EXPECT_EQ(grid.GetNearestToMousePosition(), VxVector(0.0f, 0.0f, 0.0f));
+    VxVector p(1.0f, 2.0f, 3.0f);
+    EXPECT_EQ(grid.SteerAlongGrid(p, VxVector(5.0f, 2.0f, 3.0f)), p);
+}
+
+TEST(PathFindingGrid, PanWithoutGridObjectIsReportedOutsideThePlayer) {
+    DebugCapture capture;
+    TextGridScene scene(OpenRoom(4, 4));
+    scene.playerMode = false;
+    scene.panWidth = 1200;
+    CPathFindingMap grid(scene);
+    EXPECT_THAT(capture.Take(), HasSubstr("We're in a pan and there is NO PFGrid"));
+}
+
+TEST(PathFindingGrid, GridObjectGivesTheBoxAndTheFrame) {
+    DebugCapture capture;
+    TextGridScene scene(OpenRoom(8, 8));
+    scene.hasGridObject = true;
+    scene.gridFrame.world.SetIdentity();
+    scene.gridFrame.world[3][0] = 10.0f; // moved 10 units along x
+    scene.gridFrame.inverseWorld.SetIdentity();
+    scene.gridFrame.inverseWorld[3][0] = -10.0f;
+    scene.gridFrame.scale = VxVector(2.0f, 1.0f, 1.0f);
+    scene.gridFrame.boxMin = VxVector(0.0f, 0.0f, 0.0f);
+    scene.gridFrame.boxMax = VxVector(1.0f, 0.0f, 0.6f);
+    CPathFindingMap grid(scene);
+    EXPECT_THAT(capture.Take(), HasSubstr("PFGrid is not set as unit, pathfinding will fail."));
+    ASSERT_EQ(grid.GetColumnCount(), 5);
+    EXPECT_EQ(grid.GetNode(2, 1)->position.x, 10.0f + 2.5f * 0.2f);
+    EXPECT_EQ(grid.GetNodeFromPosition(VxVector(10.5f, 0.0f, 0.1f)), grid.GetNode(2, 1));
+}
+
+// ---- Lookups ----------------------------------------------------------------------------------
+
+TEST(PathFindingGrid, NodeLookupClampsOrRefuses) {
+    Ready r(OpenRoom(10, 8));
+    struct Case {
+        VxVector point;
+        int column, row; // clamped lookup
+        bool inside;     // the unclamped lookup finds that same node
+    } cases[] = {
+        {r.scene.NodeCentre(3, 4), 3, 4, true},
+        {r.scene.NodeCentre(3, 4) + VxVector(0.099f, 0, 0.099f), 3, 4, true},
+        {r.scene.NodeCentre(3, 4) + VxVector(0.101f, 0, 0.0f), 4, 4, true},
+        {VxVector(50.0f, 0, 0.5f), 9, 3, false},
+        {VxVector(-50.0f, 0, 0.5f), 0, 3, false},
+        // Less than one cell below node (0, 0): truncation toward zero keeps it inside.
+        {r.scene.NodeCentre(0, 0) - VxVector(0.15f, 0, 0.0f), 0, 0, true},
+        {VxVector(0.3f, 0, 1e30f), 1, 7, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.point.x << "," << c.point.z);
+        EXPECT_EQ(r.grid.GetNodeFromPosition(c.point), r.grid.GetNode(c.column, c.row));
+        EXPECT_EQ(r.grid.GetNodeFromPositionInside(c.point),
+                  c.inside ? r.grid.GetNode(c.column, c.row) : nullptr);
+    }
+}
+
+TEST(PathFindingGrid, LineTestFollowsTheCellWalk) {
+    Ready r(OpenRoom(10, 8));
+    DrawCosts(r.grid, {
+                          "##########",
+                          "#........#",
+                          "#........#",
+                          "#....#...#",
+                          "#........#",
+                          "#........#",
+                          "#........#",
+                          "##########",
+                      });
+    struct Case {
+        int ac, ar, bc, br;
+        bool walkable;
+    } cases[] = {
+        {2, 2, 2, 2, true},  // same node
+        {1, 3, 8, 3, false}, // straight through the block
+        {1, 3, 5, 3, true},  // the end cell is not tested
+        {5, 3, 1, 3, false}, // the start cell is
+        {2, 1, 8, 4, true},  // rows 1,1,2,2,3,3: passes above the block at (5,3)
+        {2, 2, 8, 4, false}, // i = 3 gives row 2 + trunc(3 x 1/3 + 0.1) = 3: the block
+        {1, 1, 8, 8, false}, // B outside: the walk leaves the grid at row 7 (border)
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.ac << "," << c.ar << " -> " << c.bc << "," << c.br);
+        CPathFindingNode *a = r.grid.GetNode(c.ac, c.ar);
+        CPathFindingNode b;
+        b.column = static_cast<std::uint8_t>(c.bc);
+        b.row = static_cast<std::uint8_t>(c.br);
+        EXPECT_EQ(r.grid.IsLineWalkable(*a, b), c.walkable);
+    }
+}
+
+TEST(PathFindingGrid, TraverseCostWeighsDiagonalsAndTurns) {
+    Ready r(OpenRoom(8, 8));
+    CPathFindingNode *a = r.grid.GetNode(3, 3), *east = r.grid.GetNode(4, 3), *ne = r.grid.GetNode(4, 2);
+    EXPECT_EQ(r.grid.TraverseCost(*a, *east), 1.0f);
+    EXPECT_EQ(r.grid.TraverseCost(*a, *ne), 1.414f);
+    a->parent = r.grid.GetNode(2, 3); // arrived going east
+    EXPECT_EQ(r.grid.TraverseCost(*a, *east), 1.0f);
+    EXPECT_EQ(r.grid.TraverseCost(*a, *ne), 1.414f + 0.5f);
+    ne->cost = 9999.0f; // the turn penalty is not scaled by the node cost
+    EXPECT_EQ(r.grid.TraverseCost(*a, *ne), 9999.0f * 1.414f + 0.5f);
+    DebugCapture capture;
+    r.grid.TraverseCost(*a, *r.grid.GetNode(6, 3));
+    EXPECT_THAT(capture.Take(), HasSubstr("The two nodes are not neighbors. (horizontally)"));
+}
+
+TEST(PathFindingGrid, NearestFreeNodeSkipsBlockedAndOffScreenAndBreaksTiesInScanOrder) {
+    Ready r({
+        "..........",
+        "..........",
+        "...oo.....",
+        "...o......",
+        "..........",
+        "..........",
+    });
+    r.Screen();
+    // (3,3) is off screen: of the four nodes around that corner, ties go to
+    // the first in column-major order.
+    CPathFindingNode *n = r.grid.GetNearestToPosition(r.scene.NodeCentre(3, 3));
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(std::make_pair(int(n->column), int(n->row)), std::make_pair(2, 3));
+    // The window clipped at the low edge keeps its full width.
+    EXPECT_EQ(r.grid.FindNearestFreeNode(r.scene.NodeCentre(0, 0), -6, 13, -6, 13), r.grid.GetNode(1, 1));
+    // Columns -6..1 asked for: clipped to 0, the window still spans 0..7.
+    EXPECT_EQ(r.grid.FindNearestFreeNode(r.scene.NodeCentre(8, 4), -6, 8, 0, 6), r.grid.GetNode(7, 4));
+}
+
+// ---- Paths ------------------------------------------------------------------------------------
+
+TEST(PathFindingGrid, FreeStraightLineGivesTheDestinationAlone) {
+    Ready r(OpenRoom(12, 8));
+    r.Screen();
+    CPathFindingNode dest;
+    const VxVector s = r.scene.NodeCentre(2, 3), d = r.scene.NodeCentre(9, 5) + VxVector(0.03f, 0, 0.02f);
+    const auto &path = r.grid.FindPath(s, "Nirel", dest, d, false);
+    ASSERT_EQ(path.size(), 1u);
+    EXPECT_EQ(path[0], &dest);
+    EXPECT_EQ(dest.position, r.grid.GetNode(9, 5)->position); // the node centre replaces the click
+    r.grid.FindPath(s, "Nirel", dest, d, true);
+    EXPECT_EQ(dest.position, d); // exact: the point itself
+}
+
+TEST(PathFindingGrid, DetourAroundABlockIsSearchedAndSmoothed) {
+    Ready r(OpenRoom(7, 5));
+    DrawCosts(r.grid, {
+                          "#######",
+                          "#.....#",
+                          "#..#..#",
+                          "#.....#",
+                          "#######",
+                      });
+    r.Screen();
+    CPathFindingNode dest;
+    const auto &path =
+        r.grid.FindPath(r.scene.NodeCentre(1, 2), "Nirel", dest, r.scene.NodeCentre(5, 2), false);
+    // The search reaches (5,2) through (2,2), (3,1) and (4,1); the smoothing
+    // drops the goal and the node next to the character and keeps the rest.
+    EXPECT_EQ(Cells(path), (std::vector<std::pair<int, int>>{{4, 1}, {3, 1}}));
+    EXPECT_EQ(path[0], &dest);
+    EXPECT_EQ(dest.position, r.grid.GetNode(5, 2)->position);
+}
+
+TEST(PathFindingGrid, LongDetourKeepsTheNodesBeforeEachFailingProbe) {
+    Ready r(OpenRoom(12, 9));
+    DrawCosts(r.grid, {
+                          "############",
+                          "#..........#",
+                          "#..........#",
+                          "#..#########",
+                          "#..........#",
+                          "#########..#",
+                          "#..........#",
+                          "#..........#",
+                          "############",
+                      });
+    r.Screen();
+    CPathFindingNode dest;
+    const auto &path =
+        r.grid.FindPath(r.scene.NodeCentre(9, 1), "Nirel", dest, r.scene.NodeCentre(2, 7), false);
+    const auto cells = Cells(path);
+    ASSERT_GE(cells.size(), 2u);
+    // Every kept node is walkable, and the far end of the path is nearer the goal.
+    for (const auto &c : cells)
+        EXPECT_EQ(r.grid.GetNode(c.first, c.second)->cost, 1.0f);
+    EXPECT_GT(cells.back().second, 0);
+    EXPECT_LT(cells.front().first, cells.back().first + 8);
+    EXPECT_EQ(r.grid.GetSearchCounters().expanded > 0, true);
+}
+
+TEST(PathFindingGrid, SubstituteGoalBehindTheCharacterGivesNoPath) {
+    Ready r(OpenRoom(14, 8));
+    DrawCosts(r.grid, {
+                          "##############",
+                          "#............#",
+                          "#............#",
+                          "#.######.....#",
+                          "#.######.....#",
+                          "#............#",
+                          "#............#",
+                          "##############",
+                      });
+    r.Screen();
+    CPathFindingNode dest;
+    // The click lands on blocked (5,4); the nearest free node (5,5) lies
+    // ahead of a character standing at (5,1) looking down: a path.
+    EXPECT_FALSE(
+        r.grid.FindPath(r.scene.NodeCentre(10, 6), "Nirel", dest, r.scene.NodeCentre(4, 3), false).empty());
+    // Standing in the blocked ring at its lower edge and clicking just
+    // ahead, into the block: the nearest free node (4,5) lies behind.
+    const VxVector s(0.9f, 0.0f, 0.78f);
+    const VxVector click(0.9f, 0.0f, 0.72f);
+    EXPECT_TRUE(r.grid.FindPath(s, "Nirel", dest, click, false).empty());
+}
+
+TEST(PathFindingGrid, GoalOnlyThroughBlockedNodesStillGivesAPathWithAReport) {
+    Ready r(OpenRoom(12, 7));
+    DrawCosts(r.grid, {
+                          "############",
+                          "#....#.....#",
+                          "#....#.....#",
+                          "#....#.....#",
+                          "#....#.....#",
+                          "#....#.....#",
+                          "############",
+                      });
+    r.Screen();
+    DebugCapture capture;
+    CPathFindingNode dest;
+    const auto &path =
+        r.grid.FindPath(r.scene.NodeCentre(2, 3), "Nirel", dest, r.scene.NodeCentre(9, 3), true);
+    EXPECT_GT(path.size(), 1u);
+    EXPECT_THAT(capture.Take(), HasSubstr("Pathfinding crossed impossible nodes"));
+}
+
+TEST(PathFindingGrid, ExactGoalOutsideTheGridGivesTheDestinationAlone) {
+    Ready r({
+        "..........",
+        "..........",
+        "........##",
+        "........##",
+        "........##",
+        "..........",
+    });
+    r.Screen();
+    DebugCapture capture;
+    CPathFindingNode dest;
+    const VxVector d(40.0f, 0.0f, r.scene.NodeCentre(0, 3).z);
+    const auto &path = r.grid.FindPath(r.scene.NodeCentre(2, 3), "Nirel", dest, d, true);
+    ASSERT_EQ(path.size(), 1u);
+    EXPECT_EQ(dest.position, d);
+    EXPECT_THAT(capture.Take(),
+                HasSubstr("FindPath: The destination node is not in the grid! (for perso Nirel)"));
+}
+
+TEST(PathFindingGrid, StartEqualsGoal) {
+    Ready r(OpenRoom(8, 8));
+    r.Screen();
+    CPathFindingNode dest;
+    const VxVector c = r.scene.NodeCentre(4, 4);
+    EXPECT_EQ(r.grid.FindPath(c, "Nirel", dest, c, false).size(), 1u);
+    EXPECT_EQ(dest.position, c + VxVector(0.0f, -0.25f, 0.0f));
+    // A click inside the character's own cell, ahead of it: nothing to walk.
+    EXPECT_TRUE(
+        r.grid.FindPath(c - VxVector(0.05f, 0, 0), "Nirel", dest, c + VxVector(0.02f, 0, 0), false).empty());
+}
+
+// ---- Mouse, masks, screen ---------------------------------------------------------------------
+
+TEST(PathFindingGrid, MouseQueryPicksNearestUncoveredFreeNode) {
+    Ready r({
+        "..........",
+        "..........",
+        "...cc.....",
+        "...cc.....",
+        "..........",
+        "..........",
+    });
+    r.Screen();
+    r.scene.mouseX = 70.0f; // node (3,3) is at (70, 50)
+    r.scene.mouseY = 50.0f;
+    const VxVector p = r.grid.GetNearestToMousePosition();
+    EXPECT_EQ(r.grid.GetHoverNode(), r.grid.GetNode(3, 3));
+    // (2,3) and (3,4) are both 20 pixels away: column-major order wins.
+    EXPECT_EQ(r.grid.GetMouseTargetNode(), r.grid.GetNode(2, 3));
+    EXPECT_EQ(p, r.grid.GetMouseTargetNode()->position);
+}
+
+TEST(PathFindingGrid, MouseQueryWithEverythingCoveredGivesOrigin) {
+    Ready r({
+        "cccccc",
+        "cccccc",
+        "cccccc",
+        "cccccc",
+    });
+    r.Screen();
+    DebugCapture capture;
+    EXPECT_EQ(r.grid.GetNearestToMousePosition(), VxVector(0.0f, 0.0f, 0.0f));
+    EXPECT_EQ(r.grid.GetMouseTargetNode(), nullptr);
+    EXPECT_THAT(capture.Take(), HasSubstr("GetNearestToMousePosition : There was no node to walk to"));
+}
+
+TEST(PathFindingGrid, MouseQueryFollowsThePanScroll) {
+    Ready r(OpenRoom(10, 6));
+    r.scene.panWidth = 1000; // offset x = 100 - scroll
+    r.Screen();
+    EXPECT_EQ(r.scene.scrollX, 100);
+    r.scene.scrollX = 40; // 60 pixels to the right
+    r.scene.mouseX = 70.0f + 60.0f;
+    r.scene.mouseY = 50.0f;
+    r.grid.GetNearestToMousePosition();
+    EXPECT_EQ(r.grid.GetMouseTargetNode(), r.grid.GetNode(3, 3));
+}
+
+TEST(PathFindingGrid, MaskingAndUnmasking) {
+    std::vector<std::string> rows = OpenRoom(45, 6);
+    rows[2].replace(5, 2, "mm");
+    rows[2].replace(42, 1, "m"); // x = 850: beyond the pan's right edge
+    Ready r(rows);
+    r.Screen();
+    CK3dEntity *object = reinterpret_cast<CK3dEntity *>(&r); // never looked into by the grid
+    r.grid.MaskNodes(object);
+    EXPECT_EQ(r.grid.GetNode(5, 2)->cost, 10000.0f);
+    EXPECT_EQ(r.grid.GetNode(42, 2)->cost, 10000.0f);
+    EXPECT_EQ(r.grid.GetNode(7, 2)->cost, 1.0f);
+    EXPECT_FALSE(r.grid.IsPositionWalkable(r.scene.NodeCentre(5, 2)));
+    r.grid.UnmaskNodes(object);
+    EXPECT_EQ(r.grid.GetNode(5, 2)->cost, 1.0f);
+    EXPECT_EQ(r.grid.GetNode(6, 2)->cost, 1.0f);
+    EXPECT_EQ(r.grid.GetNode(42, 2)->cost, 10000.0f); // outside the picture: stays masked
+    r.grid.MaskNodes(nullptr);                        // nothing to mask with
+}
+
+TEST(PathFindingGrid, ScreenCoordinatesFlagOffScreenNodesAndReportTooMany) {
+    DebugCapture capture;
+    std::vector<std::string> rows(25, std::string(30, 'o'));
+    Ready r(rows);
+    r.scene.viewX = r.scene.viewZ = 0.0f;
+    r.Screen();
+    const std::string log = capture.Take();
+    EXPECT_THAT(log, HasSubstr("Tried to MASK or UNMASK with a improper link delay!"));
+    // 28 x 23 free nodes project off screen.
+    EXPECT_THAT(log,
+                HasSubstr("Suboptimal pathfinding grid in scene 21030: There is 644 nodes out of screen"));
+    EXPECT_TRUE(r.grid.GetNode(5, 5)->offScreen);
+    EXPECT_EQ(r.scene.scrolls, 1);
+    EXPECT_EQ(r.scene.follows, 1);
+    EXPECT_TRUE(r.grid.AreScreenCoordinatesReady());
+    EXPECT_FALSE(r.grid.IsPositionWalkable(r.scene.NodeCentre(5, 5)));
+}
+
+// ---- Wandering and steering -------------------------------------------------------------------
+
+TEST(PathFindingGrid, RandomDestinationNeedsScreenCoordinatesAndDepth) {
+    Ready r(OpenRoom(20, 20));
+    VxVector out;
+    EXPECT_FALSE(r.grid.GetRandomDestination(r.scene.NodeCentre(10, 10), 3, out));
+    r.Screen();
+    EXPECT_FALSE(r.grid.GetRandomDestination(r.scene.NodeCentre(10, 10), 0, out));
+    EXPECT_FALSE(r.grid.GetRandomDestination(r.scene.NodeCentre(10, 10), -4, out));
+    // Draw 4 each time. From (5,10) all eight directions: east to (6,10).
+    // Then all but west (the previous node): direction 5 to (5,11). Last
+    // step, with room beyond needed and (6,10) excluded: north, east and
+    // south-east remain; 4 % 3 picks east.
+    r.scene.randoms = {4, 4, 4};
+    ASSERT_TRUE(r.grid.GetRandomDestination(r.scene.NodeCentre(5, 10), 2, out));
+    EXPECT_EQ(out, r.grid.GetNode(6, 11)->position);
+}
+
+TEST(PathFindingGrid, LastStepOfARandomWalkNeedsRoomBeyond) {
+    // From (2,9): east needs the neighbour and 7 more free cells, i.e. columns
+    // 3..10 free; north-east needs 1 + 5 along the diagonal.
+    struct Case {
+        int freeColumns; // columns 1..freeColumns of row 9 free, the rest of the row blocked
+        bool eastAllowed;
+    } cases[] = {{10, true}, {9, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.freeColumns);
+        Ready r(OpenRoom(20, 20));
+        DrawCosts(r.grid, std::vector<std::string>(20, std::string(20, '#')));
+        for (int i = 1; i <= c.freeColumns; ++i)
+            r.grid.GetNode(i, 9)->cost = 1.0f;
+        r.Screen();
+        // Only east (and west, which has no room) can be collected.
+        CPathFindingNode *n = r.grid.RandomWalk(r.grid.GetNode(2, 9), 0, nullptr);
+        EXPECT_EQ(n, c.eastAllowed ? r.grid.GetNode(3, 9) : nullptr);
+    }
+    for (int reach : {6, 5}) {
+        SCOPED_TRACE(reach);
+        Ready r(OpenRoom(20, 20));
+        DrawCosts(r.grid, std::vector<std::string>(20, std::string(20, '#')));
+        for (int k = 0; k <= reach; ++k)
+            r.grid.GetNode(2 + k, 12 - k)->cost = 1.0f;
+        r.Screen();
+        CPathFindingNode *n = r.grid.RandomWalk(r.grid.GetNode(2, 12), 0, nullptr);
+        EXPECT_EQ(n, reach == 6 ? r.grid.GetNode(3, 11) : nullptr);
+    }
+}
+
+TEST(PathFindingGrid, SteeringKeepsTheMoveAlongTheChosenGridStep) {
+    Ready r(OpenRoom(12, 12));
+    DrawCosts(r.grid, {
+                          "############",
+                          "#..........#",
+                          "#..........#",
+                          "#..........#",
+                          "#.....#....#",
+                          "#.....#....#",
+                          "#.....#....#",
+                          "#.....#....#",
+                          "#..........#",
+                          "#..........#",
+                          "#..........#",
+                          "############",
+                      });
+    r.Screen();
+    const VxVector p = r.scene.NodeCentre(4, 5) + VxVector(0.0f, -0.25f, 0.0f);
+    // Open floor, heading up and right: the column step has the smallest
+    // angle, so only the x part of the move is kept.
+    const VxVector open = r.grid.SteerAlongGrid(p, p + VxVector(0.6f, 0.0f, -0.8f));
+    EXPECT_FLOAT_EQ(open.x, p.x + 0.6f);
+    EXPECT_EQ(open.z, p.z);
+    // Into the wall at (6, *) from (5,5): the east and diagonal cells are
+    // blocked, so the move keeps only its z part.
+    const VxVector q = r.scene.NodeCentre(5, 5) + VxVector(0.0f, -0.25f, 0.0f);
+    const VxVector slid = r.grid.SteerAlongGrid(q, q + VxVector(1.0f, 0.0f, 0.5f));
+    EXPECT_FLOAT_EQ(slid.x, q.x);
+    EXPECT_FLOAT_EQ(slid.z, q.z + 0.5f);
+}
