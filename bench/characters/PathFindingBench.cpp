@@ -59,12 +59,20 @@ std::vector<std::string> Draw(int w, int h, Layout layout) {
     return rows;
 }
 
-// The test scene projects x to 100 pixels a world unit: widen the pan so a
-// whole grid is on screen.
+// The test scene projects a node to (x, z) x 100 pixels, 20 pixels a cell,
+// from the picture's corner: widen the pan (centred on the picture) so that
+// the whole grid is on screen.
+int PanWidth(int w) {
+    return 2 * w * 20 + 800;
+}
+int PanHeight(int h) {
+    return 2 * h * 20 + 600;
+}
+
 struct Fixture {
     Fixture(int w, int h, Layout layout) : scene(Draw(w, h, layout)) {
-        scene.panWidth = w * 20 + 1600;
-        scene.panHeight = h * 20 + 1200;
+        scene.panWidth = PanWidth(w);
+        scene.panHeight = PanHeight(h);
         grid = std::make_unique<CPathFindingMap>(scene);
         grid->ComputeGridScreenCoordinates();
     }
@@ -120,8 +128,8 @@ void BM_CreateGrid(benchmark::State &state) {
     os::SetDebugEcho(false);
     const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
     TextGridScene scene(Draw(w, h, kOpen));
-    scene.panWidth = w * 20 + 1600;
-    scene.panHeight = h * 20 + 1200;
+    scene.panWidth = PanWidth(w);
+    scene.panHeight = PanHeight(h);
     for (auto _ : state) {
         CPathFindingMap grid(scene);
         grid.ComputeGridScreenCoordinates();
@@ -133,6 +141,7 @@ BENCHMARK(BM_CreateGrid)->Apply(Sizes);
 
 // The per-frame mouse scan.
 void BM_NearestToMouse(benchmark::State &state) {
+    os::SetDebugEcho(false);
     const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
     Fixture f(w, h, kOpen);
     f.scene.mouseX = 400.0f;
@@ -140,6 +149,7 @@ void BM_NearestToMouse(benchmark::State &state) {
     for (auto _ : state)
         benchmark::DoNotOptimize(f.grid->GetNearestToMousePosition());
     state.counters["picks"] = f.scene.pickCalls / static_cast<double>(state.iterations());
+    os::SetDebugEcho(true);
 }
 BENCHMARK(BM_NearestToMouse)->Apply(Sizes);
 

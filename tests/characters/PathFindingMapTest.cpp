@@ -331,14 +331,13 @@ TEST(PathFindingGrid, LongDetourKeepsTheNodesBeforeEachFailingProbe) {
     CPathFindingNode dest;
     const auto &path =
         r.grid.FindPath(r.scene.NodeCentre(9, 1), "Nirel", dest, r.scene.NodeCentre(2, 7), false);
-    const auto cells = Cells(path);
-    ASSERT_GE(cells.size(), 2u);
-    // Every kept node is walkable, and the far end of the path is nearer the goal.
-    for (const auto &c : cells)
-        EXPECT_EQ(r.grid.GetNode(c.first, c.second)->cost, 1.0f);
-    EXPECT_GT(cells.back().second, 0);
-    EXPECT_LT(cells.front().first, cells.back().first + 8);
-    EXPECT_EQ(r.grid.GetSearchCounters().expanded > 0, true);
+    // West along the top, through the left gap, east along the middle,
+    // through the right gap, west to the goal: a node is kept on each side of
+    // every corner; the goal and the node next to the character are dropped.
+    EXPECT_EQ(Cells(path),
+              (std::vector<std::pair<int, int>>{{8, 6}, {9, 5}, {8, 4}, {3, 4}, {2, 3}, {3, 2}, {6, 2}}));
+    EXPECT_EQ(dest.position, r.grid.GetNode(2, 7)->position);
+    EXPECT_GT(r.grid.GetSearchCounters().expanded, 0);
 }
 
 TEST(PathFindingGrid, SubstituteGoalBehindTheCharacterGivesNoPath) {
