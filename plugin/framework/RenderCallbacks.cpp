@@ -7,10 +7,13 @@
 #include "plugin/interface/FadeManager.h"
 #include "plugin/interface/InGameMenuManager.h"
 #include "plugin/interface/InterfaceManager.h"
+#include "plugin/interface/MouseCursor.h"
 #include "plugin/media/PanManager.h"
 
 #include "engine/CKContext.h"
 #include "engine/CKRenderContext.h"
+
+#include <memory>
 
 namespace {
 
@@ -24,6 +27,24 @@ constexpr CKDWORD kStageDisable = 1;
 
 // The cursor shown over the paused game.
 constexpr int kPauseCursor = 2;
+
+// The game's cursors, in the order that gives each its number, with the pixel
+// that sits on the pointer.
+struct GameCursor {
+    const char *picture;
+    int hotSpotX;
+    int hotSpotY;
+};
+constexpr GameCursor kGameCursors[kGameCursorCount] = {
+    {"Cur_Action", 16, 16},     {"Cur_Dialog", 16, 16},     {"Cur_Menu", 0, 0},
+    {"Cur_take", 16, 16},       {"Cur_WalkWarp", 16, 16},   {"Cur_Walk", 16, 16},
+    {"Cur_Zoom", 16, 16},       {"Cur_ActionNo", 16, 16},   {"Cur_WalkWarpN", 32, 16},
+    {"Cur_WalkWarpNE", 32, 16}, {"Cur_WalkWarpE", 32, 16},  {"Cur_WalkWarpSE", 32, 16},
+    {"Cur_WalkWarpS", 32, 16},  {"Cur_WalkWarpSW", 32, 16}, {"Cur_WalkWarpW", 32, 16},
+    {"Cur_WalkWarpNW", 32, 16},
+};
+// The cursor lies over the other widgets of its group.
+constexpr int kMouseZOrder = 10;
 
 CKDWORD ToColor(float red, float green, float blue, float alpha) {
     auto channel = [](float value) {
@@ -122,6 +143,14 @@ void MorvanePostSpriteCallback(CKRenderContext *renderContext, void *) {
 }
 
 void InitInterfaceResources() {
-    // PENDING(interface widgets): the mouse "Mouse" with its sixteen cursors,
-    // the fonts "Font", "Japanese Font" and "CelFont", and the tooltip "ToolTip".
+    auto mouse = std::make_unique<CMouse>("Mouse");
+    for (const GameCursor &cursor : kGameCursors) {
+        const int index = mouse->AddCursor(cursor.picture, false);
+        mouse->SetHotSpot(index, cursor.hotSpotX, cursor.hotSpotY);
+    }
+    mouse->SetZOrder(kMouseZOrder);
+    mouse->SetVisible(false);
+    g_InterfaceManager.AddMouse(std::move(mouse), true);
+    // PENDING(text widgets): the fonts "Font", "Japanese Font" and "CelFont",
+    // and the tooltip "ToolTip".
 }
