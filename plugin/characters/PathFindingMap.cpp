@@ -52,7 +52,6 @@ float CPathFindingMap::ReadCellSize(const CPathFindingScene &scene) {
 }
 
 CPathFindingMap::CPathFindingMap(CPathFindingScene &scene) : m_Scene(scene) {
-    m_OpenList.reserve(1000);
     CreateGrid();
 }
 
@@ -80,7 +79,6 @@ void CPathFindingMap::CreateGrid() {
     m_X = m_Z = 0;
     m_HoverNode = m_MouseTargetNode = nullptr;
     m_Path.clear();
-    m_OpenList.clear();
     m_HasGridObject = false;
     const int floorCount = m_Scene.GetFloorCount();
     if (floorCount <= 0)
@@ -376,13 +374,121 @@ bool CPathFindingMap::IsLineWalkable(const CPathFindingNode &a, const CPathFindi
     return true;
 }
 
+// ---- Open list ------------------------------------------------------------------------------
+
+namespace {
+constexpr std::size_t kOpenBlockMax = 128;
+}
+
+void CPathFindingOpenList::Reset(CPathFindingNode *base, std::size_t nodeCount) {
+    m_Base = base;
+    m_BlockOf.assign(nodeCount, nullptr);
+    for (auto &block : m_Blocks) {
+        block->items.clear();
+        m_Spare.push_back(std::move(block));
+    }
+    m_Blocks.clear();
+    m_Size = 0;
+}
+
+void CPathFindingOpenList::PushBack(CPathFindingNode *node) {
+    if (m_Blocks.empty() || m_Blocks.back()->items.size() >= kOpenBlockMax) {
+        std::unique_ptr<Block> block;
+        if (m_Spare.empty()) {
+            block = std::make_unique<Block>();
+            block->items.reserve(kOpenBlockMax + 1);
+        } else {
+            block = std::move(m_Spare.back());
+            m_Spare.pop_back();
+        }
+        block->lower = node->f;
+        m_Blocks.push_back(std::move(block));
+    }
+    Block &last = *m_Blocks.back();
+    last.items.push_back(node);
+    last.lower = std::min(last.lower, node->f);
+    BlockOf(node) = &last;
+    ++m_Size;
+}
+
+CPathFindingNode *CPathFindingOpenList::PopBack() {
+    Block &last = *m_Blocks.back();
+    CPathFindingNode *node = last.items.back();
+    last.items.pop_back();
+    BlockOf(node) = nullptr;
+    --m_Size;
+    if (last.items.empty()) {
+        m_Spare.push_back(std::move(m_Blocks.back()));
+        m_Blocks.pop_back();
+    }
+    return node;
+}
+
+void CPathFindingOpenList::Insert(CPathFindingNode *node) {
+    const float f = node->f;
+    for (std::size_t b = 0; b < m_Blocks.size(); ++b) {
+        Block &block = *m_Blocks[b];
+        if (block.lower >= f)
+            continue; // every entry here is at least f
+        auto it = std::find_if(block.items.begin(), block.items.end(),
+                               [f](const CPathFindingNode *o) { return o->f < f; });
+        if (it == block.items.end()) {
+            // The bound was stale: every entry has been read, so tighten it.
+            float lower = block.items.front()->f;
+            for (const CPathFindingNode *o : block.items)
+                lower = std::min(lower, o->f);
+            block.lower = lower;
+            continue;
+        }
+        block.items.insert(it, node);
+        block.lower = std::min(block.lower, f);
+        BlockOf(node) = &block;
+        ++m_Size;
+        if (block.items.size() > kOpenBlockMax)
+            Split(b);
+        return;
+    }
+    PushBack(node);
+}
+
+void CPathFindingOpenList::Split(std::size_t blockIndex) {
+    Block &block = *m_Blocks[blockIndex];
+    std::unique_ptr<Block> second;
+    if (m_Spare.empty()) {
+        second = std::make_unique<Block>();
+        second->items.reserve(kOpenBlockMax + 1);
+    } else {
+        second = std::move(m_Spare.back());
+        m_Spare.pop_back();
+    }
+    const std::size_t half = block.items.size() / 2;
+    second->items.assign(block.items.begin() + static_cast<std::ptrdiff_t>(half), block.items.end());
+    block.items.resize(half);
+    auto lowest = [](const std::vector<CPathFindingNode *> &items) {
+        float lower = items.front()->f;
+        for (const CPathFindingNode *o : items)
+            lower = std::min(lower, o->f);
+        return lower;
+    };
+    block.lower = lowest(block.items);
+    second->lower = lowest(second->items);
+    for (CPathFindingNode *o : second->items)
+        BlockOf(o) = second.get();
+    m_Blocks.insert(m_Blocks.begin() + static_cast<std::ptrdiff_t>(blockIndex) + 1, std::move(second));
+}
+
+void CPathFindingOpenList::Lowered(CPathFindingNode *node) {
+    if (Block *block = BlockOf(node))
+        block->lower = std::min(block->lower, node->f);
+}
+
 // ---- Search ---------------------------------------------------------------------------------
 
 const CPathFindingMap::Path &CPathFindingMap::FindPath(const VxVector &characterPosition,
                                                        std::string_view characterName,
                                                        CPathFindingNode &destinationNode,
                                                        const VxVector &destination, bool exact) {
-    m_OpenList.clear();
+    m_OpenList.Reset(m_Nodes.data(), m_Nodes.size());
     m_Path.clear();
     m_Counters = {};
     for (CPathFindingNode &node : m_Nodes) {
@@ -434,12 +540,8 @@ const CPathFindingMap::Path &CPathFindingMap::FindPath(const VxVector &character
 }
 
 void CPathFindingMap::InsertOpen(CPathFindingNode *node) {
-    // Kept in descending f; equal f goes before the older entries' end, so the
-    // newest of a tie is taken first.
-    auto it = std::find_if(m_OpenList.begin(), m_OpenList.end(),
-                           [node](const CPathFindingNode *o) { return o->f < node->f; });
-    m_OpenList.insert(it, node);
-    m_Counters.peakOpen = std::max(m_Counters.peakOpen, static_cast<int>(m_OpenList.size()));
+    m_OpenList.Insert(node);
+    m_Counters.peakOpen = std::max(m_Counters.peakOpen, static_cast<int>(m_OpenList.Size()));
 }
 
 void CPathFindingMap::AStarSearch(CPathFindingNode *start, CPathFindingNode *goal) {
@@ -449,12 +551,12 @@ void CPathFindingMap::AStarSearch(CPathFindingNode *start, CPathFindingNode *goa
     }
     if (!goal)
         return;
-    m_OpenList.push_back(start);
+    m_OpenList.Reset(m_Nodes.data(), m_Nodes.size());
+    m_OpenList.PushBack(start);
     start->open = 1;
     bool reached = false;
-    while (!m_OpenList.empty()) {
-        CPathFindingNode *r = m_OpenList.back();
-        m_OpenList.pop_back();
+    while (!m_OpenList.Empty()) {
+        CPathFindingNode *r = m_OpenList.PopBack();
         if (!r) {
             Assert("AStarSearch: Problem, the lead node is NULL!");
             return;
@@ -481,6 +583,8 @@ void CPathFindingMap::AStarSearch(CPathFindingNode *start, CPathFindingNode *goa
             if (!n->open) {
                 n->open = 1;
                 InsertOpen(n);
+            } else {
+                m_OpenList.Lowered(n);
             }
         }
         r->closed = 1;

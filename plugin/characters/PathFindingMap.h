@@ -11,6 +11,7 @@
 #include "engine/VxMath.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -114,6 +115,40 @@ public:
     virtual int Random() = 0;
 };
 
+// The search's open list: one sequence of nodes, taken from the back, where a
+// node is inserted before the first entry whose f is smaller than its own (so
+// it stays in descending f, and the newest of equal f is taken first). An
+// entry's f may drop while it waits, which leaves the sequence partly out of
+// order; later insertions must see the current values. Kept in blocks, each
+// with a lower bound of its entries' f, so that an insertion skips the blocks
+// that cannot hold its place instead of reading every entry.
+class CPathFindingOpenList {
+public:
+    // Nodes are identified by their index in the grid's node array.
+    void Reset(CPathFindingNode *base, std::size_t nodeCount);
+    bool Empty() const { return m_Blocks.empty(); }
+    std::size_t Size() const { return m_Size; }
+    void PushBack(CPathFindingNode *node);
+    CPathFindingNode *PopBack();
+    void Insert(CPathFindingNode *node);
+    // The node's f was lowered in place.
+    void Lowered(CPathFindingNode *node);
+
+private:
+    struct Block {
+        std::vector<CPathFindingNode *> items;
+        float lower = 0.0f;
+    };
+    Block *&BlockOf(CPathFindingNode *node) { return m_BlockOf[static_cast<std::size_t>(node - m_Base)]; }
+    void Split(std::size_t blockIndex);
+
+    CPathFindingNode *m_Base = nullptr;
+    std::vector<Block *> m_BlockOf;
+    std::vector<std::unique_ptr<Block>> m_Blocks;
+    std::vector<std::unique_ptr<Block>> m_Spare;
+    std::size_t m_Size = 0;
+};
+
 class CPathFindingMap {
 public:
     using Path = std::vector<CPathFindingNode *>;
@@ -196,7 +231,7 @@ private:
     int m_X = 0;
     int m_Z = 0;
     std::int16_t m_ScreenMargin = 0;
-    std::vector<CPathFindingNode *> m_OpenList;
+    CPathFindingOpenList m_OpenList;
     Path m_Path;
     bool m_ScreenReady = false;
     bool m_DebugRefresh = false;

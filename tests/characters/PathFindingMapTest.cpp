@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -578,4 +580,48 @@ TEST(PathFindingGrid, SteeringKeepsTheMoveAlongTheChosenGridStep) {
     const VxVector slid = r.grid.SteerAlongGrid(q, q + VxVector(1.0f, 0.0f, 0.5f));
     EXPECT_FLOAT_EQ(slid.x, q.x);
     EXPECT_FLOAT_EQ(slid.z, q.z + 0.5f);
+}
+
+// ---- Open list ---------------------------------------------------------------------------------
+
+// The blocked open list must give exactly the order of the plain array it
+// stands for, including entries whose f dropped while they waited.
+TEST(PathFindingOpenList, MatchesThePlainSortedArray) {
+    std::vector<CPathFindingNode> nodes(3000);
+    CPathFindingOpenList list;
+    list.Reset(nodes.data(), nodes.size());
+    std::vector<CPathFindingNode *> plain;
+    std::vector<char> inList(nodes.size(), 0);
+    std::uint32_t x = 12345;
+    auto next = [&x](std::uint32_t n) {
+        x = x * 1664525u + 1013904223u;
+        return (x >> 8) % n;
+    };
+    std::size_t used = 0;
+    for (int step = 0; step < 20000; ++step) {
+        const std::uint32_t op = next(10);
+        if (op < 5 && used < nodes.size()) {
+            CPathFindingNode *n = &nodes[used++];
+            n->f = static_cast<float>(next(40)) * 0.5f; // many ties
+            auto it = std::find_if(plain.begin(), plain.end(),
+                                   [n](const CPathFindingNode *o) { return o->f < n->f; });
+            plain.insert(it, n);
+            list.Insert(n);
+            inList[static_cast<std::size_t>(n - nodes.data())] = 1;
+        } else if (op < 8 && !plain.empty()) {
+            CPathFindingNode *n = plain[next(static_cast<std::uint32_t>(plain.size()))];
+            n->f -= static_cast<float>(next(6));
+            list.Lowered(n);
+        } else if (!plain.empty()) {
+            CPathFindingNode *expected = plain.back();
+            plain.pop_back();
+            ASSERT_EQ(list.PopBack(), expected) << "step " << step;
+        }
+        ASSERT_EQ(list.Size(), plain.size());
+    }
+    while (!plain.empty()) {
+        ASSERT_EQ(list.PopBack(), plain.back());
+        plain.pop_back();
+    }
+    EXPECT_TRUE(list.Empty());
 }
