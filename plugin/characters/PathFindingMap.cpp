@@ -860,10 +860,13 @@ void CPathFindingMap::RefreshDebugGrid() {
 }
 
 void CPathFindingMap::DrawDebugPath() {
-    if (!m_Scene.HasDebugGrid())
+    if (!m_Scene.HasDebugGrid() || m_Nodes.empty())
         return;
+    // Path cells are written unscaled; those past the display are left out.
+    const int cols = ShownCells(m_X), rows = ShownCells(m_Z);
     for (const CPathFindingNode *node : m_Path)
-        m_Scene.SetDebugCell(node->column, node->row, 180);
+        if (node->column < cols && node->row < rows)
+            m_Scene.SetDebugCell(node->column, node->row, 180);
 }
 
 void CPathFindingMap::MarkDebugNode(int column, int row, float value) {
@@ -873,5 +876,9 @@ void CPathFindingMap::MarkDebugNode(int column, int row, float value) {
     const int perColumn = m_X / cols, perRow = m_Z / rows;
     if (perColumn == 0 || perRow == 0)
         return;
-    m_Scene.SetDebugCell(column / perColumn, row / perRow, TruncToInt(value * 255.0f));
+    // The line test marks the cell where it stopped, which may lie outside.
+    const int i = column / perColumn, j = row / perRow;
+    if (column < 0 || row < 0 || i >= cols || j >= rows)
+        return;
+    m_Scene.SetDebugCell(i, j, TruncToInt(value * 255.0f));
 }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -624,4 +625,54 @@ TEST(PathFindingOpenList, MatchesThePlainSortedArray) {
         plain.pop_back();
     }
     EXPECT_TRUE(list.Empty());
+}
+
+// ---- Debug display ---------------------------------------------------------------------------
+
+namespace {
+class DebugGridScene : public TextGridScene {
+public:
+    using TextGridScene::TextGridScene;
+    bool HasDebugGrid() const override { return true; }
+    void SetDebugCell(int column, int row, int value) override { cells[{column, row}] = value; }
+    void RefreshDebugGrid() override { ++refreshes; }
+    std::map<std::pair<int, int>, int> cells;
+    int refreshes = 0;
+};
+} // namespace
+
+TEST(PathFindingGrid, DebugDisplayShowsBlockedFreeAndOffScreenNodesAndThePath) {
+    DebugGridScene scene({
+        "........",
+        "........",
+        "......o.",
+        "........",
+        "........",
+    });
+    CPathFindingMap grid(scene);
+    grid.ComputeGridScreenCoordinates();
+    grid.RefreshDebugGrid();
+    EXPECT_EQ(scene.refreshes, 1);
+    EXPECT_EQ(scene.cells[std::make_pair(0, 0)], 255); // the two marker cells
+    EXPECT_EQ(scene.cells[std::make_pair(1, 0)], 255);
+    EXPECT_EQ(scene.cells[std::make_pair(0, 3)], 0); // border
+    EXPECT_EQ(scene.cells[std::make_pair(2, 2)], 255);
+    EXPECT_EQ(scene.cells[std::make_pair(6, 2)], 130); // free, off screen
+    CPathFindingNode dest;
+    dest.column = 1;
+    dest.row = 1;
+    scene.cells.clear();
+    grid.FindPath(scene.NodeCentre(2, 2), "Nirel", dest, scene.NodeCentre(5, 3), false);
+    EXPECT_EQ(scene.cells[std::make_pair(1, 1)], 180); // the path's destination record
+    // A line test stopped outside the grid marks nothing.
+    grid.GetNode(7, 2)->cost = 1.0f;
+    CPathFindingNode outside;
+    outside.column = 200;
+    outside.row = 2;
+    scene.cells.clear();
+    EXPECT_FALSE(grid.IsLineWalkable(*grid.GetNode(6, 2), outside));
+    EXPECT_TRUE(scene.cells.empty());
+    grid.GetNode(7, 2)->cost = 9999.0f; // stopped at the border: marked 0.9
+    EXPECT_FALSE(grid.IsLineWalkable(*grid.GetNode(6, 2), outside));
+    EXPECT_EQ(scene.cells[std::make_pair(7, 2)], static_cast<int>(0.9f * 255.0f));
 }
