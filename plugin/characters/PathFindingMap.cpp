@@ -243,11 +243,11 @@ void CPathFindingMap::ComputeGridScreenCoordinates() {
 
 // ---- Lookups --------------------------------------------------------------------------------
 
-CPathFindingNode *CPathFindingMap::GetNodeFromPositionInside(const VxVector &point) {
+bool CPathFindingMap::CellOf(const VxVector &point, int &column, int &row) {
     if (m_Nodes.empty()) {
         Assert("CPathFindingMap::GetNodeFromPosition : The grid currently has no nodes in it, NULL will be "
                "returned for node");
-        return nullptr;
+        return false;
     }
     VxVector offset = point - m_Nodes.front().position;
     if (m_HasGridObject) {
@@ -256,27 +256,19 @@ CPathFindingNode *CPathFindingMap::GetNodeFromPositionInside(const VxVector &poi
         offset = local;
     }
     const float cell = g_PFCellSize;
-    const int column = TruncToInt(std::min(offset.x / cell + 0.5f, static_cast<float>(m_X)));
-    const int row = TruncToInt(std::min(offset.z / cell + 0.5f, static_cast<float>(m_Z)));
-    return NodeAt(column, row);
+    column = TruncToInt(std::min(offset.x / cell + 0.5f, static_cast<float>(m_X)));
+    row = TruncToInt(std::min(offset.z / cell + 0.5f, static_cast<float>(m_Z)));
+    return true;
+}
+
+CPathFindingNode *CPathFindingMap::GetNodeFromPositionInside(const VxVector &point) {
+    int column = 0, row = 0;
+    return CellOf(point, column, row) ? NodeAt(column, row) : nullptr;
 }
 
 CPathFindingNode *CPathFindingMap::GetNodeFromPosition(const VxVector &point) {
-    if (m_Nodes.empty()) {
-        Assert("CPathFindingMap::GetNodeFromPosition : The grid currently has no nodes in it, NULL will be "
-               "returned for node");
-        return nullptr;
-    }
-    VxVector offset = point - m_Nodes.front().position;
-    if (m_HasGridObject) {
-        VxVector local;
-        Vx3DRotateVector(&local, m_GridFrame.inverseWorld, &offset);
-        offset = local;
-    }
-    const float cell = g_PFCellSize;
-    const int column = TruncToInt(std::min(offset.x / cell + 0.5f, static_cast<float>(m_X)));
-    const int row = TruncToInt(std::min(offset.z / cell + 0.5f, static_cast<float>(m_Z)));
-    return GetNodeClamped(column, row);
+    int column = 0, row = 0;
+    return CellOf(point, column, row) ? GetNodeClamped(column, row) : nullptr;
 }
 
 CPathFindingNode *CPathFindingMap::FindNearestFreeNode(const VxVector &point, int firstColumn,

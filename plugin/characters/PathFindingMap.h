@@ -219,6 +219,8 @@ private:
     bool IsFree(const CPathFindingNode &node) const { return node.cost < kPFBlocked; }
     bool IsUsable(const CPathFindingNode &node) const { return IsFree(node) && !node.offScreen; }
     CPathFindingNode *NodeAt(int column, int row);
+    // The unclamped cell under a world point; false (reported) without nodes.
+    bool CellOf(const VxVector &point, int &column, int &row);
     void InsertOpen(CPathFindingNode *node);
     void GrowBlockedNodes();
     void PanRectangle(float &left, float &top, float &right, float &bottom) const;
