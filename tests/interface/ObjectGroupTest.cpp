@@ -3,6 +3,8 @@
 #include "TestWidgets.h"
 #include "WidgetFixture.h"
 
+#include <cstdio>
+
 namespace testing_support {
 namespace {
 
@@ -66,15 +68,18 @@ TEST_F(ObjectGroupTest, MembersOfEqualOrderGoAfterThoseAlreadyThere) {
 }
 
 TEST_F(ObjectGroupTest, EqualOrdersKeepTheirArrivalOrderInLargeGroupsToo) {
+    const auto name = [](int i) {
+        char text[16];
+        std::snprintf(text, sizeof text, "w%d", i);
+        return std::string(text);
+    };
     std::vector<std::string> expected;
-    for (int i = 0; i < 40; ++i) {
-        const std::string name = "w" + std::to_string(i);
-        Add(m_Group, name, i % 2 == 0 ? 0 : -1);
-    }
+    for (int i = 0; i < 40; ++i)
+        Add(m_Group, name(i), i % 2 == 0 ? 0 : -1);
     for (int i = 1; i < 40; i += 2)
-        expected.push_back("w" + std::to_string(i));
+        expected.push_back(name(i));
     for (int i = 0; i < 40; i += 2)
-        expected.push_back("w" + std::to_string(i));
+        expected.push_back(name(i));
     EXPECT_EQ(Order(m_Group), expected);
 }
 
