@@ -1,0 +1,104 @@
+// Text layout: the tooltip, captioned buttons and the subtitles lay text out
+// again whenever it changes, up to once a frame.
+
+#include "plugin/framework/Globals.h"
+#include "plugin/interface/JapaneseFont.h"
+#include "plugin/interface/MorvaneFont.h"
+#include "plugin/interface/TextStatic.h"
+#include "support/Capture.h"
+#include "support/MediaFiles.h"
+#include "support/TempFolder.h"
+
+#include "engine/CKContext.h"
+#include "engine/CKPathManager.h"
+#include "engine/CKRenderManager.h"
+#include "os/Glyphs.h"
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace testing_support;
+
+const char *const kLetters = "abcdefghijklmnopqrstuvwxyz,.";
+
+// A game folder with one font page of the letters above (7-pixel glyphs, two
+// apart, in bands of 16 rows) and a render context.
+struct TextScene {
+    TextScene() : current(folder.Path()) {
+        context.GetRenderManager()->CreateRenderContext(800, 600);
+        context.GetPathManager()->AddPath(CK_BITMAP_PATH, (folder.Path() / "Textures").string());
+        g_NemoContext = &context;
+        std::vector<std::uint32_t> pixels(256 * 16, 0x00FFFFFFu);
+        const std::string letters = kLetters;
+        for (std::size_t g = 0; g < letters.size(); ++g)
+            for (int y = 2; y < 16; ++y)
+                for (int x = 0; x < 7; ++x)
+                    pixels[static_cast<std::size_t>(y * 256) + g * 9 + static_cast<std::size_t>(x)] =
+                        0xFFFFFFFFu;
+        const auto bytes = EncodeTga(pixels, 256, 16);
+        folder.Write("Textures/Bench1.tga", std::string(bytes.begin(), bytes.end()));
+        folder.Write("data/Bench1.dat", letters + "\n14\n2\n a 2\n");
+        font.AddPage("Bench1");
+    }
+    ~TextScene() { g_NemoContext = nullptr; }
+
+    DebugCapture capture;
+    TempFolder folder;
+    CurrentFolder current;
+    CKContext context;
+    CMorvaneFont font{"Font"};
+};
+
+std::string Paragraph(char variant) {
+    std::string text;
+    while (text.size() < 400)
+        text += std::string("the quick brown fox jumps over the lazy dog, ") + variant + ". ";
+    return text;
+}
+
+void BM_BitmapTextLayout(benchmark::State &state) {
+    TextScene scene;
+    CTextStatic text("Text");
+    text.SetPosition(100, 100);
+    text.SetSize(600, 400);
+    text.SetFont(&scene.font);
+    text.SetHorizontalAlignment(kAlignCentre);
+    const std::string texts[2] = {Paragraph('a'), Paragraph('b')};
+    int i = 0;
+    for (auto _ : state) {
+        text.SetText(texts[i ^= 1]);
+        benchmark::DoNotOptimize(text.GetCharRects().data());
+    }
+}
+BENCHMARK(BM_BitmapTextLayout);
+
+void BM_DoubleByteTextLayout(benchmark::State &state) {
+    TextScene scene;
+    os::SetGlyphFontFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    CJapaneseFont font(20);
+    font.SelectShiftJisCharSet();
+    CTextStatic text("Text");
+    text.SetPosition(100, 100);
+    text.SetSize(600, 400);
+    text.SetFont(&font);
+    const bool render = state.range(0) != 0;
+    const std::string texts[2] = {Paragraph('a'), Paragraph('b')};
+    text.SetText(texts[0]);
+    int i = 0;
+    for (auto _ : state) {
+        // A new text renders its textures; a new colour only places the strips.
+        if (render)
+            text.SetText(texts[i ^= 1]);
+        else
+            text.SetColor((i ^= 1) ? 0xFF0000u : 0x00FF00u);
+        benchmark::DoNotOptimize(text.GetJapaneseLines().data());
+    }
+    os::SetGlyphFontFile({});
+}
+BENCHMARK(BM_DoubleByteTextLayout)->Arg(0)->Arg(1);
+
+} // namespace
