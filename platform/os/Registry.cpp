@@ -4,6 +4,8 @@
 #include "os/Paths.h"
 #include "os/Runtime.h"
 
+#include <system_error>
+
 namespace fs = std::filesystem;
 
 namespace os {
@@ -143,7 +145,11 @@ bool Save(const Registry &registry) {
             text += (name.empty() ? std::string("@") : Quote(name)) + "=" + Quote(value) + "\n";
         text += "\n";
     }
-    return WriteFileAtomic(RegistryFile(), text);
+    fs::path file = RegistryFile();
+    std::error_code ec;
+    if (file.has_parent_path())
+        fs::create_directories(file.parent_path(), ec);
+    return WriteFileAtomic(file, text);
 }
 
 bool IsDenied(Registry &registry, std::string path) {
