@@ -214,3 +214,14 @@ TEST(InstallEngine, DamagedPackageIsRefused) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(InstallEngine, FailedCopiesAreNotReportedAsSuccess) {
+    setup_testing::SetupSandbox sandbox;
+    sandbox.WritePackage("5,1,2,0", "File Copy: Vistcap5.exe\r\nFile Copy: missing.dll\r\n");
+    EXPECT_EQ(setup::RunSetupProgram({"-s"}), 2);
+    EXPECT_TRUE(setup_testing::fs::exists(sandbox.InstallFolder() / "Vistcap5.exe"));
+}
+
+} // namespace

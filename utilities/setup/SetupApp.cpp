@@ -162,6 +162,7 @@ int RunSetup(int *exitCode) {
         CSetupWizardDlg wizard;
         if (wizard.DoModal(script) != IDOK)
             return 1;
+        failed = wizard.InstallResult();
     }
     if (failed)
         *exitCode = 2;

@@ -246,7 +246,7 @@ void CSetupWizardDlg::OnOK() {
         m_Page->Item(1009).visible = true;
         m_Back.enabled = m_Next.enabled = m_Cancel.enabled = false;
         ++m_Installations;
-        InstallFiles();
+        m_InstallResult = InstallFiles();
         m_Next.enabled = true;
         m_Next.text = LoadResString(8);
         m_Page->Item(1009).visible = false;

@@ -120,6 +120,8 @@ public:
     void SetCaption(std::string caption) { m_Caption = std::move(caption); }
     // The number of times the installation ran (tests).
     int Installations() const { return m_Installations; }
+    // What the installation returned (0 when everything was done).
+    int InstallResult() const { return m_InstallResult; }
 
     // Runs the wizard over a script of user actions: "next", "back", "cancel",
     // "accept", "decline", "allusers", "currentuser", "browse=<folder>",
@@ -142,6 +144,7 @@ private:
     std::string m_Caption = "Vistrel 5 Setup";
     int m_Result = 0;
     int m_Installations = 0;
+    int m_InstallResult = 0;
 };
 
 // The user actions of a script text: words separated by ";" or line breaks.
