@@ -1,5 +1,6 @@
 #include "plugin/framework/RenderCallbacks.h"
 
+#include "plugin/framework/ArrayManager.h"
 #include "plugin/framework/Boot.h"
 #include "plugin/framework/DialogReactor.h"
 #include "plugin/framework/Globals.h"
@@ -7,12 +8,17 @@
 #include "plugin/interface/FadeManager.h"
 #include "plugin/interface/InGameMenuManager.h"
 #include "plugin/interface/InterfaceManager.h"
+#include "plugin/interface/InterfaceSubTitleCanvas.h"
+#include "plugin/interface/JapaneseFont.h"
+#include "plugin/interface/MorvaneFont.h"
 #include "plugin/interface/MouseCursor.h"
+#include "plugin/interface/TextStatic.h"
 #include "plugin/media/PanManager.h"
 
 #include "engine/CKContext.h"
 #include "engine/CKRenderContext.h"
 
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -24,6 +30,18 @@ constexpr CKDWORD kBlendInverseSourceAlpha = 6;
 constexpr CKDWORD kCullNone = 1;
 constexpr int kStageColorOperation = 1;
 constexpr CKDWORD kStageDisable = 1;
+
+constexpr const char *kFontName = "Font";
+constexpr const char *kJapaneseFontName = "Japanese Font";
+constexpr int kJapaneseFontSize = 20;
+constexpr int kToolTipWidth = 200;
+constexpr int kToolTipHeight = 100;
+constexpr unsigned kToolTipLineHeight = 20;
+
+// The game runs in Japanese when its string table says so, exactly.
+bool IsJapanese() {
+    return std::strcmp(g_ArrayManager.GetGameString("ID_Language"), "JP") == 0;
+}
 
 // The cursor shown over the paused game.
 constexpr int kPauseCursor = 2;
@@ -151,6 +169,38 @@ void InitInterfaceResources() {
     mouse->SetZOrder(kMouseZOrder);
     mouse->SetVisible(false);
     g_InterfaceManager.AddMouse(std::move(mouse), true);
-    // PENDING(text widgets): the fonts "Font", "Japanese Font" and "CelFont",
-    // and the tooltip "ToolTip".
+
+    LoadGameFonts();
+    if (IsJapanese() && !g_InterfaceManager.GetFont(kJapaneseFontName)) {
+        auto japanese = std::make_unique<CJapaneseFont>(kJapaneseFontSize);
+        japanese->SelectShiftJisCharSet();
+        g_InterfaceManager.AddFont(std::move(japanese));
+    }
+    auto cel = std::make_unique<CMorvaneFont>("CelFont");
+    cel->AddPage("Cel_Chiffre");
+    cel->CheckTextures();
+    g_InterfaceManager.AddFont(std::move(cel));
+
+    auto toolTip = std::make_unique<CTextStatic>("ToolTip");
+    toolTip->SetPosition(0, 0);
+    toolTip->SetSize(kToolTipWidth, kToolTipHeight);
+    if (CMorvaneFont *font = GetDefaultFont())
+        toolTip->SetFont(font);
+    toolTip->SetLineHeight(kToolTipLineHeight);
+    toolTip->SetHorizontalAlignment(kAlignLeft);
+    g_InterfaceManager.AddToolTipText(std::move(toolTip));
+
+    SetSubTitleCanvas(&g_InterfaceSubTitleCanvas);
+}
+
+void LoadGameFonts() {
+    if (g_InterfaceManager.GetFont(kFontName))
+        return;
+    auto font = std::make_unique<CMorvaneFont>(kFontName);
+    AddNumberedFontPages(*font, "Font_Morvane");
+    g_InterfaceManager.AddFont(std::move(font));
+}
+
+CMorvaneFont *GetDefaultFont() {
+    return g_InterfaceManager.GetFont(IsJapanese() ? kJapaneseFontName : kFontName);
 }

@@ -3,6 +3,7 @@
 // interface resources that every screen shares.
 
 class CKRenderContext;
+class CMorvaneFont;
 
 // Before the scene is drawn: the pan camera's offset.
 void MorvanePreRenderCallback(CKRenderContext *context, void *argument);
@@ -16,3 +17,8 @@ void DrawScreenOverlay(CKRenderContext *renderContext, float red, float green, f
 
 // The mouse cursor with its images, the game fonts and the tooltip text.
 void InitInterfaceResources();
+// The bitmap font "Font" with its pages, unless the interface has it.
+void LoadGameFonts();
+// The font of texts that name none: "Japanese Font" in Japanese, else "Font";
+// null when the interface does not have it.
+CMorvaneFont *GetDefaultFont();

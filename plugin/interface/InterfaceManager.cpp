@@ -1,7 +1,9 @@
 #include "plugin/interface/InterfaceManager.h"
 
 #include "plugin/framework/Globals.h"
+#include "plugin/interface/MorvaneFont.h"
 #include "plugin/interface/MouseCursor.h"
+#include "plugin/interface/TextStatic.h"
 #include "shared/DebugLog.h"
 
 #include "engine/CKInputManager.h"
@@ -13,7 +15,9 @@ CInterfaceManager g_InterfaceManager;
 namespace {
 
 constexpr const char *kMouseGroupName = "MouseGroup";
+constexpr const char *kToolTipGroupName = "ToolTipGroup";
 constexpr std::size_t kGroupRoom = 32;
+constexpr std::size_t kFontRoom = 8;
 
 } // namespace
 
@@ -21,7 +25,9 @@ CInterfaceManager::CInterfaceManager() = default;
 
 CInterfaceManager::~CInterfaceManager() {
     m_Mouse = nullptr;
+    m_ToolTip = nullptr;
     m_Groups.clear();
+    m_Fonts.clear();
 }
 
 void CInterfaceManager::Init() {
@@ -29,12 +35,16 @@ void CInterfaceManager::Init() {
     if (g_InputManager)
         g_InputManager->EnableKeyboardRepetition(false);
     m_Groups.reserve(kGroupRoom);
+    m_Fonts.reserve(kFontRoom);
 }
 
 void CInterfaceManager::OnCKReset() {
-    // The groups own the mouse widget; it goes with them.
+    // The groups own the mouse and tooltip widgets; they go with them, and
+    // the texts go before the fonts they draw with.
     m_Mouse = nullptr;
+    m_ToolTip = nullptr;
     m_Groups.clear();
+    m_Fonts.clear();
     m_DirectionAngle = -1.0f;
 }
 
@@ -95,6 +105,31 @@ void CInterfaceManager::AddMouse(std::unique_ptr<CMouse> mouse, bool active) {
     group->SetPausable(false);
     group->AddObject(std::move(mouse), false);
     AddGroup(std::move(group), active);
+}
+
+void CInterfaceManager::AddFont(std::unique_ptr<CMorvaneFont> font) {
+    if (font)
+        m_Fonts.push_back(std::move(font));
+}
+
+CMorvaneFont *CInterfaceManager::GetFont(const std::string &name) const {
+    for (const auto &font : m_Fonts)
+        if (font->GetName() == name)
+            return font.get();
+    return nullptr;
+}
+
+void CInterfaceManager::AddToolTipText(std::unique_ptr<CTextStatic> text) {
+    if (!text) {
+        Assert("CInterfaceManager::AddToolTipText : NULL!");
+        return;
+    }
+    if (m_ToolTip)
+        Assert("CInterfaceManager::AddToolTipText : already present.");
+    m_ToolTip = text.get();
+    auto group = std::make_unique<CObjectGroup>(kToolTipGroupName, kToolTipLayer);
+    group->AddObject(std::move(text), false);
+    AddGroup(std::move(group), true);
 }
 
 void CInterfaceManager::ShowMouse(bool show) {

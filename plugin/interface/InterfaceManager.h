@@ -9,6 +9,8 @@
 #include <vector>
 
 class CMouse;
+class CMorvaneFont;
+class CTextStatic;
 
 class CInterfaceManager {
 public:
@@ -43,6 +45,15 @@ public:
     // Shows that cursor and remembers it.
     void SetCursor(int cursor);
     int GetCursor() const { return m_Cursor; }
+    // The interface owns the font from then on.
+    void AddFont(std::unique_ptr<CMorvaneFont> font);
+    // The first font of that name; null when none.
+    CMorvaneFont *GetFont(const std::string &name) const;
+    // Installs the tooltip text, hidden, alone in an active group "ToolTipGroup"
+    // of the tooltip layer.
+    void AddToolTipText(std::unique_ptr<CTextStatic> text);
+    CTextStatic *GetToolTip() const { return m_ToolTip; }
+
     // Degrees; -1 when no direction is pressed.
     float GetDirectionAngle() const { return m_DirectionAngle; }
 
@@ -51,6 +62,8 @@ public:
 private:
     std::vector<std::unique_ptr<CObjectGroup>> m_Groups;
     CMouse *m_Mouse = nullptr; // owned by its group
+    std::vector<std::unique_ptr<CMorvaneFont>> m_Fonts;
+    CTextStatic *m_ToolTip = nullptr; // owned by its group
     int m_Cursor = 0;
     float m_DirectionAngle = -1.0f;
 };

@@ -114,14 +114,16 @@ TEST_F(TablesBootTest, BootFillsTheTablesOfTheComposition) {
         log.find("MorvaneBootInit: Array\nCArrayManager::Load: Loading global data file version '20030731'"),
         std::string::npos)
         << log;
-    // The fixture holds no cursor pictures; apart from those, the boot reports nothing.
+    // The fixture holds no cursor pictures and no font pages; apart from those,
+    // the boot reports nothing.
     std::string reports;
     for (std::size_t at = 0, end; at < log.size(); at = end + 1) {
         end = log.find('\n', at);
         if (end == std::string::npos)
             end = log.size();
         const std::string_view line(log.data() + at, end - at);
-        if (line.starts_with("Assert: ") && !line.starts_with("Assert: Could not load texture! (Cur_"))
+        if (line.starts_with("Assert: ") && !line.starts_with("Assert: Could not load texture! (Cur_") &&
+            !line.starts_with("Assert: Error: the font '"))
             reports.append(line).append("\n");
     }
     EXPECT_EQ(reports, "") << log;

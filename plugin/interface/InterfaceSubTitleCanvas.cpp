@@ -1,0 +1,50 @@
+#include "plugin/interface/InterfaceSubTitleCanvas.h"
+
+#include "plugin/framework/RenderCallbacks.h"
+#include "plugin/interface/ScreenQuad.h"
+#include "plugin/interface/TextStatic.h"
+
+#include <string>
+
+CInterfaceSubTitleCanvas g_InterfaceSubTitleCanvas;
+
+namespace {
+
+class CSubTitleTextStatic : public CSubTitleText {
+public:
+    explicit CSubTitleTextStatic(const char *name) : m_Text(name ? name : "") {}
+    void SetPosition(int x, int y) override { m_Text.SetPosition(x, y); }
+    void SetSize(int width, int height) override { m_Text.SetSize(width, height); }
+    void SetColor(std::uint32_t argb) override { m_Text.SetColor(argb); }
+    void SetFont(CMorvaneFont *font) override { m_Text.SetFont(font); }
+    void SetLineHeight(int pixels) override { m_Text.SetLineHeight(static_cast<std::uint32_t>(pixels)); }
+    void SetHorizontalAlignment(int alignment) override { m_Text.SetHorizontalAlignment(alignment); }
+    void SetVerticalAlignment(int alignment) override { m_Text.SetVerticalAlignment(alignment); }
+    void SetText(std::string_view text) override { m_Text.SetText(std::string(text)); }
+    void SetAlpha(float alpha) override { m_Text.SetAlpha(alpha); }
+    void SetFirstLine(int line) override {
+        m_Text.SetFirstLine(static_cast<std::uint32_t>(line < 0 ? 0 : line));
+    }
+    void SetFirstLineAlpha(float alpha) override { m_Text.SetFirstLineAlpha(alpha); }
+    int GetHeight() const override { return m_Text.GetHeight(); }
+    int GetLineCount() const override { return m_Text.GetLineCount(); }
+    void Draw() override { m_Text.Draw(); }
+
+private:
+    mutable CTextStatic m_Text;
+};
+
+} // namespace
+
+std::unique_ptr<CSubTitleText> CInterfaceSubTitleCanvas::CreateText(const char *name) {
+    return std::make_unique<CSubTitleTextStatic>(name);
+}
+
+void CInterfaceSubTitleCanvas::DrawScreenRect(float x, float y, float width, float height,
+                                              std::uint32_t argb) {
+    ::DrawScreenRect(x, y, width, height, argb);
+}
+
+CMorvaneFont *CInterfaceSubTitleCanvas::GetDefaultFont() {
+    return ::GetDefaultFont();
+}

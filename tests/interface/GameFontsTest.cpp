@@ -1,0 +1,98 @@
+#include "plugin/framework/RenderCallbacks.h"
+
+#include "WidgetFixture.h"
+
+#include "plugin/framework/SubTitle.h"
+#include "plugin/interface/InterfaceManager.h"
+#include "plugin/interface/MorvaneFont.h"
+#include "plugin/interface/TextStatic.h"
+
+namespace testing_support {
+namespace {
+
+class GameFontsTest : public WidgetTest {
+protected:
+    GameFontsTest() : current(m_Folder.Path()) {}
+    void TearDown() override {
+        g_InterfaceManager.OnCKReset();
+        SetSubTitleCanvas(nullptr);
+        WidgetTest::TearDown();
+    }
+    // A font page of one 4 x 10 glyph 'a' in a band of 10 rows.
+    void WriteFontPage(const std::string &name) {
+        std::vector<std::uint32_t> pixels(16 * 10, 0x00FFFFFFu);
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 4; ++x)
+                pixels[static_cast<std::size_t>(y * 16 + x)] = 0xFFFFFFFFu;
+        const auto bytes = EncodeTga(pixels, 16, 10);
+        m_Folder.Write("Textures/" + name + ".tga", std::string(bytes.begin(), bytes.end()));
+        m_Folder.Write("Data/" + name + ".dat", "a\n10\n0\n");
+    }
+
+    CurrentFolder current;
+};
+
+TEST_F(GameFontsTest, BootRegistersTheFontsAndTheToolTip) {
+    for (const char *page : {"Font_Morvane1", "Font_Morvane2", "Cel_Chiffre"})
+        WriteFontPage(page);
+    InitInterfaceResources();
+    CMorvaneFont *font = g_InterfaceManager.GetFont("Font");
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(font->GetPageCount(), 2);
+    ASSERT_NE(g_InterfaceManager.GetFont("CelFont"), nullptr);
+    EXPECT_EQ(g_InterfaceManager.GetFont("CelFont")->GetPageCount(), 1);
+    // Not in Japanese: no double-byte font, and "Font" is the default.
+    EXPECT_EQ(g_InterfaceManager.GetFont("Japanese Font"), nullptr);
+    EXPECT_EQ(GetDefaultFont(), font);
+
+    CTextStatic *toolTip = g_InterfaceManager.GetToolTip();
+    ASSERT_NE(toolTip, nullptr);
+    EXPECT_EQ(toolTip->GetName(), "ToolTip");
+    EXPECT_FALSE(toolTip->IsVisible());
+    EXPECT_EQ(toolTip->GetFont(), font);
+    EXPECT_EQ(toolTip->GetLineHeight(), 20u);
+    EXPECT_EQ(toolTip->GetWidth(), 200);
+    EXPECT_EQ(toolTip->GetHeight(), 100);
+    CObjectGroup *group = g_InterfaceManager.GetGroup("ToolTipGroup");
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->GetLayer(), 4);
+    EXPECT_TRUE(group->IsActive());
+    EXPECT_EQ(group->GetObject("ToolTip"), toolTip);
+
+    // A second load keeps the font the interface has.
+    LoadGameFonts();
+    EXPECT_EQ(g_InterfaceManager.GetFont("Font"), font);
+    g_InterfaceManager.OnCKReset();
+    EXPECT_EQ(g_InterfaceManager.GetFont("Font"), nullptr);
+    EXPECT_EQ(g_InterfaceManager.GetToolTip(), nullptr);
+}
+
+TEST_F(GameFontsTest, FontsWithoutPagesAreReported) {
+    InitInterfaceResources();
+    const std::string log = m_Capture.Take();
+    EXPECT_NE(log.find("Assert: Error: the font 'Font' has no texture.\n"), std::string::npos);
+    EXPECT_NE(log.find("Assert: Error: the font 'CelFont' has no texture.\n"), std::string::npos);
+}
+
+TEST_F(GameFontsTest, SubtitlesAreDrawnWithTheTextWidget) {
+    WriteFontPage("Font_Morvane1");
+    // Before the boot nothing draws them.
+    DrawSubTitleText("a", 0xFF000000u, 0.5f, 3000.0f, true, 0xFFFFFFFFu, 40, 531, 720, 63, true, nullptr);
+    EXPECT_TRUE(Calls().empty());
+    InitInterfaceResources();
+    m_Render->ClearDrawCalls();
+    DrawSubTitleText("aaa", 0xFF000000u, 0.5f, 3000.0f, true, 0xFFFFFFFFu, 40, 531, 720, 63, true, nullptr);
+    // The box, then one batch of three characters of the default font.
+    ASSERT_EQ(Calls().size(), 2u);
+    EXPECT_EQ(Calls()[0].texture, 0u);
+    EXPECT_EQ(Calls()[1].indices.size(), 18u);
+    EXPECT_EQ(
+        Calls()[1].texture,
+        CKCast<CKTexture>(m_Context.GetObjectByNameAndClass("Font_Morvane1", CKCID_TEXTURE), CKCID_TEXTURE)
+            ->GetID());
+    // Centred both ways in the box: one 21-pixel line in 63.
+    EXPECT_FLOAT_EQ(Calls()[1].vertices[1].y, 531.0f + 21.0f);
+}
+
+} // namespace
+} // namespace testing_support
