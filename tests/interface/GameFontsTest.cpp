@@ -2,8 +2,14 @@
 
 #include "WidgetFixture.h"
 
+#include "engine/CKDataArray.h"
+#include "os/Glyphs.h"
+#include "support/GameTables.h"
+
+#include "plugin/framework/ArrayManager.h"
 #include "plugin/framework/SubTitle.h"
 #include "plugin/interface/InterfaceManager.h"
+#include "plugin/interface/JapaneseFont.h"
 #include "plugin/interface/MorvaneFont.h"
 #include "plugin/interface/TextStatic.h"
 
@@ -16,6 +22,8 @@ protected:
     void TearDown() override {
         g_InterfaceManager.OnCKReset();
         SetSubTitleCanvas(nullptr);
+        g_ArrayManager.ResetArrayPointers();
+        os::SetGlyphFontFile({});
         WidgetTest::TearDown();
     }
     // A font page of one 4 x 10 glyph 'a' in a band of 10 rows.
@@ -92,6 +100,38 @@ TEST_F(GameFontsTest, SubtitlesAreDrawnWithTheTextWidget) {
             ->GetID());
     // Centred both ways in the box: one 21-pixel line in 63.
     EXPECT_FLOAT_EQ(Calls()[1].vertices[1].y, 531.0f + 21.0f);
+}
+
+TEST_F(GameFontsTest, InJapaneseTheDoubleByteFontIsTheDefault) {
+    WriteFontPage("Font_Morvane1");
+    os::SetGlyphFontFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    CreateGameTables(m_Context);
+    auto *strings =
+        CKCast<CKDataArray>(m_Context.GetObjectByNameAndClass("TextArray", CKCID_DATAARRAY), CKCID_DATAARRAY);
+    ASSERT_NE(strings, nullptr);
+    const int row = strings->AddRow();
+    strings->SetElementStringValue(row, 0, "id_language"); // names are kept in lower case
+    g_ArrayManager.FindArrays();
+    struct Case {
+        const char *language;
+        const char *font;
+    } cases[] = {{"JP", "Japanese Font"}, {"jp", "Font"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.language);
+        strings->SetElementStringValue(row, 1, c.language);
+        InitInterfaceResources();
+        ASSERT_NE(GetDefaultFont(), nullptr);
+        EXPECT_EQ(GetDefaultFont()->GetName(), c.font);
+        EXPECT_EQ(g_InterfaceManager.GetToolTip()->GetFont(), GetDefaultFont());
+        g_InterfaceManager.OnCKReset();
+    }
+    strings->SetElementStringValue(row, 1, "JP");
+    InitInterfaceResources();
+    auto *japanese = static_cast<CJapaneseFont *>(g_InterfaceManager.GetFont("Japanese Font"));
+    ASSERT_NE(japanese, nullptr);
+    EXPECT_TRUE(japanese->IsJapanese());
+    EXPECT_EQ(japanese->GetSize(), 20);
+    EXPECT_EQ(japanese->GetRenderer().GetCharSet(), 128);
 }
 
 } // namespace
