@@ -74,6 +74,7 @@ int CKBehavior::MakeParameter(std::vector<CK_ID> &list, CK_CLASSID cid, const st
     if (!p)
         return -1;
     p->SetGUID(type);
+    p->SetOwner(this);
     if (defaultValue && !p->SetStringValue(*defaultValue))
         m_Context->OutputToConsoleEx("%s: default \"%s\" of \"%s\" does not fit its type", GetName(),
                                      defaultValue->c_str(), name.c_str());
@@ -593,6 +594,17 @@ bool CheckValues(const json &entry, const char *key, const std::vector<CKParamet
             continue;
         if (!type)
             return reader.Fail(std::string("\"") + key + "\" " + std::to_string(i) + " has an unknown type");
+        if (v.is_object() && v.contains("source")) {
+            // Another behaviour's output parameter: [behaviour id, output parameter index].
+            const json &src = v["source"];
+            if (std::string_view(key) != "params" || !src.is_array() || src.size() != 2 ||
+                !src[1].is_number_integer() || src[1].get<std::int64_t>() < 0)
+                return reader.Fail(std::string("\"") + key + "\" " + std::to_string(i) +
+                                   ": a source is [behaviour, output parameter] and only for inputs");
+            if (!reader.CheckRef(src[0], CKCID_BEHAVIOR, "source") || src[0].is_null())
+                return reader.Fail("a source must name a behaviour of the file");
+            continue;
+        }
         if (v.is_object()) {
             auto ref = v.find("object");
             if (type->kind != CKParameterKind::Object || ref == v.end())
@@ -634,7 +646,7 @@ void ApplyValues(const json &entry, const char *key, CKBehavior *b, bool locals,
         const json &v = (*it)[i];
         CKParameter *p = locals ? static_cast<CKParameter *>(b->GetLocalParameter(int(i)))
                                 : static_cast<CKParameter *>(b->GetInputParameter(int(i)));
-        if (!p || v.is_null())
+        if (!p || v.is_null() || (v.is_object() && v.contains("source")))
             continue;
         if (v.is_object())
             p->SetValueObject(reader.Resolve(v["object"]));
@@ -705,6 +717,25 @@ bool CKBehavior::LoadData(const json &entry, CKCompositionReader &reader) {
 }
 
 bool CKBehavior::CheckData(const json &entry, CKCompositionReader &reader) {
+    // Parameter sources: an existing output parameter of the same type.
+    if (auto ps = entry.find("params"); ps != entry.end() && m_File && m_File->proto)
+        for (std::size_t i = 0; i < ps->size(); ++i) {
+            const json &v = (*ps)[i];
+            if (!v.is_object() || !v.contains("source"))
+                continue;
+            auto *b = static_cast<CKBehavior *>(reader.Resolve(v["source"][0]));
+            const auto index = v["source"][1].get<std::int64_t>();
+            const CKBehaviorPrototype *sp = b && b->m_File ? b->m_File->proto : nullptr;
+            if (!sp || index >= std::int64_t(sp->GetOutParameters().size()))
+                return reader.Fail("a parameter source names no output parameter");
+            const CKGUID from = sp->GetOutParameters()[std::size_t(index)].type;
+            const CKGUID to = m_File->proto->GetInParameters()[i].type;
+            const CKParameterTypeDesc *ft = CKGetParameterType(from), *tt = CKGetParameterType(to);
+            const bool objects =
+                ft && tt && ft->kind == CKParameterKind::Object && tt->kind == CKParameterKind::Object;
+            if (from != to && !objects)
+                return reader.Fail("a parameter source has another type");
+        }
     // Sub-behaviours: not scripts, in one graph only, not this one.
     std::vector<const CKObject *> subs;
     if (auto s = entry.find("behaviors"); s != entry.end())
@@ -767,6 +798,14 @@ void CKBehavior::PrepareFromFile(CKCompositionReader &reader) {
 void CKBehavior::ResolveData(const json &entry, CKCompositionReader &reader) {
     PrepareFromFile(reader);
     ApplyValues(entry, "params", this, false, reader);
+    if (auto ps = entry.find("params"); ps != entry.end())
+        for (std::size_t i = 0; i < ps->size(); ++i)
+            if (const json &v = (*ps)[i]; v.is_object() && v.contains("source"))
+                if (auto *b = static_cast<CKBehavior *>(reader.Resolve(v["source"][0]))) {
+                    b->PrepareFromFile(reader);
+                    if (CKParameter *p = GetInputParameter(int(i)))
+                        p->SetDirectSource(b->GetOutputParameter(v["source"][1].get<int>()));
+                }
     ApplyValues(entry, "locals", this, true, reader);
     if (auto t = entry.find("target"); t != entry.end())
         SetTarget(static_cast<CKBeObject *>(reader.Resolve(*t)));
@@ -792,6 +831,20 @@ void CKBehavior::ResolveData(const json &entry, CKCompositionReader &reader) {
     m_File.reset();
 }
 
+namespace {
+// [behaviour, output index] of a parameter's source when that behaviour is saved too.
+json SourceRef(const CKParameter *p, const CKCompositionWriter &writer) {
+    CKParameter *src = p ? p->GetRealSource() : nullptr;
+    auto *owner = src ? CKCast<CKBehavior>(src->GetOwner(), CKCID_BEHAVIOR) : nullptr;
+    if (!owner || writer.Ref(owner).is_null())
+        return nullptr;
+    for (int i = 0; i < owner->GetOutputParameterCount(); ++i)
+        if (owner->GetOutputParameter(i) == src)
+            return json{writer.Ref(owner), i};
+    return nullptr;
+}
+} // namespace
+
 void CKBehavior::SaveData(json &entry, CKCompositionWriter &writer) const {
     if (IsScript())
         entry["script"] = true;
@@ -803,7 +856,9 @@ void CKBehavior::SaveData(json &entry, CKCompositionWriter &writer) const {
             json arr = json::array();
             for (CK_ID id : list) {
                 auto *p = static_cast<CKParameter *>(m_Context->GetObject(id));
-                if (p && p->GetTypeDesc() && p->GetTypeDesc()->kind == CKParameterKind::Object)
+                if (json src = SourceRef(p, writer); !src.is_null())
+                    arr.push_back(json{{"source", src}});
+                else if (p && p->GetTypeDesc() && p->GetTypeDesc()->kind == CKParameterKind::Object)
                     arr.push_back(json{{"object", writer.Ref(p->GetValueObject())}});
                 else if (p && p->GetTypeDesc() && p->GetTypeDesc()->kind != CKParameterKind::Pointer &&
                          p->GetTypeDesc()->kind != CKParameterKind::Buffer)

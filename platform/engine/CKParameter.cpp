@@ -240,6 +240,14 @@ CKParameter *CKParameter::GetRealSource() const {
     return nullptr;
 }
 
+CKObject *CKParameter::GetOwner() const {
+    return m_Context ? m_Context->GetObject(m_Owner) : nullptr;
+}
+
+void CKParameter::SetOwner(CKObject *owner) {
+    m_Owner = owner ? owner->GetID() : 0;
+}
+
 void CKParameter::SetDirectSource(CKParameter *source) {
     m_Source = source && source != this ? source->GetID() : 0;
 }
@@ -270,8 +278,12 @@ CKERROR CKParameter::GetValue(void *buffer) const {
         static_cast<char *>(buffer)[n] = 0;
         return CK_OK;
     }
-    if (!h->m_Data.empty())
-        std::memcpy(buffer, h->m_Data.data(), h->m_Data.size());
+    // A source of another type never writes past what this type holds.
+    std::size_t n = h->m_Data.size();
+    if (m_Desc && m_Desc->kind != K::Buffer && m_Desc->size > 0)
+        n = std::min(n, std::size_t(m_Desc->size));
+    if (n)
+        std::memcpy(buffer, h->m_Data.data(), n);
     return CK_OK;
 }
 

@@ -88,6 +88,9 @@ public:
     const CKParameter *GetValueHolder() const;
     CKParameter *GetRealSource() const;
     void SetDirectSource(CKParameter *source);
+    // The behaviour (or other object) the parameter belongs to.
+    CKObject *GetOwner() const;
+    void SetOwner(CKObject *owner);
 
     int GetDataSize() const { return int(GetValueHolder()->m_Data.size()); }
     // Pointer to the value bytes; strings are zero-terminated. Never null.
@@ -111,6 +114,7 @@ private:
     const CKParameterTypeDesc *m_Desc = nullptr;
     std::vector<CKBYTE> m_Data;
     CK_ID m_Source = 0;
+    CK_ID m_Owner = 0;
 };
 
 // The three places a parameter has on a behaviour; same value handling.

@@ -289,3 +289,41 @@ TEST(Attributes, RegisterSetMigrateUnregister) {
     ctx.DestroyObject(a);
     EXPECT_TRUE(am->GetAttributeListPtr(t).empty());
 }
+
+TEST(Scripts, InputParametersReadOtherBlocksOutputs) {
+    LoadTestPlugin();
+    const char *text = R"({"format": "morvane-composition", "version": 1, "objects": [
+        {"id": 1, "class": "Group", "name": "Holder"},
+        {"id": 2, "class": "Behavior", "script": true, "owner": 1, "inputs": ["Start"], "behaviors": [3, 4],
+         "links": [{"from": [2, 0], "to": [3, 0]}, {"from": [3, 0], "to": [4, 0]}]},
+        {"id": 3, "class": "Behavior", "name": "First", "guid": [2119630849, 1], "params": ["5"]},
+        {"id": 4, "class": "Behavior", "name": "Second", "guid": [2119630849, 1], "params": [{"source": [3, 0]}]}]})";
+    CKContext ctx;
+    std::string error;
+    std::vector<CKObject *> loaded;
+    ASSERT_EQ(ctx.LoadFromText(text, &loaded, 0, &error), CK_OK) << error;
+    ctx.GetCurrentLevel()->LaunchScene(nullptr);
+    ctx.Play();
+    ctx.Process();
+    ctx.GetCurrentLevel()->LaunchScene(nullptr); // start again: First 10, Second 5 + 10
+    ctx.Process();
+    int v = 0;
+    static_cast<CKBehavior *>(ctx.GetObjectByName("Second"))->GetOutputParameterValue(0, &v);
+    EXPECT_EQ(v, 15);
+    // The link survives a save.
+    const std::string saved = ctx.SaveToText(loaded);
+    EXPECT_NE(saved.find("\"source\""), std::string::npos);
+    CKContext again;
+    ASSERT_EQ(again.LoadFromText(saved, nullptr, 0, &error), CK_OK) << error;
+    auto *second = static_cast<CKBehavior *>(again.GetObjectByName("Second"));
+    EXPECT_EQ(second->GetInputParameter(0)->GetRealSource(),
+              static_cast<CKBehavior *>(again.GetObjectByName("First"))->GetOutputParameter(0));
+
+    // A source must be an output parameter that exists.
+    const char *bad = R"({"format": "morvane-composition", "version": 1, "objects": [
+        {"id": 3, "class": "Behavior", "guid": [2119630850, 2]},
+        {"id": 4, "class": "Behavior", "guid": [2119630849, 1], "params": [{"source": [3, 0]}]}]})";
+    CKContext c;
+    EXPECT_EQ(c.LoadFromText(bad, nullptr, 0, &error), CKERR_INVALIDFILE);
+    EXPECT_EQ(c.GetObjectCount(), 0);
+}
