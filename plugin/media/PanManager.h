@@ -1,21 +1,62 @@
 #pragma once
-// The pan camera: scrolls scenes larger than the screen after the heroine.
+// The pan camera: scenes larger than the 800 x 600 screen scroll after the
+// followed entity (the heroine unless a script says otherwise), which is
+// projected on the scene's two-point curve. The scroll is the pixel of the pan
+// shown at the screen's top-left corner; the background layers, videos, water
+// and path-finding read it directly.
+
+#include "engine/CKTypes.h"
+
+class CK3dEntity;
+class CKCurve;
 
 class CPanManager {
 public:
+    void SetScene(int scene, int width, int height);
+    void ScrollTo(float x, float y, bool immediate);
+    void FollowTarget(bool immediate);
     void Process();
-    void OnCKReset();
-    // Shifts the active camera's projection by the scroll; before every render.
+    // Clamps the scroll and shifts the active camera's projection by it;
+    // before every render.
     void ApplyCameraOffset();
+    void Refresh();
+    // Null follows the heroine.
+    void SetTarget(CK3dEntity *entity);
+    bool IsScrollable() const { return m_PanWidth > 800 || m_PanHeight > 600; }
+    void OnCKReset();
 
     int GetSceneNumber() const { return m_SceneNumber; }
     int GetPanWidth() const { return m_PanWidth; }
     int GetPanHeight() const { return m_PanHeight; }
+    float GetScrollX() const { return m_ScrollX; }
+    float GetScrollY() const { return m_ScrollY; }
+    float GetVelocityX() const { return m_VelocityX; }
+    float GetVelocityY() const { return m_VelocityY; }
+    // The whole pan in screen pixels when centred on the screen:
+    // left, top, right, bottom.
+    const float *GetPanRect() const { return m_PanRect; }
+    bool IsScriptOffset() const { return m_ScriptOffset; }
+    void SetScriptOffset(bool set) { m_ScriptOffset = set; }
+    CKCurve *GetCurve() const;
+    CK3dEntity *GetTarget() const;
 
 private:
+    void Clamp();
+
     int m_SceneNumber = -1;
     int m_PanWidth = 800;
     int m_PanHeight = 600;
+    float m_ScrollX = 0.0f;
+    float m_ScrollY = 0.0f;
+    float m_VelocityX = 0.0f;
+    float m_ExactX = 0.0f;
+    float m_VelocityY = 0.0f;
+    float m_ExactY = 0.0f;
+    float m_PanRect[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    bool m_ScriptOffset = false;
+    // Kept by id: the engine may destroy either between frames.
+    CK_ID m_Curve = 0;
+    CK_ID m_Target = 0;
 };
 
 extern CPanManager g_PanManager;
