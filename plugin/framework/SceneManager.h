@@ -6,6 +6,10 @@ public:
     void Init();
     void Process();
     void OnCKReset();
+    bool IsChangingScene() const { return m_ChangingScene; }
+
+private:
+    bool m_ChangingScene = false;
 };
 
 extern CSceneManager g_SceneManager;

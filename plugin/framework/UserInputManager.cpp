@@ -1,13 +1,166 @@
 #include "plugin/framework/UserInputManager.h"
 
+#include "plugin/framework/ArrayManager.h"
+#include "plugin/framework/Globals.h"
+#include "plugin/framework/HostInterface.h"
+#include "plugin/framework/SceneManager.h"
+#include "plugin/interface/CellphoneManager.h"
+#include "plugin/interface/InterfaceManager.h"
+#include "plugin/interface/NotepadManager.h"
+
+#include "engine/CK3dEntity.h"
+#include "engine/CKContext.h"
+#include "engine/CKInputManager.h"
+#include "engine/CKTimeManager.h"
+
+#include <cmath>
+#include <string_view>
+
 CUserInputManager g_UserInputManager;
+float g_JoystickDeadAngle = 0.2618f;
 
-void CUserInputManager::Process() {}
+namespace {
 
-void CUserInputManager::ProcessActivation() {}
+// DirectInput key numbers.
+constexpr int kKeyGrave = 41;
+constexpr int kKeyLeftControl = 29;
+constexpr int kKeyRightControl = 157;
+constexpr int kKeyA = 30;
+
+// The interface's action-key bits.
+constexpr int kActionKeyBit = 0;
+constexpr int kRunKeyBit = 3;
+
+constexpr float kDegreesToRadians = 0.017453292f;
+
+// Authoring markers left in the scenes, and the Z order each kind gets.
+struct HelperPrefix {
+    std::string_view prefix;
+    int zOrder;
+};
+constexpr HelperPrefix kHelperPrefixes[] = {
+    {"BB", 100}, {"WClick", -100}, {"WWalk", -100}, {"Clic_", -100}, {"Clic ", -100}, {"PFGrid", -99},
+};
+
+bool KeyPressed(int key) {
+    return g_InputManager && g_InputManager->IsKeyToggled(key);
+}
+bool KeyDown(int key) {
+    return g_InputManager && g_InputManager->IsKeyDown(key);
+}
+
+} // namespace
+
+void CUserInputManager::SetInventoryOpen(bool open) {
+    m_InventoryOpen = open;
+    // TODO(heroine): when open and the heroine walks, g_Nirelia.WalkingDone().
+}
+
+void CUserInputManager::SetCloseUpOpen(bool open) {
+    m_CloseUpOpen = open;
+    // TODO(heroine): when open and the heroine walks, g_Nirelia.WalkingDone().
+}
+
+void CUserInputManager::SetCutSceneMode(bool cutScene) {
+    // TODO(heroine): g_Nirelia.ResetIdleDelay(), and StopLookAtCustomPos() when
+    // cut-scene mode was off.
+    m_CutSceneMode = cutScene;
+}
+
+void CUserInputManager::SetMouseControl(bool mouseControl) {
+    m_MouseControl = mouseControl;
+    // TODO(heroine): g_Nirelia.InitWalkTuning().
+}
+
+bool CUserInputManager::CanPlayerAct() const {
+    return g_InGame && !m_ActionInProgress && !m_InventoryOpen && !m_CloseUpOpen &&
+           !g_SceneManager.IsChangingScene() && !m_CutSceneMode && !g_CellphoneManager.IsPanelVisible() &&
+           !g_NotepadManager.IsVisible() && g_SceneNumber > 0 && !m_LinePlaying;
+}
+
+void CUserInputManager::Process() {
+    if (KeyPressed(kKeyGrave) && g_HasFocus)
+        m_DebugToggle = !m_DebugToggle;
+
+    ProcessKeyboardWalking();
+
+    if ((KeyDown(kKeyLeftControl) || KeyDown(kKeyRightControl)) && KeyPressed(kKeyA) && g_HasFocus) {
+        // TODO(screenshots): g_ScreenShotManager.TakeScreenShotToFile().
+    }
+
+    // Scripts may slow the game down for an effect; it never outlives the frame.
+    if (g_NemoContext) {
+        if (CKTimeManager *time = g_NemoContext->GetTimeManager(); time && time->GetTimeScaleFactor() != 1.0f)
+            time->SetTimeScaleFactor(1.0f);
+    }
+}
+
+void CUserInputManager::ProcessKeyboardWalking() {
+    // TODO(heroine): g_Nirelia.SetWalkDirection(-1).
+    if (!CanPlayerAct())
+        return;
+    if (!m_MouseControl) {
+        // TODO(heroine): g_Nirelia.SetRunning(g_InterfaceManager.IsKeyDown(kRunKeyBit)).
+        (void)kRunKeyBit;
+    }
+    const float angle = g_InterfaceManager.GetDirectionAngle();
+    // TODO(heroine): g_Nirelia.SetWalkDirection(angle).
+    if (m_LastDirectionAngle == -1.0f || angle == -1.0f ||
+        std::cos((m_LastDirectionAngle - angle) * kDegreesToRadians) < std::cos(g_JoystickDeadAngle)) {
+        // TODO(heroine): g_Nirelia.UpdateCameraAxes().
+        m_LastDirectionAngle = angle;
+    }
+}
+
+void CUserInputManager::ProcessActivation() {
+    if (!CanPlayerAct() || m_MouseControl)
+        return;
+    if (!g_InterfaceManager.IsKeyPressed(kActionKeyBit))
+        return;
+    // TODO(heroine, interaction): unless the heroine walks or walks toward a
+    // warp or object, and when the interaction has an item under the virtual
+    // cursor that SetCursorAndCheckActivation accepts: SetCurrentItem and
+    // WalkToItem with it, and the mouse widget goes off screen to (-99, -99).
+}
 
 void CUserInputManager::OnCKReset() {
+    m_ActionInProgress = false;
+    m_LinePlaying = false;
     m_InventoryOpen = false;
     m_CloseUpOpen = false;
+    m_CutSceneMode = false;
     m_PhoneClosing = false;
+}
+
+void CUserInputManager::OnSceneEntered() {
+    UpdateHelperObjects();
+
+    if (g_SceneNumber == -3 || g_SceneNumber == -4) {
+        // TODO(main menu): for -4 SetEndCreditsMode() first; then g_MainMenuManager.Show(true).
+    }
+
+    if (g_ArrayManager.IsSceneCloseUpInternal(g_SceneNumber) != 0) {
+        g_InterfaceManager.CenterVirtualCursor();
+        g_InterfaceManager.SetCloseUpMode(true);
+    } else {
+        g_InterfaceManager.SetCloseUpMode(false);
+    }
+}
+
+void CUserInputManager::UpdateHelperObjects() {
+    if (!g_NemoContext)
+        return;
+    for (CKObject *object : g_NemoContext->GetObjectListByType(CKCID_3DOBJECT, true)) {
+        auto *entity = CKCast<CK3dEntity>(object, CKCID_3DENTITY);
+        if (!entity)
+            continue;
+        const std::string_view name = entity->GetName();
+        for (const HelperPrefix &helper : kHelperPrefixes) {
+            if (name.substr(0, helper.prefix.size()) == helper.prefix) {
+                entity->Show(CKHIDE);
+                entity->SetZOrder(helper.zOrder);
+                break;
+            }
+        }
+    }
 }

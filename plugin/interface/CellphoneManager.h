@@ -6,6 +6,10 @@ public:
     void Init();
     void Process();
     void OnCKReset();
+    bool IsPanelVisible() const { return m_PanelVisible; }
+
+private:
+    bool m_PanelVisible = false;
 };
 
 extern CCellphoneManager g_CellphoneManager;

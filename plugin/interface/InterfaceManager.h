@@ -4,6 +4,7 @@
 
 #include "plugin/interface/ObjectGroup.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,21 @@
 class CMouse;
 class CMorvaneFont;
 class CTextStatic;
+class CSliderObject;
+
+// Action-key bits of IsKeyPressed and IsKeyDown: in keyboard control the keys
+// that stand for the mouse buttons, the run key and keypad 0; in mouse control
+// only Escape. With a joystick the bits are its buttons.
+inline constexpr int kKeyBitAction = 0;
+inline constexpr int kKeyBitBack = 1;
+inline constexpr int kKeyBitRun = 3;
+inline constexpr int kKeyBitKeypad0 = 4;
+
+// Directions of menu navigation.
+inline constexpr int kSnapUp = 0;
+inline constexpr int kSnapDown = 1;
+inline constexpr int kSnapLeft = 2;
+inline constexpr int kSnapRight = 3;
 
 class CInterfaceManager {
 public:
@@ -24,6 +40,10 @@ public:
     void OnCKReset();
     // The enabled flag of every pausable group.
     void EnablePausableGroups(bool enable);
+    // Once per rendered frame: the pointer record from the mouse, or from the
+    // keyboard or joystick through the virtual cursor, handed to the groups from
+    // the top layer down (a shown modal layer keeps it from those below); then
+    // the tooltip follows the cursor.
     void ProcessUserInput();
     // Every active group, lowest layer first.
     void Draw();
@@ -56,16 +76,80 @@ public:
 
     // Degrees; -1 when no direction is pressed.
     float GetDirectionAngle() const { return m_DirectionAngle; }
+    // Stick deflection / 100 (1 for keys) of this frame.
+    float GetDeflectionFactor() const { return m_DeflectionFactor; }
+    // The tooltip is fading out after its widget lost the pointer.
+    bool IsToolTipFading() const { return m_ToolTipFading; }
+
+    bool IsKeyPressed(int bit) const { return BitSet(m_KeysPressed, bit); }
+    bool IsKeyDown(int bit) const { return BitSet(m_KeysHeld, bit); }
+    void ClearKeyPressed(int bit);
+    // Bit 0 left, 1 right. In keyboard control the held bits follow the action
+    // keys and nothing counts as newly pressed.
+    bool IsMouseButtonPressed(int bit) const { return BitSet(m_MousePressed, bit); }
+    bool IsMouseButtonDown(int bit) const { return BitSet(m_MouseHeld, bit); }
+    // The pointer lies inside the player window.
+    bool IsMouseInView() const;
+    const CInterfaceInput &GetInput() const { return m_Input; }
+
+    // The keyboard-driven cursor moves freely only in close-up mode.
+    void SetCloseUpMode(bool closeUp) { m_CloseUpMode = closeUp; }
+    bool IsCloseUpMode() const { return m_CloseUpMode; }
+    void CenterVirtualCursor();
+    // In menu mode the keys move the cursor from button to button.
+    void SetMenuMode(bool on);
+    bool IsMenuMode() const { return m_MenuMode; }
+    float GetVirtualCursorX() const { return m_VirtualX; }
+    float GetVirtualCursorY() const { return m_VirtualY; }
+    // Moves the virtual cursor to the nearest enabled button in that direction;
+    // a strict search keeps to the cursor's row or column first.
+    void SnapCursorToButton(int direction, bool loose);
+    void SnapCursorToObject(CInterfaceObject *object);
+    void SetGrabbedSlider(CSliderObject *slider) { m_GrabbedSlider = slider; }
+    CSliderObject *GetGrabbedSlider() const { return m_GrabbedSlider; }
+    // The arrow keys as a direction angle (or a turn step in free play) and the
+    // action keys as bits.
+    void ReadKeyboardDirection(int index);
 
     static bool GroupIsLess(const std::unique_ptr<CObjectGroup> &a, const std::unique_ptr<CObjectGroup> &b);
 
 private:
+    static bool BitSet(std::uint32_t bits, int bit) {
+        return bit >= 0 && bit < 32 && ((bits >> static_cast<unsigned>(bit)) & 1u) != 0;
+    }
+    void UpdateMouse();
+    void UpdateKeyboard();
+    void StepMenuNavigation(int direction);
+    bool SnapCursor(int direction, bool loose);
+    void UpdateToolTip();
+
     std::vector<std::unique_ptr<CObjectGroup>> m_Groups;
     CMouse *m_Mouse = nullptr; // owned by its group
     std::vector<std::unique_ptr<CMorvaneFont>> m_Fonts;
     CTextStatic *m_ToolTip = nullptr; // owned by its group
+    bool m_ToolTipFading = false;
     int m_Cursor = 0;
     float m_DirectionAngle = -1.0f;
+    float m_DeflectionFactor = 0.0f;
+    float m_VirtualX = 0.0f;
+    float m_VirtualY = 0.0f;
+    bool m_CloseUpMode = true;
+    float m_ExtraSpeed = 0.0f;
+    float m_HoldTime = 0.0f;
+    bool m_MenuMode = false;
+    int m_LastDirection = -1;
+    float m_RepeatTimer = 0.0f;
+    std::uint32_t m_KeysHeld = 0;
+    std::uint32_t m_KeysPressed = 0;
+    std::uint32_t m_MouseHeld = 0;
+    std::uint32_t m_MousePressed = 0;
+    float m_LastTime = 0.0f;
+    CSliderObject *m_GrabbedSlider = nullptr;
+    CInterfaceInput m_Input;
+    float m_BaseSpeed = 0.004f;
+    float m_Acceleration = 0.00005f;
+    float m_MaximumSpeed = 0.008f;
+    float m_AccelerationDelay = 500.0f;
 };
 
 extern CInterfaceManager g_InterfaceManager;

@@ -6,6 +6,10 @@ public:
     void Init();
     void Process();
     void OnCKReset();
+    bool IsVisible() const { return m_Visible; }
+
+private:
+    bool m_Visible = false;
 };
 
 extern CNotepadManager g_NotepadManager;
