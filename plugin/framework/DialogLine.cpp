@@ -1,0 +1,55 @@
+#include "plugin/framework/DialogLine.h"
+
+#include "plugin/framework/ArrayManager.h"
+#include "plugin/framework/ByteReader.h"
+#include "shared/DebugLog.h"
+
+#include "os/Paths.h"
+
+#include <string>
+
+namespace {
+
+// The string id field holds up to 23 characters, zero-padded; a full field
+// has no terminator.
+constexpr std::size_t kStringIdField = 23;
+
+} // namespace
+
+int CDialogLine::Load(CByteReader &file) {
+    if (file.Remaining() < kDialogLineRecordSize + 4) {
+        Assert("Corrupted file");
+        return 0;
+    }
+    std::int32_t speaker = 0;
+    std::string stringId;
+    std::int32_t heroineAnim = -1, heroineExpression = -1, heroineFrame = 0;
+    std::int32_t characterAnim = -1, characterExpression = -1, characterFrame = 0;
+    std::int32_t extraTime = 0, tag = 0;
+    file.ReadInt32(m_Id);
+    file.ReadInt32(speaker);
+    file.ReadFixedString(kStringIdField, stringId);
+    file.ReadInt32(m_Scene);
+    file.ReadInt32(heroineAnim);
+    file.ReadInt32(heroineExpression);
+    file.ReadInt32(heroineFrame);
+    file.ReadInt32(characterAnim);
+    file.ReadInt32(characterExpression);
+    file.ReadInt32(characterFrame);
+    file.ReadInt32(extraTime);
+    file.ReadInt32(tag);
+
+    const std::int32_t textRow =
+        speaker == kLineHeroineSilent ? -1 : g_ArrayManager.GetIndexFromGameStringId(stringId.c_str());
+    const std::int32_t heroineRow = g_ArrayManager.GetIndexFromCharacterId("Nirel");
+    const bool heroineSpeaks = speaker != kLineCharacterSpeaks;
+    m_Heroine = {heroineSpeaks ? textRow : -1,  heroineRow,  heroineAnim, heroineExpression,
+                 heroineSpeaks ? extraTime : 0, heroineFrame};
+    m_Character = {heroineSpeaks ? -1 : textRow,  m_CharacterRow, characterAnim, characterExpression,
+                   heroineSpeaks ? 0 : extraTime, characterFrame};
+
+    // A telephone conversation never changes the scene.
+    if (os::EqualsNoCase(g_ArrayManager.GetCharacterIdFromIndex(m_CharacterRow), "cellulaire"))
+        m_Scene = -1;
+    return tag;
+}
