@@ -571,6 +571,23 @@ CObjectGroup *CInterfaceManager::GetGroup(const std::string &name) const {
     return nullptr;
 }
 
+void CInterfaceManager::RemoveGroup(const std::string &name) {
+    const auto found = std::find_if(m_Groups.begin(), m_Groups.end(),
+                                    [&](const auto &group) { return group->GetName() == name; });
+    if (found == m_Groups.end())
+        return;
+    // The mouse and the tooltip are owned by their groups: forget them with it.
+    CObjectGroup &group = **found;
+    for (int i = 0; i < group.GetObjectCount(); ++i) {
+        const CInterfaceObject *object = group.GetObjectAt(i);
+        if (object == m_Mouse)
+            m_Mouse = nullptr;
+        if (m_ToolTip && object == static_cast<const CInterfaceObject *>(m_ToolTip))
+            m_ToolTip = nullptr;
+    }
+    m_Groups.erase(found);
+}
+
 CObjectGroup *CInterfaceManager::GetGroupAt(int index) const {
     if (index < 0 || index >= static_cast<int>(m_Groups.size()))
         return nullptr;
@@ -627,7 +644,12 @@ void CInterfaceManager::ShowMouse(bool show) {
 }
 
 void CInterfaceManager::SetCursor(int cursor) {
-    if (m_Mouse)
+    if (m_Mouse) {
+        if (!m_Mouse->GetCursorSprite(cursor)) {
+            m_Mouse->SetCursor(cursor); // reports it
+            return;
+        }
         m_Mouse->SetCursor(cursor);
+    }
     m_Cursor = cursor;
 }

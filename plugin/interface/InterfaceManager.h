@@ -53,6 +53,8 @@ public:
     void AddGroup(std::unique_ptr<CObjectGroup> group, bool active);
     // The first group of that name; null when none.
     CObjectGroup *GetGroup(const std::string &name) const;
+    // Destroys the first group of that name, with its widgets; nothing when none.
+    void RemoveGroup(const std::string &name);
     int GetGroupCount() const { return static_cast<int>(m_Groups.size()); }
     // Groups in their order (lowest layer first); null out of range.
     CObjectGroup *GetGroupAt(int index) const;
@@ -62,7 +64,8 @@ public:
     void AddMouse(std::unique_ptr<CMouse> mouse, bool active);
     void ShowMouse(bool show);
     CMouse *GetMouse() const { return m_Mouse; }
-    // Shows that cursor and remembers it.
+    // Shows that cursor and remembers it; a cursor the mouse does not hold is
+    // reported once and forgotten, so that no frame applies it again.
     void SetCursor(int cursor);
     int GetCursor() const { return m_Cursor; }
     // The interface owns the font from then on.

@@ -1,5 +1,7 @@
 #include "plugin/framework/UserInputManager.h"
 
+#include "plugin/framework/ArrayManager.h"
+#include "plugin/framework/GameTable.h"
 #include "plugin/framework/Globals.h"
 #include "plugin/framework/HostInterface.h"
 #include "plugin/interface/InterfaceManager.h"
@@ -9,6 +11,7 @@
 #include "engine/CKInputManager.h"
 #include "engine/CKTimeManager.h"
 #include "support/Capture.h"
+#include "support/GameTables.h"
 
 #include <gtest/gtest.h>
 
@@ -40,6 +43,7 @@ protected:
         g_UserInputManager.OnCKReset();
         g_UserInputManager.SetMouseControl(true);
         g_InterfaceManager.OnCKReset();
+        g_ArrayManager.ResetArrayPointers(); // the tables die with the context
         g_JoystickDeadAngle = 0.2618f;
         g_InGame = 0;
         g_SceneNumber = -1;
@@ -198,6 +202,34 @@ TEST_F(UserInputManagerTest, EnteringASceneHidesTheAuthoringMarkersAndSetsTheirO
     }
     // Not a close-up: the virtual cursor no longer moves freely.
     EXPECT_FALSE(g_InterfaceManager.IsCloseUpMode());
+}
+
+TEST_F(UserInputManagerTest, EnteringACloseUpCentresTheVirtualCursorAndFreesIt) {
+    testing_support::CreateGameTables(m_Context);
+    g_ArrayManager.FindArrays();
+    CKDataArray *scenes = game_table::FindTable(&m_Context, "SceneArray");
+    ASSERT_NE(scenes, nullptr);
+    const struct {
+        int scene;
+        int closeUp;
+    } rows[] = {{21030, 0}, {21031, 1}};
+    for (const auto &row : rows) {
+        const int index = game_table::AppendRow(scenes);
+        game_table::SetInt(scenes, index, 0, row.scene);
+        game_table::SetInt(scenes, index, 2, row.closeUp);
+    }
+
+    g_InterfaceManager.SetMenuMode(false);
+    g_SceneNumber = 21031;
+    g_UserInputManager.OnSceneEntered();
+    EXPECT_TRUE(g_InterfaceManager.IsCloseUpMode());
+    EXPECT_FLOAT_EQ(g_InterfaceManager.GetVirtualCursorX(), 400.0f);
+    EXPECT_FLOAT_EQ(g_InterfaceManager.GetVirtualCursorY(), 300.0f);
+
+    g_SceneNumber = 21030;
+    g_UserInputManager.OnSceneEntered();
+    EXPECT_FALSE(g_InterfaceManager.IsCloseUpMode());
+    EXPECT_FLOAT_EQ(g_InterfaceManager.GetVirtualCursorX(), 400.0f); // left where it was
 }
 
 } // namespace

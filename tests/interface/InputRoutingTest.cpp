@@ -202,6 +202,35 @@ TEST_F(InputRoutingTest, PausedWithoutMenuOrWithoutMouseTheInputStandsStill) {
     EXPECT_EQ(g_InterfaceManager.GetInput().m_X, 0);
 }
 
+TEST_F(InputRoutingTest, RemovingAGroupDestroysItsWidgetsAndForgetsTheMouse) {
+    CObjectGroup &menu = AddGroup("Menu", 1);
+    bool destroyed = false;
+    menu.AddObject(std::make_unique<JournalWidget>("menu", m_Journal, &destroyed), true);
+    g_InterfaceManager.RemoveGroup("Nothing");
+    EXPECT_EQ(g_InterfaceManager.GetGroupCount(), 2);
+    g_InterfaceManager.RemoveGroup("Menu");
+    EXPECT_TRUE(destroyed);
+    EXPECT_EQ(g_InterfaceManager.GetGroup("Menu"), nullptr);
+
+    g_InterfaceManager.RemoveGroup("MouseGroup");
+    EXPECT_EQ(g_InterfaceManager.GetMouse(), nullptr);
+    EXPECT_EQ(g_InterfaceManager.GetGroupCount(), 0);
+    m_Capture.Take();
+    Frame();
+    EXPECT_NE(m_Capture.Take().find("CInterfaceManager::ProcessUserInput : No mouse!!"), std::string::npos);
+}
+
+TEST_F(InputRoutingTest, ACursorTheMouseDoesNotHoldIsReportedOnceAndNotKept) {
+    m_Capture.Take();
+    g_InterfaceManager.SetCursor(5);
+    EXPECT_EQ(g_InterfaceManager.GetCursor(), 0);
+    EXPECT_EQ(g_InterfaceManager.GetMouse()->GetCurrentCursor(), 0);
+    for (int i = 0; i < 3; ++i)
+        Frame();
+    EXPECT_EQ(m_Capture.Take(), "Assert: CMouse::SetCursor : Invalid cursor number!\n");
+    EXPECT_EQ(Pixel(0, 0), kArrow); // the pointer at (0, 0) shows the arrow still
+}
+
 // Frames of 10 ms with the right arrow held in a close-up: 4 pixels a frame
 // until the key has been held for 500 ms, then faster by 0.005 pixels per
 // millisecond each frame, up to twice the speed; the edge of the screen stops it.
@@ -520,6 +549,14 @@ TEST_F(ToolTipTest, AParkedVirtualCursorEmptiesTheText) {
     g_InterfaceManager.SetMenuMode(false); // no close-up scene: parked at (-99, -99)
     Frame();
     EXPECT_EQ(m_Tip->GetText(), "");
+}
+
+TEST_F(ToolTipTest, RemovingItsGroupForgetsTheTooltip) {
+    g_InterfaceManager.RemoveGroup("ToolTipGroup");
+    EXPECT_EQ(g_InterfaceManager.GetToolTip(), nullptr);
+    m_Input->SetMousePosition(10, 100);
+    Frame(); // the highlight finds no tooltip to show
+    EXPECT_EQ(g_InterfaceManager.GetInput().m_X, 10);
 }
 
 TEST_F(ToolTipTest, ASecondTooltipReplacesTheFirstAndMustBeNamedToolTip) {
