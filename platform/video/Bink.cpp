@@ -1,0 +1,327 @@
+#include "video/Bink.h"
+
+#include "os/Clock.h"
+#include "os/Files.h"
+#include "video/VideoFile.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr std::size_t kHeaderBytes = 40;
+constexpr std::size_t kFrameRecordBytes = 5;
+constexpr std::size_t kMaxFileBytes = std::size_t{1} << 30;
+constexpr std::uint8_t kFrameRaw = 0;
+constexpr std::uint8_t kFrameRle = 1;
+
+std::string g_Error;
+std::uint32_t g_IOSize = 0;
+BinkSoundOpenProc g_SoundOpen = nullptr;
+std::uintptr_t g_SoundParam = 0;
+
+std::uint32_t ReadU32(std::span<const std::uint8_t> bytes, std::size_t at) {
+    return std::uint32_t{bytes[at]} | std::uint32_t{bytes[at + 1]} << 8 | std::uint32_t{bytes[at + 2]} << 16 |
+           std::uint32_t{bytes[at + 3]} << 24;
+}
+
+HBINK Fail(const char *message) {
+    g_Error = message;
+    return nullptr;
+}
+
+// Milliseconds from frame 1 to the start of frame n (1-based).
+std::uint64_t FrameStartMs(const BinkVideo &bink, std::uint32_t frame) {
+    return std::uint64_t{frame - 1} * 1000u * bink.FrameRateDiv / bink.FrameRate;
+}
+
+std::uint32_t Elapsed(const BinkVideo &bink) {
+    const std::uint32_t now = bink.Paused ? bink.PauseTick : os::GetTickCount();
+    return now - bink.StartTick;
+}
+
+// Decodes frame record `index` into out; false when its data doesn't make
+// exactly one picture.
+bool DecodeFrame(const BinkVideo &bink, std::uint32_t index, std::vector<std::uint32_t> &out) {
+    const std::span<const std::uint8_t> data(bink.Data);
+    const std::size_t at = bink.FrameOffsets[index];
+    const std::uint8_t kind = data[at];
+    const std::size_t size = ReadU32(data, at + 1);
+    const auto payload = data.subspan(at + kFrameRecordBytes, size);
+    const std::size_t pixels = std::size_t{bink.Width} * bink.Height;
+    out.resize(pixels);
+    if (kind == kFrameRaw) {
+        if (payload.size() != pixels * 4)
+            return false;
+        for (std::size_t i = 0; i < pixels; ++i)
+            out[i] = ReadU32(payload, i * 4);
+        return true;
+    }
+    if (kind != kFrameRle)
+        return false;
+    std::size_t in = 0, written = 0;
+    while (in < payload.size()) {
+        const std::uint8_t control = payload[in++];
+        const std::size_t count = (control & 0x7Fu) + 1u;
+        if (count > pixels - written)
+            return false;
+        if (control & 0x80u) {
+            if (payload.size() - in < 4)
+                return false;
+            std::fill_n(out.begin() + static_cast<std::ptrdiff_t>(written), count, ReadU32(payload, in));
+            in += 4;
+        } else {
+            if ((payload.size() - in) / 4 < count)
+                return false;
+            for (std::size_t i = 0; i < count; ++i)
+                out[written + i] = ReadU32(payload, in + i * 4);
+            in += count * 4;
+        }
+        written += count;
+    }
+    return written == pixels;
+}
+
+std::uint16_t To565(std::uint32_t p) {
+    return static_cast<std::uint16_t>(((p >> 8) & 0xF800u) | ((p >> 5) & 0x07E0u) | ((p >> 3) & 0x001Fu));
+}
+std::uint16_t To5551(std::uint32_t p) {
+    return static_cast<std::uint16_t>(((p >> 31) << 15) | ((p >> 9) & 0x7C00u) | ((p >> 6) & 0x03E0u) |
+                                      ((p >> 3) & 0x001Fu));
+}
+std::uint16_t To4444(std::uint32_t p) {
+    return static_cast<std::uint16_t>(((p >> 16) & 0xF000u) | ((p >> 12) & 0x0F00u) | ((p >> 8) & 0x00F0u) |
+                                      ((p >> 4) & 0x000Fu));
+}
+
+} // namespace
+
+int BinkOpenDirectSound(std::uintptr_t param) {
+    return param != 0 ? 1 : 0;
+}
+
+int BinkSetSoundSystem(BinkSoundOpenProc open, std::uintptr_t param) {
+    if (!open || !open(param)) {
+        g_SoundOpen = nullptr;
+        g_SoundParam = 0;
+        return 0;
+    }
+    g_SoundOpen = open;
+    g_SoundParam = param;
+    return 1;
+}
+
+void BinkSetIOSize(std::uint32_t bytes) {
+    g_IOSize = bytes;
+}
+
+std::uint32_t BinkGetIOSize() {
+    return g_IOSize;
+}
+
+const char *BinkGetError() {
+    return g_Error.c_str();
+}
+
+HBINK BinkOpen(const std::filesystem::path &path, std::uint32_t flags) {
+    auto bytes = os::ReadFileHead(path, kMaxFileBytes);
+    if (!bytes)
+        return Fail("file not found");
+    return BinkOpenMemory(*bytes, flags);
+}
+
+HBINK BinkOpenMemory(std::span<const std::uint8_t> bytes, std::uint32_t /*flags*/) {
+    if (bytes.size() < kHeaderBytes || std::memcmp(bytes.data(), "MVBK", 4) != 0)
+        return Fail("not a video file");
+    if (ReadU32(bytes, 4) != 1)
+        return Fail("unknown video file version");
+    auto bink = std::make_unique<BinkVideo>();
+    bink->Width = ReadU32(bytes, 8);
+    bink->Height = ReadU32(bytes, 12);
+    bink->Frames = ReadU32(bytes, 16);
+    bink->FrameRate = ReadU32(bytes, 20);
+    bink->FrameRateDiv = ReadU32(bytes, 24);
+    bink->SoundRate = ReadU32(bytes, 28);
+    bink->SoundChannels = ReadU32(bytes, 32);
+    const std::uint32_t sampleCount = ReadU32(bytes, 36);
+    if (bink->Width == 0 || bink->Height == 0 || bink->Width > video::kMaxVideoSide ||
+        bink->Height > video::kMaxVideoSide ||
+        std::uint64_t{bink->Width} * bink->Height > video::kMaxVideoPixels)
+        return Fail("bad video size");
+    if (bink->Frames == 0 || bink->Frames > video::kMaxVideoFrames)
+        return Fail("bad frame count");
+    if (bink->FrameRate == 0 || bink->FrameRateDiv == 0)
+        return Fail("bad frame rate");
+    if (bink->SoundRate == 0
+            ? (bink->SoundChannels != 0 || sampleCount != 0)
+            : (bink->SoundChannels < 1 || bink->SoundChannels > 2 || sampleCount % bink->SoundChannels != 0))
+        return Fail("bad sound track");
+
+    std::size_t at = kHeaderBytes;
+    bink->FrameOffsets.reserve(std::min<std::size_t>(bink->Frames, bytes.size() / kFrameRecordBytes));
+    for (std::uint32_t i = 0; i < bink->Frames; ++i) {
+        if (bytes.size() - at < kFrameRecordBytes)
+            return Fail("truncated frame");
+        const std::size_t size = ReadU32(bytes, at + 1);
+        if (bytes[at] > kFrameRle || bytes.size() - at - kFrameRecordBytes < size)
+            return Fail("bad frame record");
+        bink->FrameOffsets.push_back(at);
+        at += kFrameRecordBytes + size;
+    }
+    if ((bytes.size() - at) / 2 < sampleCount)
+        return Fail("truncated sound track");
+    bink->Samples.resize(sampleCount);
+    for (std::uint32_t i = 0; i < sampleCount; ++i)
+        bink->Samples[i] = static_cast<std::int16_t>(bytes[at + 2 * i] | bytes[at + 2 * i + 1] << 8);
+    at += std::size_t{sampleCount} * 2;
+
+    bink->Data.assign(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
+    bink->Pixels.assign(std::size_t{bink->Width} * bink->Height, 0);
+    bink->ChangedLines.assign(bink->Height, 1);
+    bink->HasSoundOutput = g_SoundOpen != nullptr && bink->SoundRate != 0;
+    bink->StartTick = os::GetTickCount();
+    g_Error.clear();
+    return bink.release();
+}
+
+void BinkClose(HBINK bink) {
+    delete bink;
+}
+
+void BinkSetVolume(HBINK bink, std::uint32_t track, std::int32_t volume) {
+    if (bink && track == 0)
+        bink->Volume = std::clamp<std::int32_t>(volume, 0, 32768);
+}
+
+int BinkWait(HBINK bink) {
+    if (!bink)
+        return 0;
+    if (bink->Paused)
+        return 1;
+    return Elapsed(*bink) < FrameStartMs(*bink, bink->FrameNum) ? 1 : 0;
+}
+
+int BinkDoFrame(HBINK bink) {
+    if (!bink)
+        return 1;
+    // More than a whole frame behind: the copy may leave this one out.
+    bink->LateFrame =
+        bink->FrameNum < bink->Frames && Elapsed(*bink) >= FrameStartMs(*bink, bink->FrameNum + 1);
+    if (bink->DecodedFrame == bink->FrameNum)
+        return 0;
+    std::vector<std::uint32_t> pixels;
+    if (!DecodeFrame(*bink, bink->FrameNum - 1, pixels)) {
+        bink->DecodedFrame = bink->FrameNum;
+        return 1;
+    }
+    if (bink->Copied) {
+        std::fill(bink->ChangedLines.begin(), bink->ChangedLines.end(), 0);
+        bink->Copied = false;
+    }
+    const std::size_t width = bink->Width;
+    for (std::size_t y = 0; y < bink->Height; ++y) {
+        const auto first = pixels.begin() + static_cast<std::ptrdiff_t>(y * width);
+        if (!std::equal(first, first + static_cast<std::ptrdiff_t>(width),
+                        bink->Pixels.begin() + static_cast<std::ptrdiff_t>(y * width)))
+            bink->ChangedLines[y] = 1;
+    }
+    bink->Pixels = std::move(pixels);
+    bink->DecodedFrame = bink->FrameNum;
+    return 0;
+}
+
+void BinkNextFrame(HBINK bink) {
+    if (!bink)
+        return;
+    if (bink->FrameNum < bink->Frames) {
+        ++bink->FrameNum;
+        return;
+    }
+    bink->FrameNum = 1;
+    bink->StartTick = bink->Paused ? bink->PauseTick : os::GetTickCount();
+}
+
+int BinkPause(HBINK bink, int pause) {
+    if (!bink)
+        return 0;
+    const std::uint32_t now = os::GetTickCount();
+    if (pause && !bink->Paused) {
+        bink->PauseTick = now;
+        bink->Paused = 1;
+    } else if (!pause && bink->Paused) {
+        bink->StartTick += now - bink->PauseTick;
+        bink->Paused = 0;
+    }
+    return static_cast<int>(bink->Paused);
+}
+
+void BinkGetSummary(HBINK bink, BinkSummary *summary) {
+    if (!summary)
+        return;
+    *summary = BinkSummary{};
+    if (!bink)
+        return;
+    summary->Width = bink->Width;
+    summary->Height = bink->Height;
+    summary->TotalFrames = bink->Frames;
+    summary->FrameRate = bink->FrameRate;
+    summary->FrameRateDiv = bink->FrameRateDiv;
+    summary->SoundRate = bink->SoundRate;
+    summary->SoundChannels = bink->SoundChannels;
+}
+
+int BinkCopyToBuffer(HBINK bink, void *dest, std::int32_t destPitch, std::uint32_t destHeight,
+                     std::uint32_t destX, std::uint32_t destY, std::uint32_t flags) {
+    if (!bink)
+        return 1;
+    return BinkCopyToBufferRect(bink, dest, destPitch, destHeight, destX, destY, 0, 0, bink->Width,
+                                bink->Height, flags);
+}
+
+int BinkCopyToBufferRect(HBINK bink, void *dest, std::int32_t destPitch, std::uint32_t destHeight,
+                         std::uint32_t destX, std::uint32_t destY, std::uint32_t srcX, std::uint32_t srcY,
+                         std::uint32_t srcW, std::uint32_t srcH, std::uint32_t flags) {
+    if (!bink || !dest || destPitch <= 0)
+        return 1;
+    if (bink->LateFrame && !(flags & BINKNOSKIP))
+        return 1;
+    const std::uint32_t type = flags & BINKSURFACEMASK;
+    const std::size_t bytesPerPixel = type == BINKSURFACE32A ? 4 : 2;
+    const std::size_t pitch = static_cast<std::size_t>(destPitch);
+    const std::size_t destColumns = pitch / bytesPerPixel;
+    // Clip the rectangle to the frame, then to the buffer.
+    const std::size_t width =
+        std::min<std::size_t>({srcX < bink->Width ? std::min(srcW, bink->Width - srcX) : 0,
+                               destX < destColumns ? destColumns - destX : 0});
+    const std::size_t height =
+        std::min<std::size_t>({srcY < bink->Height ? std::min(srcH, bink->Height - srcY) : 0,
+                               destY < destHeight ? destHeight - destY : 0});
+    auto *out = static_cast<std::uint8_t *>(dest);
+    for (std::size_t j = 0; j < height; ++j) {
+        const std::size_t sy = srcY + j;
+        if (!(flags & BINKCOPYALL) && !bink->ChangedLines[sy])
+            continue;
+        const std::uint32_t *line = bink->Pixels.data() + sy * bink->Width + srcX;
+        std::uint8_t *row = out + (destY + j) * pitch + destX * bytesPerPixel;
+        for (std::size_t i = 0; i < width; ++i) {
+            const std::uint32_t p = line[i];
+            if (bytesPerPixel == 4) {
+                const std::uint8_t bytes[4] = {
+                    static_cast<std::uint8_t>(p), static_cast<std::uint8_t>(p >> 8),
+                    static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 24)};
+                std::memcpy(row + i * 4, bytes, 4);
+            } else {
+                const std::uint16_t v = type == BINKSURFACE5551   ? To5551(p)
+                                        : type == BINKSURFACE4444 ? To4444(p)
+                                                                  : To565(p);
+                const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(v),
+                                               static_cast<std::uint8_t>(v >> 8)};
+                std::memcpy(row + i * 2, bytes, 2);
+            }
+        }
+    }
+    bink->Copied = true;
+    return 0;
+}

@@ -1,0 +1,34 @@
+#pragma once
+// Writing our video files (README.md beside this file), for the authoring
+// tool and for tests.
+
+#include <cstdint>
+#include <vector>
+
+namespace video {
+
+struct VideoFrame {
+    std::vector<std::uint32_t> Pixels; // Width x Height, 0xAARRGGBB, line by line
+};
+
+struct VideoContent {
+    std::uint32_t Width = 0;
+    std::uint32_t Height = 0;
+    std::uint32_t FrameRate = 30;
+    std::uint32_t FrameRateDiv = 1;
+    std::vector<VideoFrame> Frames;
+    std::uint32_t SoundRate = 0;       // 0: no sound track
+    std::uint32_t SoundChannels = 0;   // 1 or 2
+    std::vector<std::int16_t> Samples; // interleaved
+};
+
+// Limits of the reader; the writer refuses what the reader would refuse.
+constexpr std::uint32_t kMaxVideoSide = 4096;
+constexpr std::uint32_t kMaxVideoPixels = 2048 * 2048;
+constexpr std::uint32_t kMaxVideoFrames = 1u << 20;
+
+// The file's bytes; frames are stored run-length coded when that is smaller.
+// Empty when the content breaks a limit or a frame has the wrong size.
+std::vector<std::uint8_t> EncodeVideo(const VideoContent &content);
+
+} // namespace video
