@@ -6,7 +6,8 @@
 
 class CKContext;
 
-// The player's main window, opaque to the plug-in (it only keeps it).
+// The player's main window (an os::Window): the plug-in keeps it and repaints
+// it while it asks for a disc.
 using HostWindow = void *;
 
 using SetHasFocusProc = void (*)(bool focus);

@@ -2,6 +2,7 @@
 
 #include "plugin/framework/ArrayManager.h"
 #include "plugin/framework/Globals.h"
+#include "plugin/framework/PathManager.h"
 #include "plugin/framework/SubTitle.h"
 #include "plugin/media/BinkManager.h"
 #include "plugin/media/MorvaneSoundManager.h"
@@ -73,7 +74,7 @@ MORVANE_HOST_EXPORT const char *GetBinkName() {
 }
 
 MORVANE_HOST_EXPORT const char *GetPathFromCPathManager(const char *path) {
-    return path;
+    return g_PathManager.FindFile(path, true);
 }
 
 MORVANE_HOST_EXPORT int GetRequestedBitDepth() {

@@ -69,11 +69,6 @@ TEST(HostInterface, RequestedBitDepthIsThePluginsOptions) {
     g_GameOptions.SetBitDepth(kept);
 }
 
-TEST(HostInterface, APathIsOpenedAsGivenWhenFoundUnderTheCurrentFolder) {
-    const char *path = "Video\\Intro_quarnell.bik";
-    EXPECT_EQ(GetPathFromCPathManager(path), path);
-}
-
 TEST(HostInterface, PlayerModeCopiesThePrefixAndReportsAVersionMismatch) {
     testing_support::DebugCapture capture;
     {

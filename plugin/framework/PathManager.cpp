@@ -1,0 +1,142 @@
+#include "plugin/framework/PathManager.h"
+
+#include "engine/CKContext.h"
+#include "os/MessageBox.h"
+#include "os/Paths.h"
+#include "os/Volumes.h"
+#include "os/Window.h"
+#include "plugin/framework/ArrayManager.h"
+#include "plugin/framework/Globals.h"
+#include "plugin/framework/HostInterface.h"
+#include "shared/DebugLog.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+CPathManager g_PathManager;
+
+namespace {
+
+std::string DriveRoot(int drive) {
+    return std::string(1, static_cast<char>('a' + drive)) + ":\\";
+}
+
+std::string Bounded(const char *text) {
+    return std::string(text != nullptr ? text : "").substr(0, CPathManager::kTextMax);
+}
+
+// The path names something below the folder it is appended to: not absolute
+// and never climbing above it.
+bool StaysInside(std::string_view path) {
+    if (path.empty() || os::IsAbsoluteGamePath(path))
+        return false;
+    int depth = 0;
+    for (const std::string &component : os::SplitGamePath(path)) {
+        depth += component == ".." ? -1 : 1;
+        if (depth < 0)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+CPathManager::CPathManager() {
+    for (int drive = 0; drive < kDriveCount; ++drive)
+        m_IsCdRom[drive] = os::GetDriveType(DriveRoot(drive)) == os::DriveType::CdRom;
+}
+
+void CPathManager::SetVolumeLabel(const char *label) {
+    m_VolumeLabel = Bounded(label);
+}
+
+void CPathManager::SetCurrentFile(const char *path) {
+    m_CurrentFile = Bounded(path);
+}
+
+bool CPathManager::IsCurrentFileAvailable() {
+    if (FindFile(m_CurrentFile.c_str(), false) == nullptr) {
+        DebugLog(
+            "CPathManager::IsCurrentFileAvailable: The file '%s' is not currently available. Asking for a "
+            "CD.\n",
+            m_CurrentFile.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool CPathManager::IsOnLocalDisc(std::string_view path) const {
+    std::error_code ec;
+    const fs::path here = fs::current_path(ec);
+    if (ec)
+        return false;
+    const auto found = os::ResolvePathWithin(path, here);
+    return found && fs::exists(*found, ec);
+}
+
+bool CPathManager::FindOnDisc(std::string_view path) {
+    // A disc that merely has no label must not pass for the one wanted when
+    // no label was set.
+    if (m_VolumeLabel.empty())
+        return false;
+    for (int drive = 0; drive < kDriveCount; ++drive) {
+        if (!m_IsCdRom[drive])
+            continue;
+        const std::string root = DriveRoot(drive);
+        const auto label = os::GetVolumeLabel(root);
+        if (!label || !os::EqualsNoCase(*label, m_VolumeLabel))
+            continue;
+        // The file itself is not looked for: the disc is the one that holds it.
+        const std::string folder = os::DriveRootFolder(root);
+        if (folder.empty())
+            continue;
+        m_FoundPath = folder + std::string(path);
+        return true;
+    }
+    return false;
+}
+
+const char *CPathManager::FindFile(const char *path, bool ask) {
+    if (path == nullptr || !StaysInside(path)) {
+        Assert("CPathManager::FindFile: Refused the path '%s'", path != nullptr ? path : "(null)");
+        return nullptr;
+    }
+    for (;;) {
+        if (IsOnLocalDisc(path))
+            return path;
+        if (m_VolumeLabel.empty())
+            Assert("Error: The desired CD-ROM volume name has not been set while looking for the file '%s'",
+                   path);
+        if (FindOnDisc(path))
+            return m_FoundPath.c_str();
+        if (!ask)
+            return nullptr;
+
+        os::ShowCursor(true);
+        const std::string question =
+            std::string(g_ArrayManager.GetGameString("CD_Question")) + " '" + m_VolumeLabel + "'";
+        const std::string title = g_ArrayManager.GetGameString("CD_Title");
+        const os::MessageAnswer answer =
+            os::ShowMessage(question, title, os::MessageIcon::Warning, os::MessageButtons::RetryCancel);
+        DebugLog("Insert CD dialog box: %s\nLooking for file '%s'", question.c_str(), path);
+        if (g_MainWindow != nullptr)
+            os::SendMessage(static_cast<os::Window *>(g_MainWindow), os::msg::Paint, 0, 0);
+
+        if (answer == os::MessageAnswer::Retry) {
+            os::ShowCursor(false);
+            continue;
+        }
+        DebugLog("User pressed CANCEL: aborting application.\n");
+        if (g_IsInPlayerMode) {
+            // Straight out of the game: the player's exit hook puts the
+            // desktop settings back.
+            std::exit(1);
+        }
+        if (g_NemoContext != nullptr)
+            g_NemoContext->Pause();
+        return path;
+    }
+}
