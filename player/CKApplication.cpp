@@ -4,6 +4,7 @@
 #include "os/MessageBox.h"
 #include "os/Paths.h"
 #include "os/System.h"
+#include "player/BigFileBuilder.h"
 #include "player/PlayerSettings.h"
 #include "shared/DebugLog.h"
 #include "shared/GameOptions.h"
@@ -32,37 +33,6 @@ std::string Now() {
     std::time_t now = std::time(nullptr);
     const char *text = std::ctime(&now);
     return text != nullptr ? text : "\n";
-}
-
-// The "%s*." subfolder walk of the media folders: folders without a dot in
-// their names, not starting with "." (that is, every one "*." matches).
-void RecurseAddPath(CPlayerEngine &engine, int category, const std::string &path) {
-    std::string folder;
-    std::string prefix;
-    if (!path.empty() && path.back() == '\\') {
-        folder = path;
-        engine.AddPath(category, path);
-    } else {
-        std::size_t slash = path.find_last_of('\\');
-        if (slash == std::string::npos) {
-            Assert("RecurseAddPath: No '\\' in path '%s'", path.c_str());
-            return;
-        }
-        folder = path.substr(0, slash + 1);
-        prefix = path.substr(slash + 1);
-    }
-    std::error_code ec;
-    std::vector<std::string> names;
-    for (fs::directory_iterator it(os::ResolvePath(folder), ec), end; !ec && it != end; it.increment(ec)) {
-        std::string name = it->path().filename().string();
-        if (!it->is_directory(ec) || name.empty() || name[0] == '.')
-            continue;
-        if (os::MatchWildcard(prefix + "*.", name))
-            names.push_back(name);
-    }
-    std::sort(names.begin(), names.end());
-    for (const std::string &name : names)
-        RecurseAddPath(engine, category, folder + name + "\\");
 }
 
 } // namespace
@@ -348,13 +318,6 @@ void CCKApplication::SetFrameRateLimits() {
     m_Engine->ChangeLimitOptions(kBehaviourRateLimit, 1);
     m_Engine->SetMinimumDeltaTime(1.0f);
     m_Engine->SetMaximumDeltaTime(66.0f);
-}
-
-void CCKApplication::BuildBigFiles() {
-    Assert("CCKApplication::BuildBigFiles : this build has no big-file builder; nothing was written.");
-    // The builder ends the program without shutting the engine down; the
-    // desktop settings come back through the exit hook of the entry point.
-    std::exit(0);
 }
 
 void CCKApplication::LoadRenderParams() {

@@ -13,8 +13,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
+
+class VxBigFile;
 
 // The player's fixed values.
 inline constexpr const char *kPlayerDllPath = "Dlls/Morvane.DLL";
@@ -64,8 +67,18 @@ public:
     bool LoadCmo(const std::string &name);
     void PlayCinematic(std::string_view name, float gain);
     void PlayPreIntro();
-    // Hands over to the big-file builder; ends the program.
+    // Builds "Data\\DemoRes.mvn" (textures and sounds) and "Data\\Demo.mvn"
+    // (videos and animations) from the loose media and ends the program: exit
+    // code 0, or 1 when a file could not be saved (the old one is kept).
     [[noreturn]] void BuildBigFiles();
+    // The build itself, without the end; false when a file could not be saved.
+    bool WriteBigFiles();
+    // Appends the files of the folder whose lower-cased names contain the
+    // extension, under those names; counter counts the files appended.
+    void PreparePath(VxBigFile &bigFile, const std::string &folder, int &counter, const char *extension,
+                     bool recursive);
+    void PrepareCategoryPaths(VxBigFile &bigFile, int category, int &counter, const char *extension);
+    void PrepareAnimationPack(VxBigFile &bigFile, int &counter, int pack);
 
     // Whether start-up stopped because another copy runs.
     bool IsAlreadyRunning() const { return m_AlreadyRunning; }
@@ -89,6 +102,8 @@ private:
     void CloseContextAfterFailure();
     void SetFrameRateLimits();
     void RegisterMediaFolders();
+    void PreparePathWithin(VxBigFile &bigFile, const std::string &folder, int &counter, const char *extension,
+                           bool recursive, std::set<std::filesystem::path> &visited);
     void IntroChain();
     void SkipCinematic();
 

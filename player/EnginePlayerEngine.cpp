@@ -190,6 +190,21 @@ void CEnginePlayerEngine::AddPath(int category, const std::string &folder) {
         paths->AddPath(category, folder);
 }
 
+int CEnginePlayerEngine::GetPathCount(int category) {
+    CKPathManager *paths = m_Context != nullptr ? m_Context->GetPathManager() : nullptr;
+    return paths != nullptr ? paths->GetPathCount(category) : 0;
+}
+
+std::string CEnginePlayerEngine::GetPathName(int category, int index) {
+    CKPathManager *paths = m_Context != nullptr ? m_Context->GetPathManager() : nullptr;
+    return paths != nullptr ? paths->GetPathName(category, index) : std::string();
+}
+
+bool CEnginePlayerEngine::RemovePath(int category, int index) {
+    CKPathManager *paths = m_Context != nullptr ? m_Context->GetPathManager() : nullptr;
+    return paths != nullptr && paths->RemovePath(category, index);
+}
+
 bool CEnginePlayerEngine::IsSoundManagerInitialized() {
     CKSoundManager *sound = m_Context != nullptr ? m_Context->GetSoundManager() : nullptr;
     return sound != nullptr && sound->IsInitialized();

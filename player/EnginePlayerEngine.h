@@ -38,6 +38,9 @@ public:
 
     bool AddBigFile(const std::string &file) override;
     void AddPath(int category, const std::string &folder) override;
+    int GetPathCount(int category) override;
+    std::string GetPathName(int category, int index) override;
+    bool RemovePath(int category, int index) override;
 
     bool IsSoundManagerInitialized() override;
     bool GetVariableInt(const char *name, int &value) override;

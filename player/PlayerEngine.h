@@ -70,6 +70,10 @@ public:
     // ---- Media paths ----
     virtual bool AddBigFile(const std::string &file) = 0;
     virtual void AddPath(int category, const std::string &folder) = 0;
+    virtual int GetPathCount(int category) = 0;
+    // "" out of range.
+    virtual std::string GetPathName(int category, int index) = 0;
+    virtual bool RemovePath(int category, int index) = 0;
 
     // ---- Sound ----
     virtual bool IsSoundManagerInitialized() = 0;

@@ -322,7 +322,8 @@ TEST_F(EntryTest, BigFileSwitchEndsTheProgramWithTheDesktopRestored) {
     EXPECT_EXIT(PlayerMain("Player.exe -BF", std::make_unique<FakePlayerEngine>(engine), Game().Path()),
                 ::testing::ExitedWithCode(0), "");
     EXPECT_EQ(os::GetDesktopSettings(), (os::DesktopSettings{true, os::kStickyKeysDefault}));
-    EXPECT_TRUE(InOrder(Log(), {"32-bit rendering detected.\n", "Assert: CCKApplication::BuildBigFiles"}));
+    EXPECT_TRUE(InOrder(Log(), {"32-bit rendering detected.\n", "Begining construction of the BigFile\n",
+                                "Assert: BigFile completed. Press CANCEL to terminate.\n"}));
     EXPECT_EQ(Log().find("Loading the .Cmo"), std::string::npos);
 }
 

@@ -2,7 +2,10 @@
 // An engine for the player's tests: answers as the test sets, and records the
 // calls that matter to the order of start-up, frames and shut-down.
 
+#include "os/Paths.h"
 #include "player/PlayerEngine.h"
+
+#include <algorithm>
 
 #include <string>
 #include <vector>
@@ -33,6 +36,9 @@ struct FakeEngineState {
     // Records.
     std::vector<std::string> calls;
     std::vector<std::pair<int, std::string>> paths;
+    // The search paths by category, as the path manager keeps them (no
+    // folder twice, letter case aside).
+    std::vector<std::string> searchPaths[3];
     std::string parsedFolder;
     std::string loadedFile;
     int processed = 0;
@@ -78,7 +84,29 @@ public:
         Call("AddBigFile(" + file + ")");
         return m.bigFileAccepted;
     }
-    void AddPath(int category, const std::string &folder) override { m.paths.emplace_back(category, folder); }
+    void AddPath(int category, const std::string &folder) override {
+        m.paths.emplace_back(category, folder);
+        if (category < 0 || category > 2)
+            return;
+        auto &list = m.searchPaths[category];
+        if (std::none_of(list.begin(), list.end(),
+                         [&](const std::string &p) { return os::EqualsNoCase(p, folder); }))
+            list.push_back(folder);
+    }
+    int GetPathCount(int category) override {
+        return category >= 0 && category <= 2 ? static_cast<int>(m.searchPaths[category].size()) : 0;
+    }
+    std::string GetPathName(int category, int index) override {
+        if (index < 0 || index >= GetPathCount(category))
+            return {};
+        return m.searchPaths[category][static_cast<std::size_t>(index)];
+    }
+    bool RemovePath(int category, int index) override {
+        if (index < 0 || index >= GetPathCount(category))
+            return false;
+        m.searchPaths[category].erase(m.searchPaths[category].begin() + index);
+        return true;
+    }
 
     bool IsSoundManagerInitialized() override { return m.soundInitialized; }
     bool GetVariableInt(const char *, int &value) override {
