@@ -113,6 +113,15 @@ public:
                  std::string *error = nullptr);
     CKERROR LoadFromText(std::string_view text, std::vector<CKObject *> *loaded = nullptr, CKDWORD flags = 0,
                          std::string *error = nullptr);
+    // How a load treats objects whose names exist already (general, 3D
+    // objects, meshes, materials and textures); recorded only.
+    void SetAutomaticLoadMode(int general, int entities3d, int meshes, int materials) {
+        m_AutoLoadModes[0] = general;
+        m_AutoLoadModes[1] = entities3d;
+        m_AutoLoadModes[2] = meshes;
+        m_AutoLoadModes[3] = materials;
+    }
+    int GetAutomaticLoadMode(int kind) const { return kind >= 0 && kind < 4 ? m_AutoLoadModes[kind] : -1; }
     // Saves the objects (behaviours hear "pre-save" and "post-save").
     CKERROR Save(CKSTRING fileName, const std::vector<CKObject *> &objects);
     std::string SaveToText(const std::vector<CKObject *> &objects);
@@ -132,6 +141,7 @@ public:
     void OnObjectRenamed(CKObject *object, std::string_view oldName);
 
 private:
+    int m_AutoLoadModes[4] = {-1, -1, -1, -1};
     struct NameHash {
         using is_transparent = void;
         std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>()(s); }

@@ -325,3 +325,38 @@ void CKGroup::SaveData(nlohmann::json &entry, CKCompositionWriter &writer) const
 CK_REGISTER_CLASS(CKScene, CKCID_SCENE, CKCID_BEOBJECT, "Scene");
 CK_REGISTER_CLASS(CKLevel, CKCID_LEVEL, CKCID_BEOBJECT, "Level");
 CK_REGISTER_CLASS(CKGroup, CKCID_GROUP, CKCID_BEOBJECT, "Group");
+
+// ---- Scene activation of objects -------------------------------------------------
+
+namespace {
+
+template <class F> void ForEachScript(CKObject *object, F &&f) {
+    if (auto *script = CKCast<CKBehavior>(object, CKCID_BEHAVIOR)) {
+        if (script->IsScript())
+            f(script);
+        return;
+    }
+    if (auto *be = CKCast<CKBeObject>(object, CKCID_BEOBJECT))
+        for (int i = 0; i < be->GetScriptCount(); ++i)
+            if (CKBehavior *s = be->GetScript(i))
+                f(s);
+}
+
+bool IsSceneRunning(const CKScene *scene, CKContext *context) {
+    CKLevel *level = context->GetCurrentLevel();
+    return level && (level->GetCurrentScene() == scene || level->GetLevelScene() == scene);
+}
+
+} // namespace
+
+void CKScene::Activate(CKObject *object, bool reset) {
+    if (!object || !IsSceneRunning(this, m_Context))
+        return;
+    ForEachScript(object, [reset](CKBehavior *s) { s->Activate(true, reset); });
+}
+
+void CKScene::DeActivate(CKObject *object) {
+    if (!object || !IsSceneRunning(this, m_Context))
+        return;
+    ForEachScript(object, [](CKBehavior *s) { s->Activate(false, false); });
+}

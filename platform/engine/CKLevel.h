@@ -19,6 +19,22 @@ public:
     // Object flags in the scene (activity at scene start); recorded.
     void SetObjectFlags(CKObject *object, CKDWORD flags);
     CKDWORD GetObjectFlags(CKObject *object) const;
+    // Starts (with a reset when asked) or stops an object's scripts, or a
+    // script itself, when this is the level's current scene or its level
+    // scene; recorded for a later visit otherwise.
+    void Activate(CKObject *object, bool reset);
+    void DeActivate(CKObject *object);
+    // The scene's own fog (mode, start, end, colour); recorded.
+    void SetFog(int mode, float start, float end, CKDWORD color) {
+        m_FogMode = mode;
+        m_FogStart = start;
+        m_FogEnd = end;
+        m_FogColor = color;
+    }
+    int GetFogMode() const { return m_FogMode; }
+    float GetFogStart() const { return m_FogStart; }
+    float GetFogEnd() const { return m_FogEnd; }
+    CKDWORD GetFogColor() const { return m_FogColor; }
 
     bool LoadData(const nlohmann::json &entry, CKCompositionReader &reader) override;
     void ResolveData(const nlohmann::json &entry, CKCompositionReader &reader) override;
@@ -30,6 +46,9 @@ private:
         CKDWORD flags;
     };
     std::vector<Member> m_Objects;
+    int m_FogMode = 0;
+    float m_FogStart = 1.0f, m_FogEnd = 100.0f;
+    CKDWORD m_FogColor = 0;
 };
 
 // Activity and reset options of scene changes.

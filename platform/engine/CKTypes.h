@@ -124,7 +124,11 @@ enum CK_CREATIONMODE {
 
 // Load flags.
 inline constexpr CKDWORD CK_LOAD_DEFAULT = 0x00000000;
-inline constexpr CKDWORD CK_LOAD_AS_DYNAMIC_OBJECT = 0x00000100;
+inline constexpr CKDWORD CK_LOAD_ANIMATION = 0x00000001;
+inline constexpr CKDWORD CK_LOAD_GEOMETRY = 0x00000002;
+inline constexpr CKDWORD CK_LOAD_AS_DYNAMIC_OBJECT = 0x00000010;
+// Name clashes are settled by the automatic load modes (recorded only).
+inline constexpr CKDWORD CK_LOAD_AUTOMATICMODE = 0x00000020;
 
 // ---- Behaviour messages, callback masks -----------------------------------
 

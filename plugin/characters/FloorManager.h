@@ -9,6 +9,9 @@ class CFloorManager {
 public:
     void BootInit();
     void OnCKReset();
+    // Not built yet: the scene change empties and rebuilds the floors.
+    void ClearFloors() {}
+    void ReInitFloors() {}
 
     // The scene's grid, or null while the scene has none.
     CPathFindingMap *GetPathFindingMap() const { return m_Grid.get(); }

@@ -7,6 +7,12 @@ class CNirelia : public CPerso {
 public:
     void InitAnimationTable();
     void OnCKReset();
+    // Not built yet: the heroine's part of a scene change.
+    void UnloadExtraAnimations() {}
+    void UpdateCurrentNirel() {}
+    void SwapNirelSepiaTexture() {}
+    void AddToScene() {}
+    void FinishSceneEntry() {}
 };
 
 extern CNirelia g_Nirelia;

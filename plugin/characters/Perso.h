@@ -12,6 +12,9 @@ public:
 
     virtual void AttachCharacter(CKCharacter *character) { m_Character = character; }
     CKCharacter *GetCharacter() const { return m_Character; }
+    // Not built yet: ends a walk; sets whether the character may move.
+    void WalkingDone() {}
+    void SetCharacterMoveableFlag() {}
 
 private:
     CKCharacter *m_Character = nullptr;

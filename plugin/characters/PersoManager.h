@@ -11,6 +11,8 @@ public:
     void AddPerso(CPerso *perso);
     void Process();
     void OnCKReset();
+    // Not built yet: every registered character after a scene change.
+    void SetCharactersMoveableFlag() {}
 
     const std::vector<CPerso *> &GetPersos() const { return m_Persos; }
 

@@ -45,7 +45,7 @@ std::unique_ptr<VxBigFile> g_GameBigFile;
 bool g_LowMemory = false;
 bool g_ResetDone = false;
 CK3dEntity *g_WorldReferential = nullptr;
-std::vector<CKObject *> g_DynamicArray;
+std::vector<std::uint32_t> g_DynamicArray;
 
 void ClearCachedEnginePointers() {
     g_NemoContext = nullptr;

@@ -58,10 +58,10 @@ extern std::unique_ptr<VxBigFile> g_GameBigFile; // "Data\Demo.mvn" while open
 void OpenBigFile(std::string_view path, std::unique_ptr<VxBigFile> &slot);
 void CloseBigFile(std::unique_ptr<VxBigFile> &slot);
 
-extern bool g_LowMemory;                       // less than 110 MB of physical memory
-extern bool g_ResetDone;                       // the reset sequence ran since the last boot
-extern CK3dEntity *g_WorldReferential;         // "WorldReferential", made at boot
-extern std::vector<CKObject *> g_DynamicArray; // objects the scene change created
+extern bool g_LowMemory;                          // less than 110 MB of physical memory
+extern bool g_ResetDone;                          // the reset sequence ran since the last boot
+extern CK3dEntity *g_WorldReferential;            // "WorldReferential", made at boot
+extern std::vector<std::uint32_t> g_DynamicArray; // ids of the objects the last scene load created
 
 // Whole megabytes below which a machine counts as low on memory.
 inline constexpr std::uint64_t kLowMemoryMegabytes = 110;

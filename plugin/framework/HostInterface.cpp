@@ -3,6 +3,7 @@
 #include "plugin/framework/ArrayManager.h"
 #include "plugin/framework/Globals.h"
 #include "plugin/framework/PathManager.h"
+#include "plugin/framework/SceneManager.h"
 #include "plugin/framework/SubTitle.h"
 #include "plugin/media/BinkManager.h"
 #include "plugin/media/MorvaneSoundManager.h"
@@ -46,7 +47,7 @@ MORVANE_HOST_EXPORT void SetHasFocus(bool focus) {
 }
 
 MORVANE_HOST_EXPORT bool IsCMOLoaded_DLL() {
-    return false;
+    return g_SceneManager.IsCMOLoaded();
 }
 
 MORVANE_HOST_EXPORT int BinkRequested() {
@@ -94,11 +95,11 @@ MORVANE_HOST_EXPORT const char *GetMvnGameString(const char *stringId) {
 }
 
 MORVANE_HOST_EXPORT int GetSceneNumber() {
-    return g_SceneNumber;
+    return g_SceneManager.IsChangingScene() ? -1 : g_SceneNumber;
 }
 
 MORVANE_HOST_EXPORT const char *GetCMOFromScene(int scene) {
-    return g_ArrayManager.GetCMOScene(scene);
+    return g_SceneManager.GetCMOFromScene(scene);
 }
 
 MORVANE_HOST_EXPORT void CKContextCreate(CKContext *context, HostWindow mainWindow) {

@@ -1,9 +1,548 @@
 #include "plugin/framework/SceneManager.h"
 
+#include "plugin/characters/FloorManager.h"
+#include "plugin/characters/InteractManager.h"
+#include "plugin/characters/Nirelia.h"
+#include "plugin/characters/PathFindingMap.h"
+#include "plugin/characters/PersoManager.h"
+#include "plugin/framework/ArrayManager.h"
+#include "plugin/framework/DynamicLoad.h"
+#include "plugin/framework/Globals.h"
+#include "plugin/framework/PreloadManager.h"
+#include "plugin/framework/SaveGameManager.h"
+#include "plugin/framework/UserInputManager.h"
+#include "plugin/interface/FadeManager.h"
+#include "plugin/interface/InGameMenuManager.h"
+#include "plugin/interface/InterfaceManager.h"
+#include "plugin/interface/InventoryManager.h"
+#include "plugin/interface/MainMenuManager.h"
+#include "plugin/interface/ScreenQuad.h"
+#include "plugin/media/MorvaneSoundManager.h"
+#include "plugin/media/MultiPanEffectManager.h"
+#include "plugin/media/PanManager.h"
+#include "plugin/media/TextureLoader.h"
+#include "shared/DebugLog.h"
+#include "shared/GameOptions.h"
+
+#include "engine/CK3dEntity.h"
+#include "engine/CKBehavior.h"
+#include "engine/CKContext.h"
+#include "engine/CKDataArray.h"
+#include "engine/CKLevel.h"
+#include "engine/CKParameter.h"
+#include "engine/CKRenderContext.h"
+#include "engine/CKTexture.h"
+#include "os/Clock.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
 CSceneManager g_SceneManager;
 
-void CSceneManager::Init() {}
+namespace {
 
-void CSceneManager::Process() {}
+// The loading picture in the lower right corner of the 800 x 600 screen.
+constexpr int kLoadingLeft = 740;
+constexpr int kLoadingTop = 541;
+constexpr int kLoadingWidth = 50;
+constexpr int kLoadingHeight = 49;
 
-void CSceneManager::OnCKReset() {}
+// Clear and present flags of the render context's Clear.
+constexpr CKDWORD kClearBackBuffer = 0x20;
+
+constexpr float kFadeOutMs = 300.0f;
+constexpr float kFadeInMs = 500.0f;
+
+CKRenderContext *RenderContext() {
+    return g_NemoContext ? g_NemoContext->GetPlayerRenderContext() : nullptr;
+}
+
+CKScene *FindLevelScene(CKLevel *level, std::string_view name) {
+    if (!level) {
+        return nullptr;
+    }
+    for (int i = 0; i < level->GetSceneCount(); ++i) {
+        if (CKScene *scene = level->GetScene(i); scene && scene->Name() == name) {
+            return scene;
+        }
+    }
+    return nullptr;
+}
+
+CKCamera *FindCameraByName(std::string_view name) {
+    for (CK_CLASSID cid : {CKCID_CAMERA, CKCID_TARGETCAMERA}) {
+        if (CKObject *object = g_NemoContext->GetObjectByNameAndClass(name, cid)) {
+            return static_cast<CKCamera *>(object);
+        }
+    }
+    return nullptr;
+}
+
+bool HasSubBehaviorNamed(const CKBehavior *graph, std::string_view name) {
+    for (int i = 0; i < graph->GetSubBehaviorCount(); ++i) {
+        if (CKBehavior *sub = graph->GetSubBehavior(i); sub && sub->Name() == name) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string Lower(std::string_view text) {
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) {
+        return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    });
+    return out;
+}
+
+void SetIntValue(CKParameter *parameter, int value) {
+    if (parameter) {
+        parameter->SetValue(&value, sizeof value);
+    }
+}
+
+} // namespace
+
+std::array<char, 32> SceneObjectName(int scene) {
+    std::array<char, 32> name{};
+    std::snprintf(name.data(), name.size(), "Scene%05i", scene);
+    return name;
+}
+
+std::array<char, 32> SceneCameraName(int scene) {
+    std::array<char, 32> name{};
+    std::snprintf(name.data(), name.size(), "Camera%05i", scene);
+    return name;
+}
+
+void RestoreRenderFlags() {
+    if (CKRenderContext *rc = RenderContext()) {
+        rc->SetCurrentRenderOptions(g_InGameMenuManager.IsOpen() ? kRenderOptionsInGameMenu
+                                                                 : kRenderOptionsPlay);
+    }
+}
+
+void SetCloseUpRenderFlags() {
+    if (CKRenderContext *rc = RenderContext()) {
+        rc->SetCurrentRenderOptions(kRenderOptionsCloseUp);
+    }
+}
+
+void CSceneManager::Init() {
+    for (int i = 0; i < 4; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "Menu_Loading%i", i);
+        CKTexture *picture = TextureLoader(name, false);
+        m_LoadingPictures[static_cast<std::size_t>(i)] = picture ? picture->GetID() : 0;
+    }
+    m_LoadingIndex = 0;
+    m_LoadingScreen = false;
+}
+
+void CSceneManager::OnCKReset() {
+    m_Phase = -1;
+    m_FadeState = -1;
+    if (CKRenderContext *rc = RenderContext()) {
+        rc->SetCurrentRenderOptions(kRenderOptionsReset);
+    }
+    // The engine reset disposes of the pictures and of the loaded scenes.
+    m_LoadingPictures.fill(0);
+    m_LoadingScreen = false;
+    m_Level = nullptr;
+    m_SceneObject = nullptr;
+}
+
+void CSceneManager::StartSceneChange(bool fade, bool fadeMusic, int scene, bool reload,
+                                     bool restoreCompanion) {
+    if (IsChangingScene()) {
+        if (m_TargetScene == scene) {
+            return;
+        }
+        Assert("CSceneManager::StartSceneChange: error: previous loading wasn't finished");
+    }
+    m_Level = g_NemoContext ? g_NemoContext->GetCurrentLevel() : nullptr;
+    m_SceneObject = nullptr;
+    m_TargetScene = scene;
+    m_Reload = reload;
+    m_RestoreCompanion = restoreCompanion;
+    m_Phase = 0;
+    if (fade && !g_FadeManager.IsBlack()) {
+        g_FadeManager.FadeOut(kFadeOutMs);
+        m_FadeState = 0;
+        m_FadeMusic = fadeMusic;
+        g_FadeManager.SetFadeMusic(fadeMusic);
+        return;
+    }
+    if (fade) {
+        m_FadeMusic = fadeMusic;
+        m_FadeState = 1;
+    }
+    Warp();
+}
+
+void CSceneManager::Warp() {
+    m_Phase = 0;
+    g_MainMenuManager.Show(false);
+    g_LastSceneNumber = g_SceneNumber;
+    g_SceneNumber = m_TargetScene;
+    DebugLog("  Warping from %i to %i", g_LastSceneNumber, g_SceneNumber);
+    if (m_TargetScene < 0) {
+        m_Reload = true;
+    }
+    if (CKRenderContext *rc = RenderContext()) {
+        rc->AttachViewpointToCamera(nullptr);
+        rc->SetCurrentRenderOptions(kRenderOptionsWarp);
+    }
+    if (m_Level) {
+        m_Level->SetNextActiveScene(m_Level->GetLevelScene(), CK_SCENEOBJECTACTIVITY_DONOTHING,
+                                    CK_SCENEOBJECTRESET_DONOTHING);
+    }
+    m_SceneObject = FindLevelScene(m_Level, SceneObjectName(m_TargetScene).data());
+    if (!m_SceneObject || m_Reload) {
+        g_SoundManager.RemovePositionalSounds();
+        g_Nirelia.UnloadExtraAnimations();
+        if (g_NemoContext) {
+            g_NemoContext->DestroyObjects(g_DynamicArray);
+        }
+        g_DynamicArray.clear();
+        g_SoundManager.DestroyUnusedWaveSounds();
+        m_SceneObject = nullptr;
+    }
+    g_Nirelia.WalkingDone();
+    if (m_Level && g_Nirelia.GetCharacter()) {
+        m_Level->GetLevelScene()->DeActivate(g_Nirelia.GetCharacter());
+    }
+    g_SoundManager.AfterSceneChange();
+    g_InventoryManager.DestroyBackButton();
+}
+
+void CSceneManager::Process() {
+    if (m_Phase == -1) {
+        return;
+    }
+    g_FadeManager.Update();
+    if (!g_FadeManager.IsFinished()) {
+        return;
+    }
+    if (m_FadeState == 0) {
+        m_FadeState = 1;
+        Warp();
+    } else if (m_FadeState == 2) {
+        m_Phase = -1;
+        m_FadeState = -1;
+        return;
+    }
+    switch (m_Phase) {
+    case 1:
+        DoPhase1();
+        break;
+    case 2:
+        DebugLog(".");
+        if (g_SceneNumber != 3) {
+            SetAlphaTexturesVideoFormat("AlphaTextures");
+            if (m_SceneObject && g_Nirelia.GetCharacter()) {
+                m_SceneObject->Activate(g_Nirelia.GetCharacter(), false);
+            }
+        }
+        break;
+    case 3:
+        DebugLog(".Ok\n");
+        break;
+    case 4:
+        DoPhase4();
+        break;
+    case 5:
+        if (g_SceneNumber >= 0) {
+            g_ArrayManager.SetSceneVisitedInternal(g_SceneNumber);
+        }
+        break;
+    default:
+        break;
+    }
+    if (m_Phase == 5) {
+        if (m_FadeState == 1) {
+            m_FadeState = 2;
+            g_FadeManager.FadeIn(kFadeInMs);
+            g_FadeManager.SetFadeMusic(m_FadeMusic);
+        } else {
+            m_Phase = -1;
+        }
+        if (CPathFindingMap *grid = g_FloorManager.GetPathFindingMap()) {
+            grid->ComputeGridScreenCoordinates();
+        }
+    } else {
+        ++m_Phase;
+    }
+}
+
+void CSceneManager::DoPhase1() {
+    DebugLog(".");
+    g_FloorManager.ClearFloors();
+    g_InteractManager.ClearItems();
+    g_MultiPanEffectManager.Clear();
+    if (g_LowMemory || g_SceneNumber <= kMainMenuScene) {
+        g_PreloadManager.Flush();
+    }
+    if (g_SceneNumber <= kMainMenuScene || !g_NemoContext) {
+        return;
+    }
+    const auto sceneName = SceneObjectName(g_SceneNumber);
+    if (m_Reload) {
+        m_Reload = false;
+        if (CKScene *scene = FindLevelScene(m_Level, sceneName.data())) {
+            m_SceneObject = scene;
+            Assert("CSceneManager: Warning: the scene %i is merged in this CMO:\nNewGame and LoadGame won't "
+                   "reset I.C.!",
+                   g_SceneNumber);
+        }
+    }
+    if (!m_SceneObject) {
+        const std::uint32_t start = os::GetTickCount();
+        m_LoadingIndex = 0;
+        m_LoadingScreen = true;
+        if (CKRenderContext *rc = RenderContext()) {
+            rc->Clear(kClearBackBuffer);
+            rc->BackToFront();
+            rc->Clear(kClearBackBuffer);
+        }
+        const char *cmo = g_ArrayManager.GetCMOScene(g_SceneNumber);
+        const std::string composition = cmo ? cmo : "";
+        if (!LoadDynamic(composition.c_str(), g_DynamicArray)) {
+            m_LoadingScreen = false;
+            char line[128];
+            std::snprintf(line, sizeof line,
+                          "CSceneManager::DoPhase1: can't find the CMO containing the scene %i",
+                          g_SceneNumber);
+            g_NemoContext->OutputToConsole(line, true);
+            if (CKRenderContext *rc = RenderContext()) {
+                rc->AttachViewpointToCamera(FindCameraByName("Perspective View"));
+            }
+            RestoreRenderFlags();
+            m_Phase = 5;
+            return;
+        }
+        m_LoadingScreen = false;
+        DebugLog("Loaded '%s', Time: %i.", composition.c_str(), static_cast<int>(os::GetTickCount() - start));
+        for (CK_ID id : g_DynamicArray) {
+            CKObject *object = g_NemoContext->GetObject(id);
+            if (object && object->GetClassID() == CKCID_SCENE && object->Name() == sceneName.data()) {
+                m_SceneObject = static_cast<CKScene *>(object);
+                break;
+            }
+        }
+        if (!m_SceneObject) {
+            char line[128];
+            std::snprintf(line, sizeof line, "GotoScene: Can't find the scene '%i' in this level",
+                          g_SceneNumber);
+            g_NemoContext->OutputToConsole(line, true);
+            Assert("%s", line);
+            m_Phase = 4;
+            return;
+        }
+        // Scripts that switch whole groups of scenes stay off until asked for.
+        for (CKObject *object : g_NemoContext->GetObjectListByType(CKCID_BEHAVIOR, false)) {
+            auto *script = static_cast<CKBehavior *>(object);
+            if (script->IsScript() && HasSubBehaviorNamed(script, "MegaScriptManager")) {
+                SetScriptActiveInAllScenes(script, false);
+            }
+        }
+        ReduceSnowParticles();
+        m_CMOLoaded = true;
+    }
+    if (m_Level) {
+        m_Level->SetNextActiveScene(m_SceneObject, CK_SCENEOBJECTACTIVITY_SCENEDEFAULT,
+                                    CK_SCENEOBJECTRESET_SCENEDEFAULT);
+    }
+    if (g_SaveGameManager.IsLoadedGamePending()) {
+        g_SaveGameManager.ApplyLoadedGame();
+    }
+    g_Nirelia.UpdateCurrentNirel();
+    g_Nirelia.SwapNirelSepiaTexture();
+    if (g_ArrayManager.IsSceneCloseUpInternal(g_SceneNumber) != 1) {
+        g_Nirelia.AddToScene();
+        if (g_Nirelia.GetCharacter()) {
+            m_SceneObject->DeActivate(g_Nirelia.GetCharacter());
+        }
+    }
+    for (CK_ID id : std::vector<CK_ID>(g_NemoContext->GetObjectsListByClassID(CKCID_WAVESOUND))) {
+        AddObjectToScene(g_NemoContext->GetObject(id));
+    }
+    g_MultiPanEffectManager.InitScene();
+}
+
+void CSceneManager::ReduceSnowParticles() {
+    if (!g_IsInPlayerMode || g_GameOptions.GetDetailLevel() != 0 || g_SceneNumber < 10000 ||
+        g_SceneNumber > 19999) {
+        return;
+    }
+    for (CKObject *object : g_NemoContext->GetObjectListByType(CKCID_BEHAVIOR, false)) {
+        auto *behavior = static_cast<CKBehavior *>(object);
+        const std::string &name = behavior->Name();
+        if (name.find("ParticleSystem") == std::string::npos &&
+            name.find("Particle System") == std::string::npos) {
+            continue;
+        }
+        CKBehavior *script = behavior->GetOwnerScript();
+        if (!script) {
+            continue;
+        }
+        const std::string owner = Lower(script->Name());
+        if (owner.find("snowcone") == std::string::npos && owner.find("snow cone") == std::string::npos) {
+            continue;
+        }
+        SetIntValue(behavior->GetLocalParameter(3), 1);
+        if (CKParameterIn *in = behavior->GetInputParameter(10)) {
+            SetIntValue(in->GetRealSource() ? in->GetRealSource() : in, 0);
+        }
+    }
+}
+
+void CSceneManager::DoPhase4() {
+    if (g_SceneNumber > 0) {
+        g_FloorManager.ReInitFloors();
+    }
+    const auto cameraName = SceneCameraName(g_SceneNumber < 0 ? kMainMenuScene : g_SceneNumber);
+    const std::string_view name = cameraName.data();
+    CKCamera *camera = nullptr;
+    for (CK_ID id : g_DynamicArray) {
+        CKObject *object = g_NemoContext ? g_NemoContext->GetObject(id) : nullptr;
+        if (object && (object->GetClassID() == CKCID_CAMERA || object->GetClassID() == CKCID_TARGETCAMERA) &&
+            object->Name() == name) {
+            camera = static_cast<CKCamera *>(object);
+            break;
+        }
+    }
+    if (camera) {
+        if (!m_SceneObject || !m_SceneObject->IsObjectHere(camera)) {
+            Assert("CSceneManager: Problem: the camera '%s' is not present in this scene", cameraName.data());
+        }
+    } else {
+        camera = g_NemoContext ? FindCameraByName(name) : nullptr;
+        if (!camera) {
+            char line[128];
+            std::snprintf(line, sizeof line, "GotoScene: Can't find camera named '%s'", cameraName.data());
+            if (g_NemoContext) {
+                g_NemoContext->OutputToConsole(line);
+            }
+            Assert("%s", line);
+            return;
+        }
+        if (g_SceneNumber > 0 && (!m_SceneObject || !m_SceneObject->IsObjectHere(camera))) {
+            Assert("CSceneManager: Problem: the camera '%s' is not present in this scene", cameraName.data());
+        }
+    }
+    RestoreRenderFlags();
+    camera->SetAspectRatio(800, 600);
+    if (CKRenderContext *rc = RenderContext()) {
+        rc->AttachViewpointToCamera(camera);
+        rc->UpdateProjection();
+    }
+    g_InterfaceManager.CenterVirtualCursor();
+    g_InterfaceManager.SetMenuMode(false);
+    g_UserInputManager.OnSceneEntered();
+    g_InteractManager.ResetSceneStartDelay();
+    g_Nirelia.SetCharacterMoveableFlag();
+    g_PersoManager.SetCharactersMoveableFlag();
+    g_Nirelia.FinishSceneEntry();
+    if (g_SceneNumber > 0) {
+        g_PanManager.FollowTarget(true);
+    }
+    ApplySceneFog();
+}
+
+void CSceneManager::ApplySceneFog() {
+    CKRenderContext *rc = RenderContext();
+    auto *fog = g_NemoContext
+                    ? CKCast<CKDataArray>(g_NemoContext->GetObjectByNameAndClass("FogArray", CKCID_DATAARRAY),
+                                          CKCID_DATAARRAY)
+                    : nullptr;
+    int row = -1;
+    if (fog) {
+        AddObjectToScene(fog);
+        fog->Sort(0, true);
+        for (int i = 0; i < fog->GetRowCount(); ++i) {
+            int scene = 0;
+            if (fog->GetElementValue(i, 0, &scene) && scene == g_SceneNumber) {
+                row = i;
+                break;
+            }
+        }
+    }
+    if (row < 0) {
+        if (rc) {
+            rc->SetFogMode(0);
+        }
+        return;
+    }
+    int start = 0, end = 0, red = 0, green = 0, blue = 0;
+    fog->GetElementValue(row, 1, &start);
+    fog->GetElementValue(row, 2, &end);
+    fog->GetElementValue(row, 3, &red);
+    fog->GetElementValue(row, 4, &green);
+    fog->GetElementValue(row, 5, &blue);
+    const float fogStart = static_cast<float>(start) * 0.1f;
+    const float fogEnd = static_cast<float>(end) * 0.1f;
+    const auto colour = static_cast<CKDWORD>(red * 65536 + green * 256 + blue);
+    if (rc) {
+        rc->SetFogMode(3);
+        rc->SetFogStart(fogStart);
+        rc->SetFogEnd(fogEnd);
+        rc->SetFogColor(colour);
+    }
+    if (CKLevel *level = g_NemoContext->GetCurrentLevel()) {
+        if (CKScene *scene = level->GetCurrentScene()) {
+            scene->SetFog(3, fogStart, fogEnd, colour);
+        }
+    }
+}
+
+bool CSceneManager::IsCMOLoaded() {
+    const bool loaded = m_CMOLoaded;
+    m_CMOLoaded = false;
+    return loaded;
+}
+
+const char *CSceneManager::GetCMOFromScene(int scene) {
+    return g_ArrayManager.GetCMOScene(scene);
+}
+
+void CSceneManager::AddObjectToScene(CKObject *object) {
+    if (!object || !m_SceneObject) {
+        return;
+    }
+    m_SceneObject->AddObjectToScene(object, true);
+    m_SceneObject->SetObjectFlags(object, kSceneObjectFlags);
+    if (auto *be = CKCast<CKBeObject>(object, CKCID_BEOBJECT)) {
+        for (int i = 0; i < be->GetScriptCount(); ++i) {
+            m_SceneObject->SetObjectFlags(be->GetScript(i), kSceneObjectFlags);
+        }
+    }
+}
+
+void CSceneManager::DrawLoadingPicture(int index) {
+    auto *picture =
+        g_NemoContext
+            ? CKCast<CKTexture>(g_NemoContext->GetObject(m_LoadingPictures[static_cast<std::size_t>(index)]),
+                                CKCID_TEXTURE)
+            : nullptr;
+    if (picture) {
+        DrawScreenPoly(kLoadingLeft, kLoadingTop, kLoadingLeft + kLoadingWidth, kLoadingTop + kLoadingHeight,
+                       0.0f, 1.0f, 0.0f, 1.0f, 0xFFFFFFFFu, picture, true);
+    }
+}
+
+void CSceneManager::UpdateLoadingScreen() {
+    if (!m_LoadingScreen || !IsChangingScene()) {
+        return;
+    }
+    m_LoadingIndex = (m_LoadingIndex + 1) % 4;
+    CKRenderContext *rc = RenderContext();
+    if (!rc) {
+        return;
+    }
+    rc->Clear(kClearBackBuffer);
+    DrawLoadingPicture(m_LoadingIndex);
+    rc->BackToFront();
+}

@@ -1,15 +1,91 @@
 #pragma once
-// Scene changes: the composition of each scene, its loading phases and warps.
+// Scene changes: a small phase machine stepped once per frame that fades the
+// screen out, switches the scene number, loads the composition holding the
+// scene when it is not in the level yet, activates it, sets up every system
+// that depends on the scene and fades back in.
+
+#include <array>
+#include <cstdint>
+
+class CKLevel;
+class CKScene;
+class CKObject;
+class CKTexture;
+
+// Render options of the player render context.
+inline constexpr std::uint32_t kRenderOptionsPlay = 0x293;
+inline constexpr std::uint32_t kRenderOptionsInGameMenu = 0x213;
+inline constexpr std::uint32_t kRenderOptionsCloseUp = 0x1293;
+inline constexpr std::uint32_t kRenderOptionsWarp = 0x400;
+inline constexpr std::uint32_t kRenderOptionsReset = 0x2b3;
+
+// Scene numbers with a meaning of their own.
+inline constexpr int kNoScene = -1;
+inline constexpr int kSceneAfterLoadedGame = -2;
+inline constexpr int kMainMenuScene = -3;
+inline constexpr int kEndCreditsScene = -4;
+inline constexpr int kNewGameScene = 21030;
+
+// Scene flags of objects added to the scene being entered.
+inline constexpr std::uint32_t kSceneObjectFlags = 0x29;
+
+// "Scene%05i" and "Camera%05i" of a scene number.
+std::array<char, 32> SceneObjectName(int scene);
+std::array<char, 32> SceneCameraName(int scene);
+
+// Play options, or those of the in-game menu while it is shown; for close-ups.
+void RestoreRenderFlags();
+void SetCloseUpRenderFlags();
 
 class CSceneManager {
 public:
     void Init();
     void Process();
     void OnCKReset();
-    bool IsChangingScene() const { return m_ChangingScene; }
+
+    void StartSceneChange(bool fade, bool fadeMusic, int scene, bool reload, bool restoreCompanion);
+
+    bool IsChangingScene() const { return m_Phase != -1; }
+    bool IsLoadingScene() const { return m_Phase != -1; }
+    bool IsSceneLoaded() const { return m_Phase == -1 || m_Phase >= 2; }
+    bool IsSceneReady() const { return m_Phase == -1 || m_Phase > 4; }
+    // Whether the last change loaded a composition; reading clears it.
+    bool IsCMOLoaded();
+    const char *GetCMOFromScene(int scene);
+    void AddObjectToScene(CKObject *object);
+    // Called from inside a composition load (at most every 300 ms): touches
+    // only the render context and the loading pictures.
+    void UpdateLoadingScreen();
+
+    int GetPhase() const { return m_Phase; }
+    int GetFadeState() const { return m_FadeState; }
+    int GetTargetScene() const { return m_TargetScene; }
+    CKScene *GetSceneObject() const { return m_SceneObject; }
+    bool IsRestoreCompanion() const { return m_RestoreCompanion; }
+    int GetLoadingPictureIndex() const { return m_LoadingIndex; }
+    bool IsLoadingScreenActive() const { return m_LoadingScreen; }
 
 private:
-    bool m_ChangingScene = false;
+    void Warp();
+    void DoPhase1();
+    void DoPhase4();
+    void ReduceSnowParticles();
+    void ApplySceneFog();
+    void DrawLoadingPicture(int index);
+
+    int m_Phase = -1;
+    int m_FadeState = -1;
+    bool m_FadeMusic = false;
+    CKLevel *m_Level = nullptr;
+    CKScene *m_SceneObject = nullptr;
+    int m_TargetScene = 0;
+    bool m_CMOLoaded = false;
+    bool m_Reload = false;
+    bool m_RestoreCompanion = false;
+    // The four frames of the loading picture ("Menu_Loading0" to 3).
+    std::array<std::uint32_t, 4> m_LoadingPictures{};
+    int m_LoadingIndex = 0;
+    bool m_LoadingScreen = false;
 };
 
 extern CSceneManager g_SceneManager;

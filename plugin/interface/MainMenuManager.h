@@ -5,6 +5,8 @@ class CMainMenuManager {
 public:
     void Process();
     void OnCKReset();
+    // Not built yet: the scene change hides the menu at every warp.
+    void Show(bool) {}
     bool IsVisible() const { return m_Visible; }
 
 private:

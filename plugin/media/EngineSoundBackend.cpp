@@ -1,5 +1,7 @@
 #include "plugin/media/SoundBackend.h"
 
+#include "plugin/framework/SceneManager.h"
+
 // Until the engine build offers wave sounds, a context has no sound back end
 // and the game plays no sound.
 #if !__has_include("engine/CKSound.h")
@@ -162,8 +164,7 @@ public:
             }
         }
     }
-    // The scene manager does not yet say which scene is being entered.
-    void AddWaveToEnteringScene(CKWaveSound *) override {}
+    void AddWaveToEnteringScene(CKWaveSound *wave) override { g_SceneManager.AddObjectToScene(wave); }
 
     bool LoadWaveFile(CKWaveSound *wave, std::string_view fileName, bool streamed) override {
         return wave->Create(streamed, fileName) == CK_OK && wave->HasData();

@@ -1,5 +1,7 @@
 #include "plugin/media/MorvaneSoundManager.h"
 
+#include "plugin/framework/SceneManager.h"
+
 #include "os/Clock.h"
 #include "plugin/framework/Globals.h"
 #include "plugin/media/MorvaneSound.h"
@@ -332,7 +334,7 @@ int SoundLoadingCallback(int reason) {
         if (CSoundBackend *backend = GetSoundBackend()) {
             backend->ProcessStep();
         }
-        // The scene manager's loading picture is stepped here once it has one.
+        g_SceneManager.UpdateLoadingScreen();
     }
     return 0;
 }

@@ -7,6 +7,9 @@ public:
     void OnCKReset();
     void OnPause();
     void OnResume();
+    // Not built yet: the background layers of the scene being entered.
+    void Clear() {}
+    void InitScene() {}
 };
 
 extern CMultiPanEffectManager g_MultiPanEffectManager;

@@ -6,6 +6,7 @@
 #include "engine/CKTimeManager.h"
 #include "plugin/characters/Nirelia.h"
 #include "plugin/framework/Globals.h"
+#include "plugin/framework/SceneManager.h"
 #include "plugin/media/Curve.h"
 #include "shared/DebugLog.h"
 
@@ -17,10 +18,8 @@ CPanManager g_PanManager;
 
 namespace {
 
-// The scene manager does not tell yet whether a change is running; until it
-// does, following is never held back by one.
 bool IsChangingScene() {
-    return false;
+    return g_SceneManager.IsChangingScene();
 }
 
 constexpr float kDeadZone = 30.0f;

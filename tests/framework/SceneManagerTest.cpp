@@ -1,0 +1,366 @@
+#include "plugin/framework/SceneManager.h"
+
+#include "TableFixtures.h"
+#include "engine/CKAll.h"
+#include "engine/CKRenderContext.h"
+#include "engine/CKRenderManager.h"
+#include "engine/CKTimeManager.h"
+#include "plugin/framework/ArrayManager.h"
+#include "plugin/framework/Globals.h"
+#include "plugin/framework/HostInterface.h"
+#include "plugin/framework/PreloadManager.h"
+#include "plugin/interface/FadeManager.h"
+#include "support/Capture.h"
+#include "support/GameTables.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using testing_support::CurrentFolder;
+using testing_support::DebugCapture;
+using testing_support::TempFolder;
+
+namespace {
+
+constexpr std::string_view kTables = R"(area Town
+area Missing
+area Empty
+scene 21030 0 Town 10
+scene 21031 0 Town 10
+scene 21040 0 Missing 10
+scene 21050 0 Empty 10
+)";
+
+// Two scenes, their cameras (one of them outside its scene) and the fog of
+// the first.
+constexpr const char *kTown = R"({"format": "morvane-composition", "version": 1, "objects": [
+  {"id": 1, "class": "Camera", "name": "Camera21030"},
+  {"id": 2, "class": "Camera", "name": "Camera21031"},
+  {"id": 3, "class": "Scene", "name": "Scene21030", "objects": [1]},
+  {"id": 4, "class": "Scene", "name": "Scene21031"},
+  {"id": 5, "class": "Data Array", "name": "FogArray",
+   "columns": [{"name": "scene", "type": "int"}, {"name": "start", "type": "int"}, {"name": "end", "type": "int"},
+               {"name": "r", "type": "int"}, {"name": "g", "type": "int"}, {"name": "b", "type": "int"}],
+   "rows": [[21031, 1, 2, 0, 0, 0], [21030, 15, 400, 16, 32, 48]]}
+]})";
+
+constexpr const char *kEmpty = R"({"format": "morvane-composition", "version": 1, "objects": [
+  {"id": 1, "class": "Group", "name": "Nothing"}
+]})";
+
+std::string Bytes(const std::vector<std::uint8_t> &bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
+
+class SceneManagerTest : public testing::Test {
+protected:
+    void SetUp() override {
+        m_Render = m_Context.GetRenderManager()->CreateRenderContext(800, 600);
+        ASSERT_NE(m_Render, nullptr);
+        m_Level = static_cast<CKLevel *>(m_Context.CreateObject(CKCID_LEVEL, "Level"));
+        m_Context.SetCurrentLevel(m_Level);
+        testing_support::CreateGameTables(m_Context);
+        g_NemoContext = &m_Context;
+        m_Folder.Write("Data/GlobalLists.dat", Bytes(table_fixtures::GlobalListsBytes(kTables)));
+        m_Folder.Write("Cmo/Town.cmo", kTown);
+        m_Folder.Write("Cmo/Empty.cmo", kEmpty);
+        g_ArrayManager.Init();
+        m_Menu = static_cast<CKCamera *>(m_Context.CreateObject(CKCID_CAMERA, "Camera-0003"));
+        m_Perspective = static_cast<CKCamera *>(m_Context.CreateObject(CKCID_CAMERA, "Perspective View"));
+        m_Context.GetTimeManager()->SetLastDeltaTime(125.0f);
+        g_SceneNumber = -1;
+        g_LastSceneNumber = -1;
+        g_FadeManager = CFadeManager();
+        m_Manager.Init();
+        m_Debug.Take();
+    }
+    void TearDown() override {
+        m_Manager.OnCKReset();
+        g_SceneManager.OnCKReset();
+        g_PreloadManager.OnCKReset();
+        g_DynamicArray.clear();
+        g_ArrayManager.ResetArrayPointers();
+        g_NemoContext = nullptr;
+        g_SceneNumber = -1;
+        g_LastSceneNumber = -1;
+        g_FadeManager = CFadeManager();
+    }
+    // One frame: the scene manager's step, then the render's fade check.
+    void Step() {
+        m_Manager.Process();
+        g_FadeManager.CheckFinished();
+    }
+    // Steps until the change is over; the number of steps.
+    int Finish(int limit = 50) {
+        int steps = 0;
+        while (m_Manager.IsChangingScene() && steps < limit) {
+            Step();
+            ++steps;
+        }
+        return steps;
+    }
+    CKScene *Scene(const char *name) {
+        return static_cast<CKScene *>(m_Context.GetObjectByNameAndClass(name, CKCID_SCENE));
+    }
+
+    TempFolder m_Folder;
+    CurrentFolder m_Current{m_Folder.Path()};
+    DebugCapture m_Debug;
+    CKContext m_Context;
+    CKRenderContext *m_Render = nullptr;
+    CKLevel *m_Level = nullptr;
+    CKCamera *m_Menu = nullptr;
+    CKCamera *m_Perspective = nullptr;
+    CSceneManager m_Manager;
+};
+
+TEST(SceneNames, FiveDigitsAndTheSignOfMenuScenes) {
+    EXPECT_STREQ(SceneObjectName(21030).data(), "Scene21030");
+    EXPECT_STREQ(SceneObjectName(-3).data(), "Scene-0003");
+    EXPECT_STREQ(SceneCameraName(-3).data(), "Camera-0003");
+    EXPECT_STREQ(SceneCameraName(5).data(), "Camera00005");
+}
+
+TEST_F(SceneManagerTest, ChangeWithoutFadeStepsThroughEveryPhase) {
+    g_SceneNumber = 100;
+    m_Manager.StartSceneChange(false, false, 21030, false, false);
+    // The warp happened inside the request.
+    EXPECT_EQ(g_SceneNumber, 21030);
+    EXPECT_EQ(g_LastSceneNumber, 100);
+    EXPECT_EQ(m_Render->GetCurrentRenderOptions(), kRenderOptionsWarp);
+    EXPECT_EQ(m_Debug.Take(), "  Warping from 100 to 21030");
+    EXPECT_EQ(m_Manager.GetPhase(), 0);
+    EXPECT_TRUE(m_Manager.IsChangingScene());
+    EXPECT_FALSE(m_Manager.IsSceneLoaded());
+
+    struct After {
+        int phase;
+        bool loaded, ready;
+    } expected[] = {{1, false, false}, {2, true, false}, {3, true, false},
+                    {4, true, false},  {5, true, true},  {-1, true, true}};
+    std::string log;
+    for (const After &after : expected) {
+        Step();
+        SCOPED_TRACE(after.phase);
+        EXPECT_EQ(m_Manager.GetPhase(), after.phase);
+        EXPECT_EQ(m_Manager.IsSceneLoaded(), after.loaded);
+        EXPECT_EQ(m_Manager.IsSceneReady(), after.ready);
+        if (after.phase != -1) {
+            g_SceneManager = m_Manager;
+            EXPECT_EQ(GetSceneNumber(), -1);
+        }
+        log += m_Debug.Take();
+    }
+    g_SceneManager = m_Manager;
+    EXPECT_EQ(GetSceneNumber(), 21030);
+    ASSERT_EQ(log.substr(0, 1), ".");
+    EXPECT_EQ(log.substr(1, 23), "Loaded 'town.cmo', Time");
+    EXPECT_EQ(log.substr(log.size() - 5), "..Ok\n");
+
+    CKScene *scene = Scene("Scene21030");
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(m_Manager.GetSceneObject(), scene);
+    EXPECT_EQ(g_DynamicArray.size(), 5u);
+    EXPECT_EQ(m_Level->GetSceneCount(), 2);
+    EXPECT_EQ(m_Render->GetAttachedCamera(), m_Context.GetObjectByNameAndClass("Camera21030", CKCID_CAMERA));
+    EXPECT_EQ(m_Render->GetCurrentRenderOptions(), kRenderOptionsPlay);
+    EXPECT_EQ(m_Render->GetFogMode(), 3);
+    EXPECT_FLOAT_EQ(m_Render->GetFogStart(), 1.5f);
+    EXPECT_FLOAT_EQ(m_Render->GetFogEnd(), 40.0f);
+    EXPECT_EQ(m_Render->GetFogColor(), 0x102030u);
+    auto *fog = m_Context.GetObjectByNameAndClass("FogArray", CKCID_DATAARRAY);
+    EXPECT_EQ(scene->GetObjectFlags(fog), kSceneObjectFlags);
+    EXPECT_EQ(g_ArrayManager.IsSceneVisitedInternal(21030), 1);
+    EXPECT_TRUE(m_Manager.IsCMOLoaded());
+    EXPECT_FALSE(m_Manager.IsCMOLoaded());
+    g_SceneManager = CSceneManager();
+}
+
+TEST_F(SceneManagerTest, FadedChangeWaitsForTheFadeOutAndFadesInAtTheEnd) {
+    m_Manager.StartSceneChange(true, true, 21030, false, false);
+    EXPECT_EQ(m_Manager.GetFadeState(), 0);
+    EXPECT_EQ(g_SceneNumber, -1);
+    EXPECT_TRUE(g_FadeManager.IsFadeMusic());
+    // 300 ms at 125 ms a frame.
+    for (int frame = 0; frame < 2; ++frame) {
+        Step();
+        EXPECT_EQ(g_SceneNumber, -1);
+        EXPECT_EQ(m_Manager.GetPhase(), 0);
+    }
+    Step(); // reaches black; the render's check marks the fade finished
+    EXPECT_TRUE(g_FadeManager.IsBlack());
+    EXPECT_EQ(g_SceneNumber, -1);
+    Step();
+    EXPECT_EQ(g_SceneNumber, 21030);
+    EXPECT_EQ(m_Manager.GetFadeState(), 1);
+    EXPECT_EQ(m_Manager.GetPhase(), 1);
+    for (int frame = 0; frame < 5; ++frame) {
+        Step();
+    }
+    EXPECT_EQ(m_Manager.GetPhase(), 5);
+    EXPECT_EQ(m_Manager.GetFadeState(), 2);
+    EXPECT_FALSE(g_FadeManager.IsFinished());
+    EXPECT_TRUE(g_FadeManager.IsFadeMusic());
+    // 500 ms of fade-in, then one step ends the change.
+    EXPECT_EQ(Finish(), 5);
+    EXPECT_EQ(m_Manager.GetFadeState(), -1);
+    EXPECT_EQ(g_FadeManager.GetLevel(), 0.0f);
+}
+
+TEST_F(SceneManagerTest, FadeRequestOnABlackScreenWarpsAtOnceAndStillFadesIn) {
+    g_FadeManager.FadeOut(0.0f);
+    g_FadeManager.Update();
+    g_FadeManager.CheckFinished();
+    ASSERT_TRUE(g_FadeManager.IsBlack());
+    m_Manager.StartSceneChange(true, false, 21030, false, false);
+    EXPECT_EQ(g_SceneNumber, 21030);
+    EXPECT_EQ(m_Manager.GetFadeState(), 1);
+    for (int frame = 0; frame < 6; ++frame) {
+        Step();
+    }
+    EXPECT_EQ(m_Manager.GetFadeState(), 2);
+    EXPECT_TRUE(m_Manager.IsChangingScene());
+    Finish();
+    EXPECT_FALSE(m_Manager.IsChangingScene());
+}
+
+TEST_F(SceneManagerTest, RequestsDuringAChange) {
+    m_Manager.StartSceneChange(false, false, 21030, false, false);
+    Step();
+    m_Manager.StartSceneChange(false, false, 21030, true, false);
+    EXPECT_EQ(m_Manager.GetPhase(), 1);
+    EXPECT_EQ(g_LastSceneNumber, -1);
+    m_Debug.Take();
+    m_Manager.StartSceneChange(false, false, 21031, false, true);
+    EXPECT_EQ(m_Debug.Take(),
+              "Assert: CSceneManager::StartSceneChange: error: previous loading wasn't finished\n"
+              "  Warping from 21030 to 21031");
+    EXPECT_EQ(m_Manager.GetPhase(), 0);
+    EXPECT_TRUE(m_Manager.IsRestoreCompanion());
+    Finish();
+    EXPECT_EQ(g_SceneNumber, 21031);
+}
+
+TEST_F(SceneManagerTest, ReenteringALoadedSceneReusesItsComposition) {
+    m_Manager.StartSceneChange(false, false, 21030, false, false);
+    Finish();
+    m_Manager.IsCMOLoaded();
+    const auto loaded = g_DynamicArray;
+    m_Debug.Take();
+    m_Manager.StartSceneChange(false, false, 21031, false, false);
+    EXPECT_EQ(m_Manager.GetSceneObject(), Scene("Scene21031"));
+    Finish();
+    EXPECT_EQ(g_DynamicArray, loaded);
+    EXPECT_FALSE(m_Manager.IsCMOLoaded());
+    EXPECT_FALSE(m_Manager.IsLoadingScreenActive());
+    const std::string log = m_Debug.Take();
+    EXPECT_EQ(log.find("Loaded"), std::string::npos);
+    // The composition's camera of 21031 is not in its scene.
+    EXPECT_NE(
+        log.find("Assert: CSceneManager: Problem: the camera 'Camera21031' is not present in this scene\n"),
+        std::string::npos);
+}
+
+TEST_F(SceneManagerTest, ReloadDropsTheLoadedObjectsAndLoadsAgain) {
+    m_Manager.StartSceneChange(false, false, 21030, false, false);
+    Finish();
+    const auto first = g_DynamicArray;
+    m_Manager.StartSceneChange(false, false, 21031, true, false);
+    for (std::uint32_t id : first) {
+        EXPECT_EQ(m_Context.GetObject(id), nullptr);
+    }
+    Finish();
+    EXPECT_EQ(g_DynamicArray.size(), 5u);
+    EXPECT_NE(g_DynamicArray, first);
+    EXPECT_TRUE(m_Manager.IsCMOLoaded());
+}
+
+TEST_F(SceneManagerTest, SceneMergedInAStayingCompositionIsWarned) {
+    // The scene belongs to the base composition, not to the dynamic list.
+    auto *scene = static_cast<CKScene *>(m_Context.CreateObject(CKCID_SCENE, "Scene21030"));
+    m_Level->AddScene(scene);
+    m_Manager.StartSceneChange(false, false, 21030, true, false);
+    Finish();
+    EXPECT_NE(m_Debug.Take().find(
+                  "Assert: CSceneManager: Warning: the scene 21030 is merged in this CMO:\nNewGame and "
+                  "LoadGame won't reset I.C.!\n"),
+              std::string::npos);
+    EXPECT_EQ(m_Manager.GetSceneObject(), scene);
+    EXPECT_TRUE(g_DynamicArray.empty());
+}
+
+TEST_F(SceneManagerTest, MissingCompositionFallsBackToThePerspectiveView) {
+    m_Manager.StartSceneChange(false, false, 21040, false, false);
+    Step();
+    Step();
+    EXPECT_FALSE(m_Manager.IsChangingScene());
+    EXPECT_EQ(m_Render->GetAttachedCamera(), m_Perspective);
+    EXPECT_EQ(m_Render->GetCurrentRenderOptions(), kRenderOptionsPlay);
+    const auto console = m_Context.TakeConsoleLines();
+    ASSERT_FALSE(console.empty());
+    EXPECT_EQ(console.back(), "CSceneManager::DoPhase1: can't find the CMO containing the scene 21040");
+    EXPECT_EQ(g_ArrayManager.IsSceneVisitedInternal(21040), 0);
+}
+
+TEST_F(SceneManagerTest, CompositionWithoutTheSceneSkipsTheSetUp) {
+    m_Manager.StartSceneChange(false, false, 21050, false, false);
+    Step();
+    Step();
+    EXPECT_EQ(m_Manager.GetPhase(), 5);
+    EXPECT_NE(m_Debug.Take().find("Assert: GotoScene: Can't find the scene '21050' in this level\n"),
+              std::string::npos);
+    Step();
+    EXPECT_FALSE(m_Manager.IsChangingScene());
+    EXPECT_EQ(m_Render->GetAttachedCamera(), nullptr);
+    EXPECT_EQ(g_ArrayManager.IsSceneVisitedInternal(21050), 1);
+}
+
+TEST_F(SceneManagerTest, MenuScenesLoadNothingFlushTheCacheAndUseTheMenuCamera) {
+    const CK_ID sprite = m_Context.CreateObject(CKCID_SPRITE, "sc00001-0")->GetID();
+    g_PreloadManager.SetCacheSize(10);
+    g_PreloadManager.AddSpriteScene({1, 0, -1});
+    for (int scene : {-3, -4}) {
+        SCOPED_TRACE(scene);
+        m_Manager.StartSceneChange(false, false, scene, false, false);
+        EXPECT_EQ(Finish(), 6);
+        EXPECT_EQ(m_Render->GetAttachedCamera(), m_Menu);
+        EXPECT_TRUE(g_DynamicArray.empty());
+        EXPECT_EQ(m_Render->GetFogMode(), 0);
+    }
+    EXPECT_EQ(g_PreloadManager.GetCount(), 0);
+    EXPECT_EQ(m_Context.GetObject(sprite), nullptr);
+    EXPECT_EQ(m_Debug.Take().find("Loaded"), std::string::npos);
+}
+
+TEST_F(SceneManagerTest, AddObjectToSceneMarksTheObjectAndItsScripts) {
+    auto *holder = static_cast<CKBeObject *>(m_Context.CreateObject(CKCID_GROUP, "Holder"));
+    m_Manager.AddObjectToScene(holder); // no scene held: nothing
+    m_Manager.StartSceneChange(false, false, 21030, false, false);
+    Step();
+    Step();
+    CKScene *scene = m_Manager.GetSceneObject();
+    ASSERT_NE(scene, nullptr);
+    EXPECT_FALSE(scene->IsObjectHere(holder));
+    m_Manager.AddObjectToScene(nullptr);
+    m_Manager.AddObjectToScene(holder);
+    EXPECT_TRUE(scene->IsObjectHere(holder));
+    EXPECT_EQ(scene->GetObjectFlags(holder), kSceneObjectFlags);
+}
+
+TEST_F(SceneManagerTest, LoadingPictureAdvancesOnlyWhileActive) {
+    m_Manager.UpdateLoadingScreen();
+    EXPECT_EQ(m_Manager.GetLoadingPictureIndex(), 0);
+}
+
+TEST_F(SceneManagerTest, ResetSetsTheResetRenderOptions) {
+    m_Manager.StartSceneChange(false, false, 21030, false, false);
+    m_Manager.OnCKReset();
+    EXPECT_FALSE(m_Manager.IsChangingScene());
+    EXPECT_EQ(m_Manager.GetFadeState(), -1);
+    EXPECT_EQ(m_Render->GetCurrentRenderOptions(), kRenderOptionsReset);
+}
+
+} // namespace
