@@ -335,6 +335,21 @@ TEST_F(SceneManagerTest, MenuScenesLoadNothingFlushTheCacheAndUseTheMenuCamera) 
     EXPECT_EQ(m_Debug.Take().find("Loaded"), std::string::npos);
 }
 
+TEST_F(SceneManagerTest, LowMemoryMachinesFlushTheSpriteCacheAtEveryChange) {
+    const CK_ID sprite = m_Context.CreateObject(CKCID_SPRITE, "sc00001-0")->GetID();
+    g_PreloadManager.SetCacheSize(10);
+    g_PreloadManager.AddSpriteScene({1, 0, -1});
+    m_Manager.StartSceneChange(false, false, 21030, false, false);
+    Finish();
+    EXPECT_EQ(g_PreloadManager.GetCount(), 1);
+    g_LowMemory = true;
+    m_Manager.StartSceneChange(false, false, 21031, false, false);
+    Finish();
+    g_LowMemory = false;
+    EXPECT_EQ(g_PreloadManager.GetCount(), 0);
+    EXPECT_EQ(m_Context.GetObject(sprite), nullptr);
+}
+
 TEST_F(SceneManagerTest, AddObjectToSceneMarksTheObjectAndItsScripts) {
     auto *holder = static_cast<CKBeObject *>(m_Context.CreateObject(CKCID_GROUP, "Holder"));
     m_Manager.AddObjectToScene(holder); // no scene held: nothing
