@@ -6,6 +6,7 @@
 #include "engine/CKTimeManager.h"
 #include "plugin/characters/Nirelia.h"
 #include "plugin/framework/Globals.h"
+#include "plugin/framework/SceneManager.h"
 #include "plugin/media/Curve.h"
 #include "support/Capture.h"
 
@@ -140,6 +141,24 @@ TEST_F(PanManagerTest, FollowingWaitsForAScriptOffsetAndAScene) {
     g_SceneNumber = 11240;
     g_PanManager.FollowTarget(true);
     EXPECT_EQ(g_PanManager.GetScrollX(), 400.0f);
+}
+
+TEST_F(PanManagerTest, DuringASceneChangeOnlyTheImmediateFollowMoves) {
+    Curve("Curve11240", 0.0f, 10.0f);
+    g_PanManager.SetScene(11240, 1600, 600);
+    PlaceHeroine(10.0f);
+    Frame(20.0f);
+    g_SceneManager.StartSceneChange(false, false, 20000, false, false);
+    ASSERT_TRUE(g_SceneManager.IsChangingScene());
+    g_PanManager.Process();
+    EXPECT_EQ(g_PanManager.GetVelocityX(), 0.0f);
+    g_PanManager.FollowTarget(true);
+    EXPECT_EQ(g_PanManager.GetScrollX(), 800.0f);
+    g_SceneManager.OnCKReset();
+    ASSERT_FALSE(g_SceneManager.IsChangingScene());
+    g_PanManager.ScrollTo(0.0f, 0.0f, true);
+    g_PanManager.Process();
+    EXPECT_GT(g_PanManager.GetVelocityX(), 0.0f);
 }
 
 TEST_F(PanManagerTest, CoincidentCurvePointsAreNotFollowed) {
