@@ -4,7 +4,7 @@
 // prints each building block it registers, in registration order, as one JSON
 // object a line:
 //
-//   {"pos": 6, "name": "Morvane2 Boot", "description": "...", "category": "...",
+//   {"pos": 1, "name": "Morvane2 Boot", "description": "...", "category": "...",
 //    "guid": [a, b], "author_guid": [a, b], "author": "...", "version": 65536,
 //    "class_id": 19, "proto_flags": 1, "behavior_flags": 0,
 //    "inputs": ["Start"], "outputs": ["Ok"],
