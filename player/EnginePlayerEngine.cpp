@@ -137,7 +137,8 @@ CKRenderManager *CEnginePlayerEngine::RenderManager() const {
 }
 
 CKRenderContext *CEnginePlayerEngine::RenderContext() const {
-    // Looked up by id: clearing the context destroys it with every other object.
+    // Looked up by id: clearing the context destroys it with every other
+    // object, and the shut-down still asks for it afterwards.
     return m_Context != nullptr ? static_cast<CKRenderContext *>(m_Context->GetObject(m_RenderContextId))
                                 : nullptr;
 }
@@ -160,7 +161,9 @@ const PlayerDriverDescription *CEnginePlayerEngine::GetDriverDescription(int dri
         renderManager != nullptr ? renderManager->GetRenderDriverDescription(driver) : nullptr;
     if (desc == nullptr)
         return nullptr;
-    m_Driver = {desc->name, 0x20, {{800, 600, 16}, {800, 600, 32}}};
+    m_Driver = {desc->name, desc->capsFlags, {}};
+    for (const VxDisplayMode &mode : desc->displayModes)
+        m_Driver.modes.push_back({mode.width, mode.height, mode.bpp});
     return &m_Driver;
 }
 
@@ -313,10 +316,13 @@ bool CEnginePlayerEngine::HasCurrentLevel() {
 }
 
 void CEnginePlayerEngine::AttachRenderContextToLevel() {
-    // Levels hold no render contexts here: the player's is the one every level draws into.
-    if (CKRenderManager *renderManager = RenderManager();
-        renderManager != nullptr && RenderContext() != nullptr)
-        renderManager->SetPlayerRenderContext(RenderContext());
+    CKLevel *level = m_Context != nullptr ? m_Context->GetCurrentLevel() : nullptr;
+    CKRenderContext *renderContext = RenderContext();
+    if (level == nullptr || renderContext == nullptr)
+        return;
+    for (int i = level->GetRenderContextCount() - 1; i >= 0; --i)
+        level->RemoveRenderContext(level->GetRenderContext(i));
+    level->AddRenderContext(renderContext, true);
 }
 
 void CEnginePlayerEngine::LaunchDefaultScene() {
@@ -330,10 +336,11 @@ bool CEnginePlayerEngine::HasCurrentScene() {
 }
 
 void CEnginePlayerEngine::PrepareSceneBackground() {
-    // Scenes carry no background colour of their own here: it is the render
-    // context's clear colour.
-    if (CKRenderContext *renderContext = RenderContext())
-        renderContext->SetClearColor(0xFF000000);
+    CKLevel *level = m_Context != nullptr ? m_Context->GetCurrentLevel() : nullptr;
+    if (CKScene *scene = level != nullptr ? level->GetCurrentScene() : nullptr) {
+        scene->SetBackgroundColor(0);
+        scene->ApplyEnvironmentSettings();
+    }
 }
 
 void CEnginePlayerEngine::Play() {

@@ -141,6 +141,7 @@ CK_ID CKContext::AdoptObject(std::unique_ptr<CKObject> object, CK_CLASSID cid, s
     o->m_Name.assign(name);
     o->m_Flags = flags & ~CK_OBJECT_TOBEDELETED;
     m_Objects.push_back(std::move(object));
+    m_Live.insert(o);
     if (std::size_t(cid) >= m_ByClass.size())
         m_ByClass.resize(std::size_t(cid) + 1);
     m_ByClass[std::size_t(cid)].push_back(id);
@@ -244,7 +245,9 @@ std::vector<CKObject *> CKContext::GetObjectListByType(CK_CLASSID cid, bool deri
 }
 
 CKERROR CKContext::DestroyObject(CKObject *object) {
-    if (!object || GetObject(object->m_ID) != object)
+    // The pointer may be one the caller kept after the object was destroyed
+    // (by ClearAll, say): it is looked up before it is read.
+    if (!object || !m_Live.contains(object) || GetObject(object->m_ID) != object)
         return CKERR_INVALIDPARAMETER;
     CK_ID id = object->m_ID;
     return DestroyObjects(std::span<const CK_ID>(&id, 1));
@@ -284,6 +287,7 @@ CKERROR CKContext::DestroyObjects(std::span<const CK_ID> ids) {
         list.erase(std::find(list.begin(), list.end(), id));
         if (m_CurrentLevel == id)
             m_CurrentLevel = 0;
+        m_Live.erase(o);
         m_Deleted.push_back(std::move(m_Objects[id]));
         --m_LiveCount;
     }

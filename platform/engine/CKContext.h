@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class CKObject;
@@ -62,6 +63,8 @@ public:
     std::vector<CKObject *> GetObjectListByType(CK_CLASSID cid, bool derived) const;
     int GetObjectCount() const { return m_LiveCount; }
 
+    // An object that is already destroyed (a stale pointer or id) is left
+    // alone and reported with CKERR_INVALIDPARAMETER.
     CKERROR DestroyObject(CKObject *object);
     CKERROR DestroyObject(CK_ID id);
     CKERROR DestroyObjects(std::span<const CK_ID> ids);
@@ -161,6 +164,7 @@ private:
     std::vector<std::unique_ptr<CKObject>> m_Deleted; // destroyed during a frame, freed after it
     std::vector<std::vector<CK_ID>> m_ByClass;        // index = class id
     NameIndex m_ByName;
+    std::unordered_set<const CKObject *> m_Live; // lets a stale pointer be refused unread
     int m_LiveCount = 0;
 
     std::vector<std::unique_ptr<CKBaseManager>> m_Managers;

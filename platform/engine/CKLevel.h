@@ -7,6 +7,8 @@
 
 #include <vector>
 
+class CKRenderContext;
+
 class CKScene : public CKBeObject {
 public:
     using CKBeObject::CKBeObject;
@@ -36,6 +38,12 @@ public:
     float GetFogEnd() const { return m_FogEnd; }
     CKDWORD GetFogColor() const { return m_FogColor; }
 
+    // The colour render contexts clear to while the scene is shown; given to
+    // the current level's render contexts by ApplyEnvironmentSettings.
+    void SetBackgroundColor(CKDWORD argb) { m_BackgroundColor = argb; }
+    CKDWORD GetBackgroundColor() const { return m_BackgroundColor; }
+    void ApplyEnvironmentSettings();
+
     bool LoadData(const nlohmann::json &entry, CKCompositionReader &reader) override;
     void ResolveData(const nlohmann::json &entry, CKCompositionReader &reader) override;
     void SaveData(nlohmann::json &entry, CKCompositionWriter &writer) const override;
@@ -49,6 +57,7 @@ private:
     int m_FogMode = 0;
     float m_FogStart = 1.0f, m_FogEnd = 100.0f;
     CKDWORD m_FogColor = 0;
+    CKDWORD m_BackgroundColor = 0xFF000000u;
 };
 
 // Activity and reset options of scene changes.
@@ -91,6 +100,13 @@ public:
     // Applies a pending SetNextActiveScene; called by the behaviour manager.
     void ApplyNextActiveScene();
 
+    // The render contexts the level draws into; the main one comes first.
+    CKERROR AddRenderContext(CKRenderContext *renderContext, bool main = false);
+    CKERROR RemoveRenderContext(CKRenderContext *renderContext);
+    int GetRenderContextCount() const;
+    // Null out of range.
+    CKRenderContext *GetRenderContext(int index) const;
+
     void PreDelete() override;
     bool LoadData(const nlohmann::json &entry, CKCompositionReader &reader) override;
     void ResolveData(const nlohmann::json &entry, CKCompositionReader &reader) override;
@@ -104,6 +120,7 @@ private:
     bool m_HasNext = false;
     CKDWORD m_NextActivity = 0, m_NextReset = 0;
     std::vector<CK_ID> m_Scenes;
+    mutable std::vector<CK_ID> m_RenderContexts; // destroyed ones are dropped when read
 };
 
 class CKGroup : public CKBeObject {

@@ -66,9 +66,13 @@ CKRenderContext *CKRenderManager::CreateRenderContext(int width, int height) {
     return rc;
 }
 
-void CKRenderManager::DestroyRenderContext(CKRenderContext *renderContext) {
-    if (renderContext)
-        m_Context->DestroyObject(renderContext);
+CKERROR CKRenderManager::DestroyRenderContext(CKRenderContext *renderContext) {
+    // Compared with the live ones before it is read: the caller's pointer may
+    // outlive the context (ClearAll destroys render contexts too).
+    for (CK_ID id : m_Contexts)
+        if (m_Context->GetObject(id) == renderContext)
+            return m_Context->DestroyObject(id);
+    return CKERR_INVALIDPARAMETER;
 }
 
 int CKRenderManager::GetRenderContextCount() const {

@@ -12,8 +12,23 @@
 
 class CKRenderContext;
 
+// Capability flags of a render driver.
+inline constexpr CKDWORD CK_DRIVER_CAPS_HARDWARE = 0x20;    // rasterises in hardware
+inline constexpr CKDWORD CK_DRIVER_CAPS_HARDWARE_TL = 0x40; // transforms and lights in hardware too
+
+struct VxDisplayMode {
+    int width = 0;
+    int height = 0;
+    int bpp = 0;
+    int refreshRate = 0;
+};
+
 struct VxDriverDesc {
     std::string name = "Software frame buffer";
+    // The frame buffer stands in for an accelerated card, so the game takes it.
+    CKDWORD capsFlags = CK_DRIVER_CAPS_HARDWARE;
+    std::vector<VxDisplayMode> displayModes{{640, 480, 16, 60}, {640, 480, 32, 60},  {800, 600, 16, 60},
+                                            {800, 600, 32, 60}, {1024, 768, 16, 60}, {1024, 768, 32, 60}};
     std::vector<int> textureFormats{1, 4, 6, 7}; // video formats the driver takes
     int maxTextureWidth = 2048;
     int maxTextureHeight = 2048;
@@ -37,7 +52,9 @@ public:
 
     // A new render context of the size (the first one becomes the player's).
     CKRenderContext *CreateRenderContext(int width = 800, int height = 600);
-    void DestroyRenderContext(CKRenderContext *renderContext);
+    // CKERR_INVALIDPARAMETER, and nothing done, for a render context that is
+    // not (or no longer) one of this manager's.
+    CKERROR DestroyRenderContext(CKRenderContext *renderContext);
     int GetRenderContextCount() const;
     CKRenderContext *GetRenderContext(int index) const;
     CKRenderContext *GetPlayerRenderContext() const;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 CK_REGISTER_ABSTRACT_CLASS(CKSound, CKCID_SOUND, CKCID_BEOBJECT, "Sound");
 CK_REGISTER_CLASS(CKWaveSound, CKCID_WAVESOUND, CKCID_SOUND, "Wave Sound");
@@ -46,6 +47,32 @@ CKERROR CKWaveSound::Create(bool streaming, std::string_view fileName) {
     SetPitch(m_Pitch);
     ApplyVolume();
     return result;
+}
+
+CKERROR CKWaveSound::Create(int type, const CKWaveFormat &format, std::span<const std::byte> pcm) {
+    constexpr int kMaxChannels = 8;
+    if (format.bitsPerSample != 16 || format.sampleRate <= 0 || format.channels <= 0 ||
+        format.channels > kMaxChannels)
+        return CKERR_INVALIDPARAMETER;
+    const std::size_t frameBytes = static_cast<std::size_t>(format.channels) * sizeof(std::int16_t);
+    if (pcm.size() % frameBytes != 0 || pcm.size() / frameBytes > static_cast<std::size_t>(kVxMaxSoundFrames))
+        return CKERR_INVALIDPARAMETER;
+    auto data = std::make_shared<VxSoundData>();
+    data->sampleRate = format.sampleRate;
+    data->channels = format.channels;
+    data->samples.resize(pcm.size() / sizeof(std::int16_t));
+    if (!pcm.empty())
+        std::memcpy(data->samples.data(), pcm.data(), pcm.size());
+    m_Streamed = false;
+    m_FileName.clear();
+    m_Paused = false;
+    SetType(type);
+    const VxSound3DBuffer settings = *m_Source->Get3DBuffer();
+    m_Source = std::make_unique<VxSoundBuffer>(std::move(data));
+    *m_Source->Get3DBuffer() = settings;
+    SetPitch(m_Pitch);
+    ApplyVolume();
+    return CK_OK;
 }
 
 float CKWaveSound::GetSoundLength() const {

@@ -6,7 +6,9 @@
 #include "engine/VxMath.h"
 #include "engine/VxSoundBuffer.h"
 
+#include <cstddef>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -43,6 +45,10 @@ public:
     // that is missing or is not a sound gives an error and leaves the sound
     // empty: it plays nothing, lasts 0 ms and is never playing.
     CKERROR Create(bool streaming, std::string_view fileName);
+    // Makes the sound of that type from a copy of PCM in memory (16 bits per
+    // sample, whole frames of the format's channels). A format the buffers
+    // cannot hold gives CKERR_INVALIDPARAMETER and leaves the sound as it was.
+    CKERROR Create(int type, const CKWaveFormat &format, std::span<const std::byte> pcm);
     bool IsStreamed() const { return m_Streamed; }
     bool HasData() const { return m_Source->GetBufferBytes() != 0; }
 

@@ -23,14 +23,10 @@ std::unique_ptr<CSoundBackend> MakeEngineSoundBackend(CKContext *) {
 
 namespace {
 
-// The camera the render context draws through, once the engine's render
-// contexts carry one.
-template <class RenderContext> CKCamera *AttachedCamera(RenderContext *renderContext) {
-    if constexpr (requires { renderContext->GetAttachedCamera(); }) {
-        return renderContext ? renderContext->GetAttachedCamera() : nullptr;
-    } else {
-        return nullptr;
-    }
+// The camera the player's render context draws through; none before a
+// script attaches one.
+CKCamera *AttachedCamera(const CKRenderContext *renderContext) {
+    return renderContext ? renderContext->GetAttachedCamera() : nullptr;
 }
 
 // A view of an engine buffer; the duplicate kind gives its buffer back to the
@@ -169,9 +165,15 @@ public:
     bool LoadWaveFile(CKWaveSound *wave, std::string_view fileName, bool streamed) override {
         return wave->Create(streamed, fileName) == CK_OK && wave->HasData();
     }
-    // The engine's wave sounds are made from files only.
-    bool CreateWaveSound(CKWaveSound *, int, const WaveFormat &, std::span<const std::byte>) override {
-        return false;
+    bool CreateWaveSound(CKWaveSound *wave, int type, const WaveFormat &format,
+                         std::span<const std::byte> pcm) override {
+        CKWaveFormat engineFormat;
+        engineFormat.sampleRate = format.sampleRate;
+        engineFormat.channels = format.channels;
+        engineFormat.bitsPerSample = format.bitsPerSample;
+        engineFormat.blockAlign = format.channels * format.bitsPerSample / 8;
+        engineFormat.bytesPerSecond = format.sampleRate * engineFormat.blockAlign;
+        return wave->Create(type, engineFormat, pcm) == CK_OK;
     }
     bool IsWaveStreamed(CKWaveSound *wave) const override { return wave->IsStreamed(); }
     WaveFormat GetWaveFormat(CKWaveSound *wave) const override {
@@ -216,9 +218,9 @@ public:
         return position > 0 ? static_cast<std::uint32_t>(position) : 0u;
     }
     bool IsWavePaused(CKWaveSound *wave) const override { return wave->IsPaused(); }
-    // Placement of engine-played waves waits for the engine's 3D entities;
-    // positional sounds play through their own buffers, placed by the game.
-    void PositionWave(CKWaveSound *, CK3dEntity *) override {}
+    void PositionWave(CKWaveSound *wave, CK3dEntity *entity) override {
+        wave->PositionSound(entity, nullptr, nullptr, false);
+    }
     CSoundBuffer *GetWaveSource(CKWaveSound *wave) override {
         VxSoundBuffer *source = wave->GetSource();
         if (!source) {

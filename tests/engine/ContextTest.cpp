@@ -146,6 +146,23 @@ TEST(Context, DestroyedIdsGiveNullAndAreNotReused) {
     EXPECT_EQ(TestBase::s_Destroyed, 2);
 }
 
+TEST(Context, DestroyingAnObjectTwiceByItsPointerIsRefused) {
+    // The second call gets a pointer to freed memory: it must be refused
+    // without being read (the sanitizer build catches any read).
+    CKContext ctx;
+    TestBase::s_Destroyed = 0;
+    CKObject *a = ctx.CreateObject(kTestBase, "A");
+    CKObject *keep = ctx.CreateObject(kTestBase, "Keep");
+    ASSERT_EQ(ctx.DestroyObject(a), CK_OK);
+    EXPECT_EQ(ctx.DestroyObject(a), CKERR_INVALIDPARAMETER);
+
+    CKObject *b = ctx.CreateObject(kTestBase, "B");
+    ctx.ClearAll();
+    EXPECT_EQ(ctx.DestroyObject(b), CKERR_INVALIDPARAMETER);
+    EXPECT_EQ(ctx.DestroyObject(keep), CKERR_INVALIDPARAMETER);
+    EXPECT_EQ(TestBase::s_Destroyed, 3);
+}
+
 TEST(Context, ConsoleIsCaptured) {
     CKContext ctx;
     ctx.OutputToConsole("hello", true);

@@ -1,5 +1,6 @@
 #include "engine/CK2dEntity.h"
 #include "engine/CKContext.h"
+#include "engine/CKLevel.h"
 #include "engine/CKMaterial.h"
 #include "engine/CKPathManager.h"
 #include "engine/CKRenderContext.h"
@@ -426,6 +427,52 @@ TEST_F(Render, VideoSurfacesTileThePicture) {
     reinterpret_cast<std::uint16_t *>(desc.image)[0] = 0xF800; // red at (512, 256)
     sprite->UnlockVideoSurface(5);
     EXPECT_EQ(sprite->RasterView().pixels[256 * 600 + 512], 0xFFFF0000u);
+}
+
+TEST(RenderManager, RenderContextDestroyedByClearAllIsNotDestroyedAgain) {
+    // The player's shut-down clears the context, then destroys its render
+    // context through the render manager with the pointer it kept.
+    CKContext context;
+    CKRenderManager *renderManager = context.GetRenderManager();
+    CKRenderContext *rc = renderManager->CreateRenderContext(64, 48);
+    ASSERT_NE(rc, nullptr);
+    context.ClearAll();
+    EXPECT_EQ(renderManager->GetRenderContextCount(), 0);
+    EXPECT_EQ(renderManager->DestroyRenderContext(rc), CKERR_INVALIDPARAMETER);
+    EXPECT_EQ(renderManager->DestroyRenderContext(nullptr), CKERR_INVALIDPARAMETER);
+
+    CKRenderContext *live = renderManager->CreateRenderContext(64, 48);
+    EXPECT_EQ(renderManager->DestroyRenderContext(live), CK_OK);
+    EXPECT_EQ(renderManager->DestroyRenderContext(live), CKERR_INVALIDPARAMETER);
+}
+
+TEST(RenderManager, LevelRenderContextsTakeTheCurrentScenesBackground) {
+    CKContext context;
+    CKRenderManager *renderManager = context.GetRenderManager();
+    CKRenderContext *a = renderManager->CreateRenderContext(16, 16);
+    CKRenderContext *b = renderManager->CreateRenderContext(16, 16);
+    auto *level = CKCast<CKLevel>(context.CreateObject(CKCID_LEVEL, "Level"), CKCID_LEVEL);
+    auto *scene = CKCast<CKScene>(context.CreateObject(CKCID_SCENE, "Scene"), CKCID_SCENE);
+    context.SetCurrentLevel(level);
+    EXPECT_EQ(level->AddRenderContext(a), CK_OK);
+    EXPECT_EQ(level->AddRenderContext(b, true), CK_OK);
+    EXPECT_EQ(level->AddRenderContext(nullptr), CKERR_INVALIDPARAMETER);
+    ASSERT_EQ(level->GetRenderContextCount(), 2);
+    EXPECT_EQ(level->GetRenderContext(0), b); // the main one first
+    EXPECT_EQ(level->GetRenderContext(1), a);
+    EXPECT_EQ(level->GetRenderContext(2), nullptr);
+
+    EXPECT_EQ(scene->GetBackgroundColor(), 0xFF000000u);
+    scene->SetBackgroundColor(0xFF808080u);
+    scene->ApplyEnvironmentSettings();
+    EXPECT_EQ(a->GetClearColor(), 0xFF808080u);
+    EXPECT_EQ(b->GetClearColor(), 0xFF808080u);
+
+    EXPECT_EQ(level->RemoveRenderContext(a), CK_OK);
+    EXPECT_EQ(level->RemoveRenderContext(a), CKERR_NOTFOUND);
+    renderManager->DestroyRenderContext(b);
+    EXPECT_EQ(level->GetRenderContextCount(), 0);
+    scene->ApplyEnvironmentSettings(); // nothing left to colour
 }
 
 } // namespace

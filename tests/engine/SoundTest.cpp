@@ -193,6 +193,46 @@ TEST(SoundVolume, GainToHundredthsOfDecibel) {
 
 namespace {
 
+TEST_F(Sound, WaveMadeFromPcmInMemory) {
+    auto *wave = CKCast<CKWaveSound>(m_Context.CreateObject(CKCID_WAVESOUND, "made"), CKCID_WAVESOUND);
+    const std::vector<std::int16_t> pcm = Tone(2205, 2); // 100 ms at 22050 Hz
+    CKWaveFormat format;
+    format.sampleRate = 22050;
+    format.channels = 2;
+    ASSERT_EQ(wave->Create(kWaveSoundPoint, format, std::as_bytes(std::span(pcm))), CK_OK);
+    EXPECT_EQ(wave->GetType(), kWaveSoundPoint);
+    EXPECT_FLOAT_EQ(wave->GetSoundLength(), 100.0f);
+    CKWaveFormat read;
+    wave->GetSoundFormat(read);
+    EXPECT_EQ(read.sampleRate, 22050);
+    EXPECT_EQ(read.channels, 2);
+    const void *first = nullptr;
+    std::uint32_t firstBytes = 0;
+    ASSERT_TRUE(wave->GetSource()->Lock(0, 0, &first, &firstBytes, nullptr, nullptr, kSoundLockEntireBuffer));
+    ASSERT_EQ(firstBytes, pcm.size() * 2);
+    EXPECT_EQ(std::memcmp(first, pcm.data(), firstBytes), 0);
+    wave->Play();
+    Manager()->Advance(100.0f);
+    EXPECT_FALSE(wave->IsPlaying());
+
+    // Formats the buffers cannot hold leave the sound as it was.
+    struct Case {
+        int rate, channels, bits;
+        std::size_t bytes;
+    };
+    for (const Case c : {Case{22050, 2, 8, 8}, Case{0, 1, 16, 8}, Case{22050, 0, 16, 8},
+                         Case{22050, 9, 16, 18}, Case{22050, 2, 16, 6}}) {
+        CKWaveFormat bad;
+        bad.sampleRate = c.rate;
+        bad.channels = c.channels;
+        bad.bitsPerSample = c.bits;
+        const std::vector<std::byte> bytes(c.bytes);
+        EXPECT_EQ(wave->Create(kWaveSoundBackground, bad, bytes), CKERR_INVALIDPARAMETER)
+            << c.rate << " " << c.channels << " " << c.bits << " " << c.bytes;
+        EXPECT_FLOAT_EQ(wave->GetSoundLength(), 100.0f);
+    }
+}
+
 // The context's frame steps the sounds by the time manager's frame time.
 TEST_F(Sound, ContextFramesAdvanceSounds) {
     CKWaveSound *wave = NewWave("door", "door.wav");

@@ -2,14 +2,22 @@
 // the engine's frame time.
 #if __has_include("engine/CKSound.h")
 
+#include "engine/CK3dEntity.h"
+#include "engine/CKAll.h"
+#include "engine/CKBehavior.h"
+#include "engine/CKBehaviorPrototype.h"
 #include "engine/CKContext.h"
 #include "engine/CKPathManager.h"
+#include "engine/CKRenderContext.h"
+#include "engine/CKRenderManager.h"
 #include "engine/CKSound.h"
 #include "engine/CKSoundManager.h"
 #include "engine/CKTimeManager.h"
 #include "plugin/framework/Globals.h"
+#include "plugin/framework/blocks/Blocks.h"
 #include "plugin/media/MorvaneSound.h"
 #include "plugin/media/MorvaneSoundManager.h"
+#include "plugin/media/SoundBackend.h"
 #include "shared/GameOptions.h"
 #include "support/Capture.h"
 #include "support/MediaFiles.h"
@@ -18,6 +26,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 
 namespace testing_support {
 namespace {
@@ -161,6 +171,113 @@ TEST_F(EngineSoundTest, MissingSoundFallsBackToSilence) {
     ASSERT_NE(wave, nullptr);
     EXPECT_STREQ(wave->GetName(), "silence");
     EXPECT_EQ(g_SoundManager.LoadSound("nowhere", true, false), nullptr);
+}
+
+// The player's frames: it only sets the time manager's frame time and runs
+// the context; the engine moves the sounds on by itself.
+TEST_F(EngineSoundTest, EngineFramesEndSoundsWithoutTheHostAdvancingThem) {
+    CKWaveSound *click = g_SoundManager.LoadSound("click.wav", false, false);
+    ASSERT_NE(click, nullptr);
+    auto *once = new CMorvaneSound;
+    once->Init(click, 0, 0, false, true, nullptr, false, true);
+    g_SoundManager.AddSound(once);
+    context.Play();
+    int frames = 0;
+    while (g_SoundManager.HasSound(once) && frames < 50) {
+        context.GetTimeManager()->SetLastDeltaTime(20.0f);
+        context.Process();
+        g_SoundManager.Process();
+        ++frames;
+    }
+    EXPECT_EQ(frames, 5);
+}
+
+TEST_F(EngineSoundTest, SoundsArePlacedRelativeToTheRenderContextsCamera) {
+    std::unique_ptr<CSoundBackend> backend = MakeEngineSoundBackend(&context);
+    ASSERT_NE(backend, nullptr);
+    auto *entity = CKCast<CK3dEntity>(context.CreateObject(CKCID_3DENTITY, "door"), CKCID_3DENTITY);
+    SoundVector relative{};
+    EXPECT_FALSE(backend->HasCurrentCamera()); // no render context yet
+    CKRenderContext *renderContext = context.GetRenderManager()->CreateRenderContext(64, 48);
+    ASSERT_NE(renderContext, nullptr);
+    EXPECT_FALSE(backend->HasCurrentCamera());
+    EXPECT_FALSE(backend->GetCameraRelativePosition(entity, relative));
+
+    auto *camera = CKCast<CKCamera>(context.CreateObject(CKCID_CAMERA, "view"), CKCID_CAMERA);
+    const VxVector eye(0, 0, -10);
+    camera->SetPosition(&eye);
+    renderContext->AttachViewpointToCamera(camera);
+    EXPECT_TRUE(backend->HasCurrentCamera());
+    const VxVector at(3, 1, 0);
+    entity->SetPosition(&at);
+    ASSERT_TRUE(backend->GetCameraRelativePosition(entity, relative));
+    EXPECT_FLOAT_EQ(relative.x, 3.0f);
+    EXPECT_FLOAT_EQ(relative.y, 1.0f);
+    EXPECT_FLOAT_EQ(relative.z, 10.0f);
+
+    // A positioned sound follows its entity on the engine wave too.
+    CKWaveSound *wave = g_SoundManager.LoadSound("click", true, false);
+    ASSERT_NE(wave, nullptr);
+    backend->PositionWave(wave, entity);
+    EXPECT_EQ(wave->GetAttachedEntity(), entity);
+}
+
+class EngineRemoveMP3BlankTest : public EngineSoundTest {
+protected:
+    // The block on a wave loaded from a file of these samples.
+    CKBehavior *BlockOn(const char *name, const std::vector<std::int16_t> &samples, int channels) {
+        const auto bytes = EncodeWav(samples, 22050, channels);
+        folder.Write(std::string("Sounds/") + name + ".wav", std::string(bytes.begin(), bytes.end()));
+        target = CKCast<CKWaveSound>(context.CreateObject(CKCID_WAVESOUND, name), CKCID_WAVESOUND);
+        EXPECT_EQ(target->Create(false, std::string(name) + ".wav"), CK_OK);
+        target->SetLoopMode(true);
+        m_Declaration.reset(FillBehaviorRemoveMP3BlankDecl());
+        CKBehaviorPrototype *proto = m_Declaration->GetProto();
+        auto *script = static_cast<CKBehavior *>(context.CreateObject(CKCID_BEHAVIOR, "Script"));
+        script->SetFlags(script->GetFlags() | CKBEHAVIOR_SCRIPT);
+        auto *block = static_cast<CKBehavior *>(context.CreateObject(CKCID_BEHAVIOR, proto->GetName()));
+        block->InitFromPrototype(proto);
+        script->AddSubBehavior(block);
+        script->SetOwner(target);
+        block->ActivateInput(0);
+        return block;
+    }
+    static std::vector<std::int16_t> Pcm(CKWaveSound *wave) {
+        const void *first = nullptr;
+        std::uint32_t bytes = 0;
+        if (!wave->GetSource()->Lock(0, 0, &first, &bytes, nullptr, nullptr, kSoundLockEntireBuffer))
+            return {};
+        std::vector<std::int16_t> samples(bytes / 2);
+        std::memcpy(samples.data(), first, bytes);
+        return samples;
+    }
+
+    CKWaveSound *target = nullptr;
+    std::unique_ptr<CKObjectDeclaration> m_Declaration;
+};
+
+TEST_F(EngineRemoveMP3BlankTest, CopiesTheHeardPartIntoANewEngineWave) {
+    const std::vector<std::int16_t> source = {0, 5, -300, 1000, 20, -2000, 356, 0};
+    CKBehavior *block = BlockOn("voice", source, 1);
+    EXPECT_EQ(block->Execute(0), CKBR_OK);
+    EXPECT_TRUE(block->IsOutputActive(0));
+    CKWaveSound *copy = Wave("voice_New");
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(Pcm(copy), (std::vector<std::int16_t>{1000, 20, -2000}));
+    EXPECT_EQ(Pcm(target), source);
+    EXPECT_TRUE(copy->GetLoopMode());
+    CKWaveFormat format;
+    copy->GetSoundFormat(format);
+    EXPECT_EQ(format.sampleRate, 22050);
+    EXPECT_EQ(format.channels, 1);
+}
+
+TEST_F(EngineRemoveMP3BlankTest, QuietWaveGivesOneSample) {
+    CKBehavior *block = BlockOn("hush", {3, -3, 0, 356, -356, 1}, 1);
+    EXPECT_EQ(block->Execute(0), CKBR_OK);
+    CKWaveSound *copy = Wave("hush_New");
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(Pcm(copy).size(), 1u);
 }
 
 } // namespace

@@ -1,0 +1,118 @@
+// The player's engine binding over the real engine: the render driver's
+// capability flags and display modes come from the engine's driver
+// description (so a test can describe a card the player must refuse or run at
+// 16 bits); the level and scene steps of the composition load and shut-down.
+
+#include "player/EnginePlayerEngine.h"
+
+#include "engine/CKContext.h"
+#include "engine/CKLevel.h"
+#include "engine/CKRenderContext.h"
+#include "engine/CKRenderManager.h"
+#include "os/HeadlessWindow.h"
+#include "os/Window.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class EngineDriverTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(m_Engine.StartUp(), 0);
+        ASSERT_EQ(m_Engine.CreateContext(nullptr), 0);
+        m_RenderManager = m_Engine.Context()->GetRenderManager();
+        ASSERT_NE(m_RenderManager, nullptr);
+    }
+    void TearDown() override {
+        m_Engine.CloseContext();
+        m_Engine.Shutdown();
+    }
+
+    CEnginePlayerEngine m_Engine;
+    CKRenderManager *m_RenderManager = nullptr;
+};
+
+TEST_F(EngineDriverTest, TheStandInDriverIsAcceleratedAndOffers800x600At32Bits) {
+    const PlayerDriverDescription *driver = m_Engine.GetDriverDescription(0);
+    ASSERT_NE(driver, nullptr);
+    EXPECT_EQ(driver->description, m_RenderManager->GetRenderDriverDescription(0)->name);
+    EXPECT_NE(driver->capsFlags & 0x60u, 0u);
+    bool has32 = false;
+    for (const PlayerDisplayMode &mode : driver->modes)
+        has32 = has32 || (mode.width == 800 && mode.height == 600 && mode.bpp == 32);
+    EXPECT_TRUE(has32);
+    EXPECT_EQ(m_Engine.GetDriverDescription(1), nullptr);
+}
+
+TEST_F(EngineDriverTest, ConfiguredCapabilitiesAndModesReachThePlayer) {
+    VxDriverDesc weak = *m_RenderManager->GetRenderDriverDescription(0);
+    weak.name = "Old card";
+    weak.capsFlags = 0;
+    weak.displayModes = {{800, 600, 16, 60}, {1024, 768, 32, 75}};
+    ASSERT_TRUE(m_RenderManager->SetRenderDriverDescription(0, weak));
+
+    const PlayerDriverDescription *driver = m_Engine.GetDriverDescription(0);
+    ASSERT_NE(driver, nullptr);
+    EXPECT_EQ(driver->description, "Old card");
+    EXPECT_EQ(driver->capsFlags, 0u);
+    ASSERT_EQ(driver->modes.size(), 2u);
+    EXPECT_EQ(driver->modes[0].width, 800);
+    EXPECT_EQ(driver->modes[0].bpp, 16);
+    EXPECT_EQ(driver->modes[1].height, 768);
+    EXPECT_EQ(driver->modes[1].bpp, 32);
+
+    weak.capsFlags = CK_DRIVER_CAPS_HARDWARE_TL;
+    weak.displayModes.clear();
+    ASSERT_TRUE(m_RenderManager->SetRenderDriverDescription(0, weak));
+    driver = m_Engine.GetDriverDescription(0);
+    ASSERT_NE(driver, nullptr);
+    EXPECT_EQ(driver->capsFlags, 0x40u);
+    EXPECT_TRUE(driver->modes.empty());
+}
+
+std::intptr_t PlainWindowProcedure(os::Window *window, std::uint32_t message, std::uintptr_t wParam,
+                                   std::intptr_t lParam) {
+    return os::DefWindowProc(window, message, wParam, lParam);
+}
+
+TEST_F(EngineDriverTest, LevelTakesThePlayersRenderContextAndTheSceneClearsToBlack) {
+    os::SetWindowBackend(std::make_unique<os::HeadlessWindowBackend>());
+    os::RegisterWindowClass("EngineDriverTest", PlainWindowProcedure);
+    std::unique_ptr<os::Window> window =
+        os::CreateWindow("EngineDriverTest", "test", os::WindowStyle::Popup, 0, 0, 64, 48, nullptr);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(m_Engine.CreateRenderContext(window.get(), 0, {0, 0, 64, 48}, false, 0, -1, -1, 0));
+
+    CKContext *context = m_Engine.Context();
+    auto *level = CKCast<CKLevel>(context->CreateObject(CKCID_LEVEL, "Level"), CKCID_LEVEL);
+    auto *scene = CKCast<CKScene>(context->CreateObject(CKCID_SCENE, "Room"), CKCID_SCENE);
+    context->SetCurrentLevel(level);
+    level->AddScene(scene);
+    CKRenderContext *other = m_RenderManager->CreateRenderContext(32, 32);
+    level->AddRenderContext(other);
+    scene->SetBackgroundColor(0xFF808080u);
+
+    m_Engine.AttachRenderContextToLevel();
+    CKRenderContext *player = m_RenderManager->GetPlayerRenderContext();
+    ASSERT_EQ(level->GetRenderContextCount(), 1);
+    EXPECT_EQ(level->GetRenderContext(0), player);
+    EXPECT_NE(player, other);
+
+    player->SetClearColor(0xFFFFFFFFu);
+    m_Engine.LaunchDefaultScene();
+    level->LaunchScene(scene);
+    ASSERT_TRUE(m_Engine.HasCurrentScene());
+    m_Engine.PrepareSceneBackground();
+    EXPECT_EQ(scene->GetBackgroundColor(), 0u);
+    EXPECT_EQ(player->GetClearColor(), 0u);
+
+    // The shut-down order: clearing the context takes the render context with
+    // it; destroying it afterwards is a no-op.
+    m_Engine.Reset();
+    m_Engine.ClearAll();
+    EXPECT_FALSE(m_Engine.HasRenderContext());
+    m_Engine.DestroyRenderContext();
+}
+
+} // namespace
