@@ -427,11 +427,14 @@ void CKContext::OutputToConsole(CKSTRING text, bool beep) {
 }
 
 void CKContext::OutputToConsoleEx(CKSTRING format, ...) {
-    char buffer[1024];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(buffer, sizeof buffer, format ? format : "", args);
-    va_end(args);
+    // A null format writes an empty line.
+    char buffer[1024] = "";
+    if (format) {
+        va_list args;
+        va_start(args, format);
+        std::vsnprintf(buffer, sizeof buffer, format, args);
+        va_end(args);
+    }
     OutputToConsole(buffer, false);
 }
 
