@@ -6,13 +6,14 @@
 #include "plugin/framework/StringFile.h"
 #include "tools/tables/TableSources.h"
 
+#include "support/GameTables.h"
+
 #include "engine/CKAll.h"
 #include "os/Debugger.h"
 #include "os/Paths.h"
 
 #include <benchmark/benchmark.h>
 
-#include <initializer_list>
 #include <string>
 
 namespace {
@@ -73,35 +74,12 @@ void BM_ReadStringFile(benchmark::State &state) {
 }
 BENCHMARK(BM_ReadStringFile);
 
-// The thirteen tables, empty, as the composition brings them.
-void CreateTables(CKContext &context) {
-    auto table = [&context](const char *name, std::initializer_list<CK_ARRAYTYPE> columns) {
-        auto *array = static_cast<CKDataArray *>(context.CreateObject(CKCID_DATAARRAY, name));
-        for (CK_ARRAYTYPE type : columns)
-            array->InsertColumn(-1, type, "c");
-    };
-    constexpr CK_ARRAYTYPE I = CKARRAYTYPE_INT, F = CKARRAYTYPE_FLOAT, S = CKARRAYTYPE_STRING;
-    table("GameStateArray", {S, I});
-    table("PersoArray", {S, I, I, I});
-    table("ConceptArray", {S, I, I, I});
-    table("ItemArray", {S, I, I});
-    table("DialogArray", {S});
-    table("ExpressionArray", {S});
-    table("SceneArray", {I, I, I, I, I});
-    table("AnimDialogArray", {I, S, I});
-    table("TextArray", {S, S});
-    table("SceneNodeArray", {I, F});
-    table("ScenePanArray", {I, I, I, I, I, I, I});
-    table("AreaArray", {S});
-    table("CinematicArray", {S, I, I});
-}
-
 // The boot-time load into the engine tables (the string file is absent here).
 void BM_GlobalArrayLoad(benchmark::State &state) {
     os::SetDebugEcho(false);
     const std::vector<std::uint8_t> bytes = tables::EncodeGlobalLists(RealisticGlobalLists());
     CKContext context;
-    CreateTables(context);
+    testing_support::CreateGameTables(context);
     g_NemoContext = &context;
     CArrayManager manager;
     for (auto _ : state) {
@@ -120,7 +98,7 @@ BENCHMARK(BM_GlobalArrayLoad)->Unit(benchmark::kMicrosecond);
 // 10,000, in mixed case.
 void BM_GetGameString(benchmark::State &state) {
     CKContext context;
-    CreateTables(context);
+    testing_support::CreateGameTables(context);
     g_NemoContext = &context;
     CKDataArray *texts = game_table::FindTable(&context, "TextArray");
     const std::vector<tables::StringEntry> strings = RealisticStrings(10000);

@@ -6,12 +6,11 @@
 
 #include "engine/CKAll.h"
 #include "os/Debugger.h"
+#include "support/GameTables.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <initializer_list>
-#include <utility>
 
 namespace {
 
@@ -19,25 +18,7 @@ CKContext *TablesContext() {
     static CKContext *context = [] {
         os::SetDebugEcho(false);
         auto *created = new CKContext("fuzz");
-        auto table = [created](const char *name, std::initializer_list<CK_ARRAYTYPE> columns) {
-            auto *array = static_cast<CKDataArray *>(created->CreateObject(CKCID_DATAARRAY, name));
-            for (CK_ARRAYTYPE type : columns)
-                array->InsertColumn(-1, type, "c");
-        };
-        constexpr CK_ARRAYTYPE I = CKARRAYTYPE_INT, F = CKARRAYTYPE_FLOAT, S = CKARRAYTYPE_STRING;
-        table("GameStateArray", {S, I});
-        table("PersoArray", {S, I, I, I});
-        table("ConceptArray", {S, I, I, I});
-        table("ItemArray", {S, I, I});
-        table("DialogArray", {S});
-        table("ExpressionArray", {S});
-        table("SceneArray", {I, I, I, I, I});
-        table("AnimDialogArray", {I, S, I});
-        table("TextArray", {S, S});
-        table("SceneNodeArray", {I, F});
-        table("ScenePanArray", {I, I, I, I, I, I, I});
-        table("AreaArray", {S});
-        table("CinematicArray", {S, I, I});
+        testing_support::CreateGameTables(*created);
         return created;
     }();
     return context;
