@@ -212,6 +212,8 @@ CKERROR CKContext::LoadFromText(std::string_view text, std::vector<CKObject *> *
     std::vector<Parsed> parsed;
     parsed.reserve(objs->size());
     for (const json &e : *objs) {
+        if (m_LoadingCallback)
+            m_LoadingCallback(CK_LOADING_PROGRESS);
         if (!e.is_object()) {
             err = "every object must be a JSON object";
             return CKERR_INVALIDFILE;

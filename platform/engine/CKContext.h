@@ -125,6 +125,13 @@ public:
         m_AutoLoadModes[3] = materials;
     }
     int GetAutomaticLoadMode(int kind) const { return kind >= 0 && kind < 4 ? m_AutoLoadModes[kind] : -1; }
+    // Called while a composition is read, once per object entry with reason
+    // CK_LOADING_PROGRESS, so the host can keep a loading picture and its
+    // sounds going; the objects are not in the context yet. Null removes it.
+    using LoadingCallback = int (*)(int reason);
+    static constexpr int CK_LOADING_PROGRESS = 1;
+    void SetLoadingCallback(LoadingCallback callback) { m_LoadingCallback = callback; }
+    LoadingCallback GetLoadingCallback() const { return m_LoadingCallback; }
     // Saves the objects (behaviours hear "pre-save" and "post-save").
     CKERROR Save(CKSTRING fileName, const std::vector<CKObject *> &objects);
     std::string SaveToText(const std::vector<CKObject *> &objects);
@@ -145,6 +152,7 @@ public:
 
 private:
     int m_AutoLoadModes[4] = {-1, -1, -1, -1};
+    LoadingCallback m_LoadingCallback = nullptr;
     struct NameHash {
         using is_transparent = void;
         std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>()(s); }

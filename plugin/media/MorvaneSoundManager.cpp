@@ -2,6 +2,7 @@
 
 #include "plugin/framework/SceneManager.h"
 
+#include "engine/CKContext.h"
 #include "os/Clock.h"
 #include "plugin/framework/Globals.h"
 #include "plugin/media/MorvaneSound.h"
@@ -37,6 +38,8 @@ CMorvaneSoundManager::~CMorvaneSoundManager() = default;
 void CMorvaneSoundManager::SetContext(CKContext *context) {
     g_EngineBackend = MakeEngineSoundBackend(context);
     SetSoundBackend(g_EngineBackend.get());
+    if (context)
+        context->SetLoadingCallback(SoundLoadingCallback);
 }
 
 void CMorvaneSoundManager::Init() {

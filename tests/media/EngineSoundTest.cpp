@@ -73,6 +73,10 @@ protected:
     CKContext context;
 };
 
+TEST_F(EngineSoundTest, HandingOverTheContextInstallsTheLoadingCallback) {
+    EXPECT_EQ(context.GetLoadingCallback(), &SoundLoadingCallback);
+}
+
 TEST_F(EngineSoundTest, MusicChangeFadesOutThenInOnTheEngineClock) {
     g_SoundManager.PlayMusic("TrackA", true);
     CKWaveSound *a = Wave("tracka");
