@@ -27,6 +27,10 @@ void OnFree(const volatile void *) {}
 const int g_Hooked = __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree);
 } // namespace
 #else
+// The replacements pair malloc with free themselves; GCC cannot see that.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
 void *operator new(std::size_t size) {
     if (g_Counting)
         ++g_Allocations;

@@ -77,7 +77,9 @@ TEST_F(DebugLogTest, OverlongMessagesAreCutButKeepTheirLineEnd) {
     EXPECT_EQ(assertLine.rfind("Assert: xxx", 0), 0u);
 
     std::string logLine = log.substr(assertLine.size(), kDebugLogLineMax);
-    EXPECT_EQ(logLine, std::string(kDebugLogLineMax - 1, 'x') + "\n");
+    std::string cutLine(kDebugLogLineMax, 'x');
+    cutLine.back() = '\n';
+    EXPECT_EQ(logLine, cutLine);
 
     // Text that did not end its line is cut without inventing a line end.
     EXPECT_EQ(log.substr(2 * kDebugLogLineMax), std::string(kDebugLogLineMax, 'x'));

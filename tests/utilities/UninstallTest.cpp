@@ -18,15 +18,23 @@ using os::RegistryRoot;
 
 constexpr const char *kFileExts = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\FileExts";
 
+// Built with += rather than operator+, which GCC 12 at -O2 misreads as an overflow.
+std::string FileExtKey(const char *extension) {
+    std::string key = kFileExts;
+    key += '\\';
+    key += extension;
+    return key;
+}
+
 void SetHandler(const char *extension, const char *handler, const char *previous) {
-    std::string key = std::string(kFileExts) + "\\" + extension;
+    const std::string key = FileExtKey(extension);
     os::WriteRegistryValue(RegistryRoot::CurrentUser, key, "Application", handler);
     if (previous)
         os::WriteRegistryValue(RegistryRoot::CurrentUser, key, "VistcapOld", previous);
 }
 
 std::optional<std::string> Handler(const char *extension, const char *name = "Application") {
-    return os::ReadRegistryValue(RegistryRoot::CurrentUser, std::string(kFileExts) + "\\" + extension, name);
+    return os::ReadRegistryValue(RegistryRoot::CurrentUser, FileExtKey(extension), name);
 }
 
 TEST(Uninstall, RemovesWhatTheInstallationMade) {
