@@ -25,4 +25,8 @@ std::optional<std::vector<std::uint8_t>> ReadFileHead(const std::filesystem::pat
 bool WriteFileAtomic(const std::filesystem::path &path, std::span<const std::uint8_t> bytes);
 bool WriteFileAtomic(const std::filesystem::path &path, std::string_view text);
 
+// The lines of a text file's content, without their "\n" or "\r\n" ends; a
+// last line without an end is kept, an empty text gives no line.
+std::vector<std::string> SplitLines(std::string_view text);
+
 } // namespace os

@@ -30,22 +30,6 @@ fs::path PendingFile() {
     return MachineFolder() / "pending-restart.txt";
 }
 
-std::vector<std::string> Lines(const std::string &text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines.push_back(std::move(line));
-        start = end + 1;
-    }
-    return lines;
-}
-
 } // namespace
 
 fs::path MachineFolder() {
@@ -100,7 +84,7 @@ void SetDeleteAtRestartAvailable(bool available) {
 
 std::vector<fs::path> PendingRestartDeletions() {
     std::vector<fs::path> paths;
-    for (const std::string &line : Lines(ReadTextFile(PendingFile()).value_or("")))
+    for (const std::string &line : SplitLines(ReadTextFile(PendingFile()).value_or("")))
         if (!line.empty())
             paths.emplace_back(line);
     return paths;
@@ -116,7 +100,7 @@ void SimulateRestart() {
     if (!ini)
         return;
     bool inRename = false;
-    for (const std::string &line : Lines(*ini)) {
+    for (const std::string &line : SplitLines(*ini)) {
         if (!line.empty() && line[0] == '[')
             inRename = line == "[rename]" || line == "[Rename]";
         else if (inRename && line.rfind("NUL=", 0) == 0)

@@ -121,14 +121,7 @@ bool PostProcessMessage(int pid, const PostedMessage &message) {
 
 std::vector<PostedMessage> ReadProcessMessages(int pid) {
     std::vector<PostedMessage> messages;
-    std::string text = ReadTextFile(Mailbox(pid)).value_or("");
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string line = text.substr(start, end - start);
-        start = end + 1;
+    for (const std::string &line : SplitLines(ReadTextFile(Mailbox(pid)).value_or(""))) {
         unsigned message = 0;
         unsigned long long wParam = 0;
         long long lParam = 0;

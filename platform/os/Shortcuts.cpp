@@ -38,13 +38,7 @@ std::optional<Shortcut> ReadShortcut(const std::filesystem::path &linkPath) {
     if (text.rfind(kMagic, 0) != 0)
         return std::nullopt;
     Shortcut shortcut;
-    std::size_t start = kMagic.size();
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string line = text.substr(start, end - start);
-        start = end + 1;
+    for (const std::string &line : SplitLines(std::string_view(text).substr(kMagic.size()))) {
         std::size_t equals = line.find('=');
         if (equals == std::string::npos)
             continue;

@@ -38,6 +38,14 @@ TEST(Files, MissingFilesAndFoldersReadAsNothing) {
     EXPECT_FALSE(os::ReadFile(folder.Path()).has_value());
 }
 
+TEST(Files, SplitLinesDropsBothLineEndsAndKeepsALastLineWithoutOne) {
+    using Lines = std::vector<std::string>;
+    EXPECT_EQ(os::SplitLines(""), Lines{});
+    EXPECT_EQ(os::SplitLines("a\r\n\nb"), (Lines{"a", "", "b"}));
+    EXPECT_EQ(os::SplitLines("a\n"), Lines{"a"});
+    EXPECT_EQ(os::SplitLines("\r"), Lines{""});
+}
+
 TEST(Clock, DrivenClockMovesOnlyWhenAdvancedOrSlept) {
     testing_support::DrivenClock clock(1000);
     EXPECT_EQ(os::GetTickCount(), 1000u);

@@ -429,17 +429,7 @@ void DeleteFileAtReboot(const char *path) {
     constexpr std::size_t kSectionBytes = 16384;
     fs::path ini = os::WindowsFolder() / "WININIT.INI";
     std::string text = os::ReadTextFile(ini).value_or("");
-    std::vector<std::string> lines;
-    for (std::size_t start = 0; start < text.size();) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines.push_back(line);
-        start = end + 1;
-    }
+    std::vector<std::string> lines = os::SplitLines(text);
     std::size_t section = lines.size(), insertAt = lines.size();
     for (std::size_t i = 0; i < lines.size(); ++i)
         if (os::EqualsNoCase(lines[i], "[rename]")) {
