@@ -2,8 +2,8 @@
 // 2D layer the post-sprite callback adds to each rendered frame.
 
 #include "plugin/framework/Boot.h"
-#include "plugin/framework/Globals.h"
 #include "plugin/framework/RenderCallbacks.h"
+#include "plugin/framework/core/Globals.h"
 
 #include "engine/CKAll.h"
 #include "engine/CKRenderContext.h"

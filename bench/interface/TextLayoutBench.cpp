@@ -1,7 +1,7 @@
 // Text layout: the tooltip, captioned buttons and the subtitles lay text out
 // again whenever it changes, up to once a frame.
 
-#include "plugin/framework/Globals.h"
+#include "plugin/framework/core/Globals.h"
 #include "plugin/interface/JapaneseFont.h"
 #include "plugin/interface/MorvaneFont.h"
 #include "plugin/interface/TextStatic.h"

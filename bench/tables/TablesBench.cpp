@@ -1,9 +1,9 @@
 // Boot-time loading of the game tables and the per-frame string lookups.
-#include "plugin/framework/ArrayManager.h"
-#include "plugin/framework/GameTable.h"
-#include "plugin/framework/GlobalListsFile.h"
-#include "plugin/framework/Globals.h"
-#include "plugin/framework/StringFile.h"
+#include "plugin/framework/core/Globals.h"
+#include "plugin/framework/tables/ArrayManager.h"
+#include "plugin/framework/tables/GameTable.h"
+#include "plugin/framework/tables/GlobalListsFile.h"
+#include "plugin/framework/tables/StringFile.h"
 #include "tools/tables/TableSources.h"
 
 #include "support/GameTables.h"

@@ -1,5 +1,5 @@
 // The string file reader over arbitrary bytes.
-#include "plugin/framework/StringFile.h"
+#include "plugin/framework/tables/StringFile.h"
 
 #include <cstddef>
 #include <cstdint>

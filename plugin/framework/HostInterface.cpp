@@ -1,10 +1,10 @@
 #include "plugin/framework/HostInterface.h"
 
-#include "plugin/framework/ArrayManager.h"
-#include "plugin/framework/Globals.h"
 #include "plugin/framework/PathManager.h"
 #include "plugin/framework/SceneManager.h"
 #include "plugin/framework/SubTitle.h"
+#include "plugin/framework/core/Globals.h"
+#include "plugin/framework/tables/ArrayManager.h"
 #include "plugin/media/BinkManager.h"
 #include "plugin/media/MorvaneSoundManager.h"
 #include "shared/DebugLog.h"

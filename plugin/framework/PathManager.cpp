@@ -5,9 +5,9 @@
 #include "os/Paths.h"
 #include "os/Volumes.h"
 #include "os/Window.h"
-#include "plugin/framework/ArrayManager.h"
-#include "plugin/framework/Globals.h"
 #include "plugin/framework/HostInterface.h"
+#include "plugin/framework/core/Globals.h"
+#include "plugin/framework/tables/ArrayManager.h"
 #include "shared/DebugLog.h"
 
 #include <cstdlib>

@@ -1,10 +1,10 @@
 #include "plugin/framework/RenderCallbacks.h"
 
-#include "plugin/framework/ArrayManager.h"
 #include "plugin/framework/Boot.h"
-#include "plugin/framework/DialogReactor.h"
-#include "plugin/framework/Globals.h"
 #include "plugin/framework/UserInputManager.h"
+#include "plugin/framework/core/Globals.h"
+#include "plugin/framework/dialogue/DialogReactor.h"
+#include "plugin/framework/tables/ArrayManager.h"
 #include "plugin/interface/FadeManager.h"
 #include "plugin/interface/InGameMenuManager.h"
 #include "plugin/interface/InterfaceManager.h"

@@ -1,9 +1,9 @@
 #include "plugin/framework/UserInputManager.h"
 
-#include "plugin/framework/ArrayManager.h"
-#include "plugin/framework/Globals.h"
 #include "plugin/framework/HostInterface.h"
 #include "plugin/framework/SceneManager.h"
+#include "plugin/framework/core/Globals.h"
+#include "plugin/framework/tables/ArrayManager.h"
 #include "plugin/interface/CellphoneManager.h"
 #include "plugin/interface/InterfaceManager.h"
 #include "plugin/interface/NotepadManager.h"

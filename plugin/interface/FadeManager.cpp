@@ -1,6 +1,6 @@
 #include "plugin/interface/FadeManager.h"
 
-#include "plugin/framework/Globals.h"
+#include "plugin/framework/core/Globals.h"
 
 #include "engine/CKContext.h"
 #include "engine/CKTimeManager.h"

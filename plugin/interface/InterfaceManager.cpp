@@ -1,8 +1,8 @@
 #include "plugin/interface/InterfaceManager.h"
 
-#include "plugin/framework/ArrayManager.h"
-#include "plugin/framework/Globals.h"
 #include "plugin/framework/UserInputManager.h"
+#include "plugin/framework/core/Globals.h"
+#include "plugin/framework/tables/ArrayManager.h"
 #include "plugin/interface/InGameMenuManager.h"
 #include "plugin/interface/MainMenuManager.h"
 #include "plugin/interface/MorvaneFont.h"

@@ -1,6 +1,6 @@
 #include "plugin/media/MorvaneSound.h"
 
-#include "plugin/framework/Globals.h"
+#include "plugin/framework/core/Globals.h"
 #include "plugin/media/SoundRules.h"
 #include "shared/DebugLog.h"
 #include "shared/GameOptions.h"

@@ -4,7 +4,7 @@
 
 #include "engine/CKContext.h"
 #include "os/Clock.h"
-#include "plugin/framework/Globals.h"
+#include "plugin/framework/core/Globals.h"
 #include "plugin/media/MorvaneSound.h"
 #include "plugin/media/SoundBackend.h"
 #include "plugin/media/SoundRules.h"

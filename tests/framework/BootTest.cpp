@@ -1,6 +1,6 @@
 #include "plugin/framework/Boot.h"
-#include "plugin/framework/Globals.h"
 #include "plugin/framework/blocks/Blocks.h"
+#include "plugin/framework/core/Globals.h"
 
 #include "plugin/characters/Nirelia.h"
 #include "plugin/characters/PersoManager.h"

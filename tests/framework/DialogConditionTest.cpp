@@ -1,7 +1,7 @@
-#include "plugin/framework/DialogCondition.h"
+#include "plugin/framework/dialogue/DialogCondition.h"
 
 #include "DialogTables.h"
-#include "plugin/framework/ByteReader.h"
+#include "plugin/framework/tables/ByteReader.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // global table manager for the life of the fixture.
 
 #include "TableFixtures.h"
-#include "plugin/framework/ArrayManager.h"
-#include "plugin/framework/Globals.h"
+#include "plugin/framework/core/Globals.h"
+#include "plugin/framework/tables/ArrayManager.h"
 #include "support/Capture.h"
 #include "support/GameTables.h"
 #include "support/TempFolder.h"

@@ -1,11 +1,11 @@
-#include "plugin/framework/Dialog.h"
+#include "plugin/framework/dialogue/Dialog.h"
 
 #include "DialogTables.h"
-#include "plugin/framework/ByteReader.h"
-#include "plugin/framework/DialogCondition.h"
-#include "plugin/framework/DialogLine.h"
-#include "plugin/framework/DialogReaction.h"
-#include "plugin/framework/DialogReactor.h"
+#include "plugin/framework/dialogue/DialogCondition.h"
+#include "plugin/framework/dialogue/DialogLine.h"
+#include "plugin/framework/dialogue/DialogReaction.h"
+#include "plugin/framework/dialogue/DialogReactor.h"
+#include "plugin/framework/tables/ByteReader.h"
 #include "support/DialogFile.h"
 
 #include "os/Files.h"

@@ -1,5 +1,5 @@
 #include "plugin/framework/Boot.h"
-#include "plugin/framework/Globals.h"
+#include "plugin/framework/core/Globals.h"
 
 #include "engine/CK3dEntity.h"
 #include "engine/CKAll.h"

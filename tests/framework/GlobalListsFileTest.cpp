@@ -1,4 +1,4 @@
-#include "plugin/framework/GlobalListsFile.h"
+#include "plugin/framework/tables/GlobalListsFile.h"
 
 #include "TableFixtures.h"
 

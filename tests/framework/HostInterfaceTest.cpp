@@ -1,8 +1,8 @@
 #include "plugin/framework/HostInterface.h"
 
 #include "TableFixtures.h"
-#include "plugin/framework/ArrayManager.h"
-#include "plugin/framework/Globals.h"
+#include "plugin/framework/core/Globals.h"
+#include "plugin/framework/tables/ArrayManager.h"
 #include "plugin/media/MorvaneSoundManager.h"
 #include "shared/GameOptions.h"
 #include "support/Capture.h"

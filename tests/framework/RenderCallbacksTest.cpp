@@ -1,7 +1,7 @@
 #include "plugin/framework/RenderCallbacks.h"
 #include "plugin/framework/Boot.h"
-#include "plugin/framework/Globals.h"
 #include "plugin/framework/UserInputManager.h"
+#include "plugin/framework/core/Globals.h"
 #include "plugin/interface/InterfaceManager.h"
 
 #include "engine/CKAll.h"

@@ -1,4 +1,4 @@
-#include "plugin/framework/StringFile.h"
+#include "plugin/framework/tables/StringFile.h"
 
 #include <gtest/gtest.h>
 

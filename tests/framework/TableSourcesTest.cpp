@@ -1,6 +1,6 @@
 #include "tools/tables/TableSources.h"
 
-#include "plugin/framework/StringFile.h"
+#include "plugin/framework/tables/StringFile.h"
 
 #include <gtest/gtest.h>
 

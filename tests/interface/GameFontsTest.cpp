@@ -6,8 +6,8 @@
 #include "os/Glyphs.h"
 #include "support/GameTables.h"
 
-#include "plugin/framework/ArrayManager.h"
 #include "plugin/framework/SubTitle.h"
+#include "plugin/framework/tables/ArrayManager.h"
 #include "plugin/interface/InterfaceManager.h"
 #include "plugin/interface/JapaneseFont.h"
 #include "plugin/interface/MorvaneFont.h"

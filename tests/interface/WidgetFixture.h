@@ -2,7 +2,7 @@
 // An engine context with the player render context (800 x 600, recording its
 // draw calls), installed as the game's context, for the widget tests.
 
-#include "plugin/framework/Globals.h"
+#include "plugin/framework/core/Globals.h"
 
 #include "engine/CKContext.h"
 #include "engine/CKPathManager.h"

@@ -5,8 +5,8 @@
 #include "engine/CKRenderManager.h"
 #include "engine/CKTimeManager.h"
 #include "plugin/characters/Nirelia.h"
-#include "plugin/framework/Globals.h"
 #include "plugin/framework/SceneManager.h"
+#include "plugin/framework/core/Globals.h"
 #include "plugin/media/Curve.h"
 #include "support/Capture.h"
 

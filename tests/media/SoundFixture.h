@@ -6,7 +6,7 @@
 
 #include "engine/CKContext.h"
 #include "os/Random.h"
-#include "plugin/framework/Globals.h"
+#include "plugin/framework/core/Globals.h"
 #include "plugin/media/MorvaneSound.h"
 #include "plugin/media/MorvaneSoundManager.h"
 #include "shared/GameOptions.h"

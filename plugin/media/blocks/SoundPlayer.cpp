@@ -2,8 +2,8 @@
 // or fire-and-forget; follows "Gain" every frame and fires "Sound finish" once
 // the sound is gone.
 
-#include "plugin/framework/Globals.h"
 #include "plugin/framework/blocks/Blocks.h"
+#include "plugin/framework/core/Globals.h"
 #include "plugin/media/MorvaneSound.h"
 #include "plugin/media/MorvaneSoundManager.h"
 #include "plugin/media/SoundBackend.h"

@@ -1,4 +1,4 @@
-#include "plugin/framework/DialogReactor.h"
+#include "plugin/framework/dialogue/DialogReactor.h"
 
 CDialogReactor g_DialogReactor;
 

@@ -1,6 +1,6 @@
-#include "plugin/framework/GlobalListsFile.h"
+#include "plugin/framework/tables/GlobalListsFile.h"
 
-#include "plugin/framework/ByteReader.h"
+#include "plugin/framework/tables/ByteReader.h"
 
 namespace {
 

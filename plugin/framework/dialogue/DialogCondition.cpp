@@ -1,7 +1,7 @@
-#include "plugin/framework/DialogCondition.h"
+#include "plugin/framework/dialogue/DialogCondition.h"
 
-#include "plugin/framework/ArrayManager.h"
-#include "plugin/framework/ByteReader.h"
+#include "plugin/framework/tables/ArrayManager.h"
+#include "plugin/framework/tables/ByteReader.h"
 #include "shared/DebugLog.h"
 
 CDialogConditionEvaluator g_DialogConditionEvaluator;

@@ -1,10 +1,10 @@
-#include "plugin/framework/ArrayManager.h"
+#include "plugin/framework/tables/ArrayManager.h"
 
-#include "plugin/framework/GameTable.h"
-#include "plugin/framework/GlobalListsFile.h"
-#include "plugin/framework/Globals.h"
 #include "plugin/framework/HostInterface.h"
-#include "plugin/framework/StringFile.h"
+#include "plugin/framework/core/Globals.h"
+#include "plugin/framework/tables/GameTable.h"
+#include "plugin/framework/tables/GlobalListsFile.h"
+#include "plugin/framework/tables/StringFile.h"
 #include "plugin/interface/InventoryManager.h"
 
 #include "engine/CKAll.h"

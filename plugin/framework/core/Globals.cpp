@@ -1,4 +1,4 @@
-#include "plugin/framework/Globals.h"
+#include "plugin/framework/core/Globals.h"
 
 #include "engine/CK3dEntity.h"
 #include "engine/CKAll.h"

@@ -1,4 +1,4 @@
-#include "plugin/framework/GameTable.h"
+#include "plugin/framework/tables/GameTable.h"
 
 #include "engine/CKContext.h"
 #include "engine/CKDataArray.h"

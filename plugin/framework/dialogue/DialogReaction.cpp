@@ -1,7 +1,7 @@
-#include "plugin/framework/DialogReaction.h"
+#include "plugin/framework/dialogue/DialogReaction.h"
 
-#include "plugin/framework/ByteReader.h"
-#include "plugin/framework/DialogReactor.h"
+#include "plugin/framework/dialogue/DialogReactor.h"
+#include "plugin/framework/tables/ByteReader.h"
 #include "shared/DebugLog.h"
 
 bool IsDialogReactionType(std::int32_t type) {

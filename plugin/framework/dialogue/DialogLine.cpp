@@ -1,7 +1,7 @@
-#include "plugin/framework/DialogLine.h"
+#include "plugin/framework/dialogue/DialogLine.h"
 
-#include "plugin/framework/ArrayManager.h"
-#include "plugin/framework/ByteReader.h"
+#include "plugin/framework/tables/ArrayManager.h"
+#include "plugin/framework/tables/ByteReader.h"
 #include "shared/DebugLog.h"
 
 #include "os/Paths.h"
