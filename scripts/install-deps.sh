@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-    build-essential cmake ninja-build clang libclang-rt-14-dev
+    build-essential cmake ninja-build clang clang-format libclang-rt-14-dev
     libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core
     nlohmann-json3-dev libstb-dev libsndfile1-dev libfreetype-dev libpng-dev
 )

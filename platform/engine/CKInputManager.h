@@ -6,7 +6,6 @@
 
 #include <array>
 
-
 inline constexpr int CKINPUT_KEYCOUNT = 256;
 inline constexpr int CKINPUT_MOUSEBUTTONS = 4;
 

@@ -317,7 +317,6 @@ bool VxRect::Clip(const VxRect &r) {
 
 // ---- Processor ------------------------------------------------------------------
 
-
 namespace {
 int g_ProcessorMHz = 0;
 }
