@@ -394,99 +394,6 @@ void CKLight::SaveData(nlohmann::json &entry, CKCompositionWriter &writer) const
     entry["color"] = {m_Color[0], m_Color[1], m_Color[2], m_Color[3]};
 }
 
-bool CKAnimation::LoadData(const nlohmann::json &entry, CKCompositionReader &reader) {
-    if (!CKBeObject::LoadData(entry, reader) || !reader.ReadFloat(entry, "length", m_Length) ||
-        !reader.ReadFloat(entry, "fps", m_FrameRate))
-        return false;
-    if (m_Length < 0.0f || m_FrameRate <= 0.0f)
-        return reader.Fail("an animation needs a length of 0 or more and a frame rate above 0");
-    return true;
-}
-
-void CKAnimation::SaveData(nlohmann::json &entry, CKCompositionWriter &writer) const {
-    CKBeObject::SaveData(entry, writer);
-    entry["length"] = m_Length;
-    entry["fps"] = m_FrameRate;
-}
-
-CKERROR CKCharacter::AddBodyPart(CKBodyPart *part) {
-    if (!part || std::find(m_BodyParts.begin(), m_BodyParts.end(), part->GetID()) != m_BodyParts.end())
-        return CKERR_INVALIDPARAMETER;
-    m_BodyParts.push_back(part->GetID());
-    if (!part->GetParent())
-        part->SetParent(this, true);
-    return CK_OK;
-}
-
-int CKCharacter::GetBodyPartCount() const {
-    return int(m_BodyParts.size());
-}
-
-CKBodyPart *CKCharacter::GetBodyPart(int index) const {
-    if (index < 0 || std::size_t(index) >= m_BodyParts.size())
-        return nullptr;
-    return CKCast<CKBodyPart>(m_Context->GetObject(m_BodyParts[std::size_t(index)]), CKCID_BODYPART);
-}
-
-CKERROR CKCharacter::AddAnimation(CKAnimation *animation) {
-    if (!animation ||
-        std::find(m_Animations.begin(), m_Animations.end(), animation->GetID()) != m_Animations.end())
-        return CKERR_INVALIDPARAMETER;
-    m_Animations.push_back(animation->GetID());
-    return CK_OK;
-}
-
-int CKCharacter::GetAnimationCount() const {
-    return int(m_Animations.size());
-}
-
-CKAnimation *CKCharacter::GetAnimation(int index) const {
-    if (index < 0 || std::size_t(index) >= m_Animations.size())
-        return nullptr;
-    return CKCast<CKAnimation>(m_Context->GetObject(m_Animations[std::size_t(index)]), CKCID_ANIMATION);
-}
-
-bool CKCharacter::LoadData(const nlohmann::json &entry, CKCompositionReader &reader) {
-    if (!CK3dEntity::LoadData(entry, reader))
-        return false;
-    for (const char *key : {"bodyparts", "animations"}) {
-        auto it = entry.find(key);
-        if (it == entry.end())
-            continue;
-        if (!it->is_array())
-            return reader.Fail(std::string("\"") + key + "\" must be a list of object ids");
-        for (const auto &r : *it)
-            if (!reader.CheckRef(r, key[0] == 'b' ? CKCID_BODYPART : CKCID_ANIMATION, key))
-                return false;
-    }
-    return true;
-}
-
-void CKCharacter::ResolveData(const nlohmann::json &entry, CKCompositionReader &reader) {
-    CK3dEntity::ResolveData(entry, reader);
-    if (auto it = entry.find("bodyparts"); it != entry.end())
-        for (const auto &r : *it) // the file gives their parents itself
-            if (CKObject *part = reader.Resolve(r);
-                part && std::find(m_BodyParts.begin(), m_BodyParts.end(), part->GetID()) == m_BodyParts.end())
-                m_BodyParts.push_back(part->GetID());
-    if (auto it = entry.find("animations"); it != entry.end())
-        for (const auto &r : *it)
-            AddAnimation(static_cast<CKAnimation *>(reader.Resolve(r)));
-}
-
-void CKCharacter::SaveData(nlohmann::json &entry, CKCompositionWriter &writer) const {
-    CK3dEntity::SaveData(entry, writer);
-    nlohmann::json parts = nlohmann::json::array(), anims = nlohmann::json::array();
-    for (int i = 0; i < GetBodyPartCount(); ++i)
-        if (auto r = writer.Ref(GetBodyPart(i)); !r.is_null())
-            parts.push_back(r);
-    for (int i = 0; i < GetAnimationCount(); ++i)
-        if (auto r = writer.Ref(GetAnimation(i)); !r.is_null())
-            anims.push_back(r);
-    entry["bodyparts"] = parts;
-    entry["animations"] = anims;
-}
-
 CK_REGISTER_CLASS(CK3dEntity, CKCID_3DENTITY, CKCID_RENDEROBJECT, "3D Entity");
 CK_REGISTER_CLASS(CK3dObject, CKCID_3DOBJECT, CKCID_3DENTITY, "3D Object");
 CK_REGISTER_CLASS(CKCamera, CKCID_CAMERA, CKCID_3DENTITY, "Camera");
@@ -495,7 +402,3 @@ static const CKClassRegistrar g_TargetCameraRegistrar{
 CK_REGISTER_CLASS(CKLight, CKCID_LIGHT, CKCID_3DENTITY, "Light");
 static const CKClassRegistrar g_TargetLightRegistrar{
     CKClassDesc{CKCID_TARGETLIGHT, CKCID_LIGHT, "Target Light", &CKMakeObject<CKLight>}};
-CK_REGISTER_CLASS(CKCharacter, CKCID_CHARACTER, CKCID_3DENTITY, "Character");
-CK_REGISTER_CLASS(CKBodyPart, CKCID_BODYPART, CKCID_3DOBJECT, "Body Part");
-CK_REGISTER_ABSTRACT_CLASS(Animation, CKCID_ANIMATION, CKCID_SCENEOBJECT, "Animation");
-CK_REGISTER_CLASS(CKKeyedAnimation, CKCID_KEYEDANIMATION, CKCID_ANIMATION, "Keyed Animation");

@@ -2,12 +2,14 @@
 // Everything of the engine's core in one include.
 
 #include "engine/CK3dEntity.h"
+#include "engine/CKAnimation.h"
 #include "engine/CKAttributeManager.h"
 #include "engine/CKBaseManager.h"
 #include "engine/CKBeObject.h"
 #include "engine/CKBehavior.h"
 #include "engine/CKBehaviorManager.h"
 #include "engine/CKBehaviorPrototype.h"
+#include "engine/CKCharacter.h"
 #include "engine/CKClass.h"
 #include "engine/CKComposition.h"
 #include "engine/CKContext.h"

@@ -136,6 +136,35 @@ struct Parsed {
     const json *entry;
 };
 
+// The objects join the current level (a new one when there is none and the
+// file brings none); loaded behaviours hear "load".
+void JoinLevel(CKContext *context, const std::vector<CKObject *> &created, bool asDynamic) {
+    CKLevel *level = context->GetCurrentLevel();
+    for (CKObject *o : created)
+        if (!level && o->GetClassID() == CKCID_LEVEL)
+            level = static_cast<CKLevel *>(o);
+    if (!level)
+        level = static_cast<CKLevel *>(context->CreateObject(
+            CKCID_LEVEL, "Level", asDynamic ? CKDWORD(CK_OBJECTCREATION_DYNAMIC) : CKDWORD(0)));
+    if (!context->GetCurrentLevel())
+        context->SetCurrentLevel(level);
+    for (CKObject *o : created) {
+        const CK_CLASSID c = o->GetClassID();
+        if (c == CKCID_LEVEL || c == CKCID_SCENE ||
+            (c == CKCID_BEHAVIOR && !static_cast<CKBehavior *>(o)->IsScript()))
+            continue;
+        if (c == CKCID_BEHAVIOR) // scripts come with their owner
+            continue;
+        level->AddObject(o);
+    }
+    for (CKObject *o : created)
+        if (o->GetClassID() == CKCID_SCENE && o != level->GetLevelScene())
+            level->AddScene(static_cast<CKScene *>(o));
+    for (CKObject *o : created)
+        if (o->GetClassID() == CKCID_BEHAVIOR)
+            static_cast<CKBehavior *>(o)->CallCallbackFunction(CKM_BEHAVIORLOAD);
+}
+
 } // namespace
 
 CKERROR CKContext::Load(CKSTRING fileName, std::vector<CKObject *> *loaded, CKDWORD flags,
@@ -162,6 +191,14 @@ CKERROR CKContext::Load(CKSTRING fileName, std::vector<CKObject *> *loaded, CKDW
 
 CKERROR CKContext::LoadFromText(std::string_view text, std::vector<CKObject *> *loaded, CKDWORD flags,
                                 std::string *error) {
+    CKLoadOptions options;
+    options.flags = flags;
+    return CKLoadCompositionText(this, text, options, loaded, error);
+}
+
+CKERROR CKLoadCompositionText(CKContext *context, std::string_view text, const CKLoadOptions &options,
+                              std::vector<CKObject *> *loaded, std::string *error) {
+    const CKDWORD flags = options.flags;
     std::string dummy;
     std::string &err = error ? *error : dummy;
     if (text.size() > kCompositionMaxBytes) {
@@ -206,14 +243,15 @@ CKERROR CKContext::LoadFromText(std::string_view text, std::vector<CKObject *> *
         return CKERR_INVALIDFILE;
     }
     const bool asDynamic = (flags & CK_LOAD_AS_DYNAMIC_OBJECT) != 0;
-    CKCompositionReader reader(this, asDynamic);
+    CKCompositionReader reader(context, asDynamic);
+    reader.SetCharacter(options.character);
 
     // Phase 1: every entry is checked and built outside the context.
     std::vector<Parsed> parsed;
     parsed.reserve(objs->size());
     for (const json &e : *objs) {
-        if (m_LoadingCallback)
-            m_LoadingCallback(CK_LOADING_PROGRESS);
+        if (auto callback = context->GetLoadingCallback())
+            callback(CKContext::CK_LOADING_PROGRESS);
         if (!e.is_object()) {
             err = "every object must be a JSON object";
             return CKERR_INVALIDFILE;
@@ -234,6 +272,10 @@ CKERROR CKContext::LoadFromText(std::string_view text, std::vector<CKObject *> *
             err = "parameters are stored with their behaviour";
             return CKERR_INVALIDFILE;
         }
+        if (options.animationsOnly && desc->id != CKCID_KEYEDANIMATION && desc->id != CKCID_OBJECTANIMATION) {
+            err = "an animation file holds keyed and object animations only";
+            return CKERR_INVALIDFILE;
+        }
         const std::int64_t fileId = id->get<std::int64_t>();
         if (reader.Resolve(*id) ||
             std::any_of(parsed.begin(), parsed.end(), [&](const Parsed &p) { return p.fileId == fileId; })) {
@@ -249,7 +291,7 @@ CKERROR CKContext::LoadFromText(std::string_view text, std::vector<CKObject *> *
         reader.DeclareFileObject(fileId, desc->id, nullptr);
     }
     for (Parsed &p : parsed) {
-        p.object = p.desc->factory(this);
+        p.object = p.desc->factory(context);
         reader.DeclareFileObject(p.fileId, p.desc->id, p.object.get());
     }
     for (Parsed &p : parsed) {
@@ -270,41 +312,17 @@ CKERROR CKContext::LoadFromText(std::string_view text, std::vector<CKObject *> *
         CKDWORD f = p.object->GetObjectFlags();
         if (p.dynamic)
             f |= CK_OBJECT_DYNAMIC;
-        CK_ID newId = AdoptObject(std::move(p.object), p.desc->id, p.name, f);
-        created.push_back(GetObject(newId));
+        CK_ID newId = context->AdoptObject(std::move(p.object), p.desc->id, p.name, f);
+        created.push_back(context->GetObject(newId));
         reader.SetCreated(p.fileId, created.back());
     }
     for (std::size_t i = 0; i < parsed.size(); ++i)
         created[i]->ResolveData(*parsed[i].entry, reader);
 
-    // The objects join the current level (a new one when there is none and the
-    // file brings none).
-    CKLevel *level = GetCurrentLevel();
-    for (CKObject *o : created)
-        if (!level && o->GetClassID() == CKCID_LEVEL)
-            level = static_cast<CKLevel *>(o);
-    if (!level)
-        level = static_cast<CKLevel *>(
-            CreateObject(CKCID_LEVEL, "Level", asDynamic ? CKDWORD(CK_OBJECTCREATION_DYNAMIC) : CKDWORD(0)));
-    if (!GetCurrentLevel())
-        SetCurrentLevel(level);
-    for (CKObject *o : created) {
-        const CK_CLASSID c = o->GetClassID();
-        if (c == CKCID_LEVEL || c == CKCID_SCENE ||
-            (c == CKCID_BEHAVIOR && !static_cast<CKBehavior *>(o)->IsScript()))
-            continue;
-        if (c == CKCID_BEHAVIOR) // scripts come with their owner
-            continue;
-        level->AddObject(o);
-    }
-    for (CKObject *o : created)
-        if (o->GetClassID() == CKCID_SCENE && o != level->GetLevelScene())
-            level->AddScene(static_cast<CKScene *>(o));
-    for (CKObject *o : created)
-        if (o->GetClassID() == CKCID_BEHAVIOR)
-            static_cast<CKBehavior *>(o)->CallCallbackFunction(CKM_BEHAVIORLOAD);
-    for (auto &m : m_Managers)
-        m->PostLoad();
+    if (!options.animationsOnly)
+        JoinLevel(context, created, asDynamic);
+    for (int i = 0; i < context->GetManagerCount(); ++i)
+        context->GetManager(i)->PostLoad();
     if (loaded)
         loaded->insert(loaded->end(), created.begin(), created.end());
     return CK_OK;

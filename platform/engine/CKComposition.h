@@ -9,9 +9,11 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
+class CKCharacter;
 class CKContext;
 class CKObject;
 
@@ -21,6 +23,9 @@ public:
 
     CKContext *GetCKContext() const { return m_Context; }
     bool IsDynamic() const { return m_Dynamic; }
+    // The character an animation file is loaded on: its tracks name body parts.
+    CKCharacter *GetCharacter() const { return m_Character; }
+    void SetCharacter(CKCharacter *character) { m_Character = character; }
 
     // Records the first failure; always returns false.
     bool Fail(const std::string &message);
@@ -52,6 +57,7 @@ private:
     };
     CKContext *m_Context;
     bool m_Dynamic;
+    CKCharacter *m_Character = nullptr;
     std::string m_Error;
     std::unordered_map<std::int64_t, Entry> m_Objects;
 };
@@ -66,6 +72,17 @@ public:
 private:
     std::vector<const CKObject *> m_Saved;
 };
+
+// How a composition text is loaded (CKContext::LoadFromText is the plain case).
+struct CKLoadOptions {
+    CKDWORD flags = 0;
+    // Animation files: only keyed and object animations, whose tracks name the
+    // body parts of this character; the objects join no level.
+    CKCharacter *character = nullptr;
+    bool animationsOnly = false;
+};
+CKERROR CKLoadCompositionText(CKContext *context, std::string_view text, const CKLoadOptions &options,
+                              std::vector<CKObject *> *loaded, std::string *error);
 
 // Limits that keep a hostile file from exhausting memory or the stack.
 inline constexpr std::size_t kCompositionMaxBytes = 64u << 20;

@@ -25,6 +25,7 @@
 #include "shared/GameOptions.h"
 
 #include "engine/CK3dEntity.h"
+#include "engine/CKCharacter.h"
 #include "engine/CKBehavior.h"
 #include "engine/CKContext.h"
 #include "engine/CKDataArray.h"

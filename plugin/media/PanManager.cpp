@@ -1,6 +1,7 @@
 #include "plugin/media/PanManager.h"
 
 #include "engine/CK3dEntity.h"
+#include "engine/CKCharacter.h"
 #include "engine/CKContext.h"
 #include "engine/CKRenderContext.h"
 #include "engine/CKTimeManager.h"

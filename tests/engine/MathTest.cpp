@@ -1,4 +1,6 @@
 #include "engine/CK3dEntity.h"
+#include "engine/CKAnimation.h"
+#include "engine/CKCharacter.h"
 #include "engine/CKContext.h"
 #include "engine/VxMath.h"
 

@@ -1,5 +1,6 @@
 #include "plugin/media/PanManager.h"
 #include "engine/CK3dEntity.h"
+#include "engine/CKCharacter.h"
 #include "engine/CKContext.h"
 #include "engine/CKRenderContext.h"
 #include "engine/CKRenderManager.h"
