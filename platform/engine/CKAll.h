@@ -13,6 +13,7 @@
 #include "engine/CKClass.h"
 #include "engine/CKComposition.h"
 #include "engine/CKContext.h"
+#include "engine/CKCurve.h"
 #include "engine/CKDataArray.h"
 #include "engine/CKInputManager.h"
 #include "engine/CKLevel.h"

@@ -2,6 +2,7 @@
 
 #include "engine/CKClass.h"
 #include "engine/CKContext.h"
+#include "engine/CKCurve.h"
 
 #include <algorithm>
 #include <array>
@@ -208,6 +209,18 @@ bool CKParseParameterText(const CKParameterTypeDesc &type, std::string_view text
         return Trim(text).empty() || Trim(text) == "NULL";
     case K::Buffer:
         out.clear();
+        if (type.guid == CKPGUID_2DCURVE) {
+            // "x,y;x,y;...": stored as the points' float pairs.
+            CK2dCurve curve;
+            if (!curve.FromText(Trim(text)))
+                return false;
+            for (int i = 0; i < curve.GetControlPointCount(); ++i)
+                for (float v : {curve.GetControlPoint(i)->x, curve.GetControlPoint(i)->y}) {
+                    const auto *b = reinterpret_cast<const CKBYTE *>(&v);
+                    out.insert(out.end(), b, b + sizeof v);
+                }
+            return true;
+        }
         return Trim(text).empty();
     }
     return false;
@@ -387,6 +400,13 @@ std::string CKParameter::GetStringValue() const {
         }
         return s;
     }
+    case K::Buffer:
+        if (m_Desc->guid == CKPGUID_2DCURVE) {
+            CK2dCurve curve;
+            curve.ReadFrom(h);
+            return curve.ToText();
+        }
+        return {};
     default:
         return {};
     }

@@ -25,8 +25,8 @@
 #include "shared/GameOptions.h"
 
 #include "engine/CK3dEntity.h"
-#include "engine/CKCharacter.h"
 #include "engine/CKBehavior.h"
+#include "engine/CKCharacter.h"
 #include "engine/CKContext.h"
 #include "engine/CKDataArray.h"
 #include "engine/CKLevel.h"

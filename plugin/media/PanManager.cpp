@@ -3,12 +3,12 @@
 #include "engine/CK3dEntity.h"
 #include "engine/CKCharacter.h"
 #include "engine/CKContext.h"
+#include "engine/CKCurve.h"
 #include "engine/CKRenderContext.h"
 #include "engine/CKTimeManager.h"
 #include "plugin/characters/Nirelia.h"
 #include "plugin/framework/SceneManager.h"
 #include "plugin/framework/core/Globals.h"
-#include "plugin/media/Curve.h"
 #include "shared/DebugLog.h"
 
 #include <cmath>
@@ -52,7 +52,6 @@ CK3dEntity *HeroineEntity() {
 } // namespace
 
 CKCurve *CPanManager::GetCurve() const {
-    RegisterCurveClasses();
     return g_NemoContext && m_Curve ? CKCast<CKCurve>(g_NemoContext->GetObject(m_Curve), CKCID_CURVE)
                                     : nullptr;
 }
@@ -80,7 +79,6 @@ void CPanManager::SetScene(int scene, int width, int height) {
     if (IsScrollable() && g_NemoContext) {
         char name[32];
         std::snprintf(name, sizeof(name), "Curve%.5d", g_SceneNumber);
-        RegisterCurveClasses();
         auto *curve = CKCast<CKCurve>(g_NemoContext->GetObjectByNameAndClass(name, CKCID_CURVE), CKCID_CURVE);
         if (!curve) {
             Assert("CPanManager: Could not find curve for pan named '%s'", name);

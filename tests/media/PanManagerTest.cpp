@@ -2,13 +2,13 @@
 #include "engine/CK3dEntity.h"
 #include "engine/CKCharacter.h"
 #include "engine/CKContext.h"
+#include "engine/CKCurve.h"
 #include "engine/CKRenderContext.h"
 #include "engine/CKRenderManager.h"
 #include "engine/CKTimeManager.h"
 #include "plugin/characters/Nirelia.h"
 #include "plugin/framework/SceneManager.h"
 #include "plugin/framework/core/Globals.h"
-#include "plugin/media/Curve.h"
 #include "support/Capture.h"
 
 #include <gtest/gtest.h>
