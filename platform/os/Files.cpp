@@ -1,12 +1,15 @@
 #include "os/Files.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <limits>
 #include <memory>
+#include <random>
 #include <system_error>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -51,10 +54,31 @@ std::optional<std::string> ReadTextFile(const fs::path &path) {
     return std::string(bytes->begin(), bytes->end());
 }
 
+namespace {
+
+// A new file beside path under a name nobody can guess, made exclusively and
+// never through a symbolic link: a link or file planted at a predictable
+// name would otherwise receive the bytes meant for path.
+int CreateTemporaryBeside(const fs::path &path, fs::path &temporary) {
+    std::random_device entropy;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        char suffix[32];
+        std::snprintf(suffix, sizeof suffix, ".tmp-%08x%08x", static_cast<unsigned>(entropy()),
+                      static_cast<unsigned>(entropy()));
+        temporary = path;
+        temporary += suffix;
+        int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+} // namespace
+
 bool WriteFileAtomic(const fs::path &path, std::span<const std::uint8_t> bytes) {
-    fs::path temporary = path;
-    temporary += ".tmp-" + std::to_string(::getpid());
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    fs::path temporary;
+    int fd = CreateTemporaryBeside(path, temporary);
     if (fd < 0)
         return false;
     std::size_t written = 0;
@@ -73,6 +97,17 @@ bool WriteFileAtomic(const fs::path &path, std::span<const std::uint8_t> bytes) 
         fs::remove(temporary, ec);
     }
     return ok;
+}
+
+bool AddOwnerWrite(const fs::path &path) {
+    struct stat status {};
+    if (::fstatat(AT_FDCWD, path.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 || S_ISLNK(status.st_mode))
+        return false;
+    if (status.st_mode & S_IWUSR)
+        return true;
+    // Without following: if a link replaced the file since the look above,
+    // the change is refused instead of reaching the link's target.
+    return ::fchmodat(AT_FDCWD, path.c_str(), (status.st_mode & 07777) | S_IWUSR, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 std::vector<std::string> SplitLines(std::string_view text) {

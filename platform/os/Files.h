@@ -20,10 +20,15 @@ std::optional<std::string> ReadTextFile(const std::filesystem::path &path);
 std::optional<std::vector<std::uint8_t>> ReadFileHead(const std::filesystem::path &path,
                                                       std::size_t maxBytes);
 
-// Writes the bytes to a temporary file beside path, then renames it into place,
-// so a failed write leaves the old file as it was. False on any failure.
+// Writes the bytes to a temporary file beside path (made exclusively, under an
+// unpredictable name), then renames it into place, so a failed write leaves
+// the old file as it was. False on any failure.
 bool WriteFileAtomic(const std::filesystem::path &path, std::span<const std::uint8_t> bytes);
 bool WriteFileAtomic(const std::filesystem::path &path, std::string_view text);
+
+// Lets the owner write to a file, never through a symbolic link: a link is
+// left alone (false), and so is whatever it points to.
+bool AddOwnerWrite(const std::filesystem::path &path);
 
 // The lines of a text file's content, without their "\n" or "\r\n" ends; a
 // last line without an end is kept, an empty text gives no line.

@@ -3,6 +3,7 @@
 #include "os/System.h"
 
 #include "support/Capture.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -26,10 +27,43 @@ TEST(Files, FailedWriteKeepsTheOldFile) {
     TempFolder folder;
     fs::path target = folder.Path() / "Config.dat";
     ASSERT_TRUE(os::WriteFileAtomic(target, std::string_view("old")));
-    // The temporary file cannot be created where a folder of its name stands.
-    fs::create_directory(target.string() + ".tmp-" + std::to_string(::getpid()));
-    EXPECT_FALSE(os::WriteFileAtomic(target, std::string_view("new")));
+    bool written = true;
+    {
+        testing_support::FileSizeLimit limit;
+        written = os::WriteFileAtomic(target, std::string_view("new content"));
+    }
+    EXPECT_FALSE(written);
     EXPECT_EQ(os::ReadTextFile(target), "old");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.Path()), fs::directory_iterator()), 1);
+}
+
+TEST(Files, WriteNeverGoesThroughALinkAtTheTemporaryName) {
+    TempFolder folder;
+    fs::path victim = folder.Write("victim.txt", "keep");
+    fs::path target = folder.Path() / "shared" / "Vistrel 5.lnk";
+    fs::create_directories(target.parent_path());
+    // The name the temporary file once had, planted beforehand.
+    fs::create_symlink(victim, target.string() + ".tmp-" + std::to_string(::getpid()));
+    ASSERT_TRUE(os::WriteFileAtomic(target, std::string_view("shortcut")));
+    EXPECT_EQ(os::ReadTextFile(victim), "keep");
+    EXPECT_FALSE(fs::is_symlink(target));
+    EXPECT_EQ(os::ReadTextFile(target), "shortcut");
+}
+
+TEST(Files, OwnerWriteIsAddedToFilesButNeverThroughALink) {
+    TempFolder folder;
+    fs::path file = folder.Write("read-only.dll", "x");
+    fs::path outside = folder.Write("outside/system.dll", "x");
+    fs::path link = folder.Path() / "link.dll";
+    fs::create_symlink(outside, link);
+    for (const fs::path &path : {file, outside})
+        fs::permissions(path, fs::perms::owner_read | fs::perms::group_read);
+
+    EXPECT_TRUE(os::AddOwnerWrite(file));
+    EXPECT_EQ(fs::status(file).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_FALSE(os::AddOwnerWrite(link));
+    EXPECT_EQ(fs::status(outside).permissions(), fs::perms::owner_read | fs::perms::group_read);
 }
 
 TEST(Files, MissingFilesAndFoldersReadAsNothing) {

@@ -4,11 +4,10 @@
 #include "os/System.h"
 #include "shared/DebugLog.h"
 #include "support/Capture.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 #include <initializer_list>
 #include <string>
@@ -219,11 +218,13 @@ TEST_F(GameOptionsTest, AFailedWriteKeepsTheOldFile) {
     WriteConfig(Bytes({kV3, 2, 2, 2, 16, 1, 1, 0, 9}));
     CGameOptions options;
     options.Load();
-    // The temporary file cannot be made where a folder of its name stands.
-    fs::create_directory(ConfigFile().string() + ".tmp-" + std::to_string(::getpid()));
     m_Debugger.Take();
     options.SetSoundVolume(8);
-    options.Save();
+    {
+        // The disk refuses the new content.
+        testing_support::FileSizeLimit limit;
+        options.Save();
+    }
     EXPECT_EQ(
         m_Debugger.Take(),
         "Could not create Config file. Creating directory.\nCan't create file Config.dat (read-only?)\n");
