@@ -225,3 +225,83 @@ TEST(InstallEngine, FailedCopiesAreNotReportedAsSuccess) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace setup_testing;
+using os::RegistryRoot;
+
+TEST(InstallEngine, DeletingALinkNeverChangesItsTarget) {
+    SetupSandbox sandbox;
+    fs::path system = sandbox.Runtime().Folder().Write("system/shared.dll", "x");
+    fs::permissions(system, fs::perms::owner_read);
+    fs::create_directories(sandbox.InstallFolder());
+    fs::create_symlink(system, sandbox.InstallFolder() / "shared.dll");
+
+    EXPECT_EQ(setup::DeleteMatchingFiles((sandbox.InstallFolder().string() + "/").c_str(), "*.dll"), 1);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(sandbox.InstallFolder() / "shared.dll")));
+    EXPECT_EQ(fs::status(system).permissions(), fs::perms::owner_read);
+}
+
+TEST(InstallEngine, EveryRegistryValueIsWrittenAndEachRefusalLogged) {
+    SetupSandbox sandbox;
+    os::DenyRegistryKey(RegistryRoot::LocalMachine, setup::kProductKey);
+    EXPECT_EQ(setup::RunSetupProgram({"-s"}), 2);
+
+    fs::path folder = sandbox.InstallFolder();
+    EXPECT_EQ(os::ReadRegistryValue(RegistryRoot::LocalMachine, setup::kAppPathKey, ""),
+              (folder / "Vistcap5.exe").string());
+    EXPECT_EQ(os::ReadRegistryValue(RegistryRoot::LocalMachine, setup::kUninstallKey, "UninstallString"),
+              (folder / "VistUnInst.exe").string());
+    EXPECT_EQ(os::ReadRegistryValue(RegistryRoot::LocalMachine, setup::kUninstallKey, "URLInfoAbout"),
+              setup::g_MakerWebAddress);
+    std::string log = SetupSandbox::Read(folder / "VistUnInst.log");
+    for (const char *value : {"AllUsers", "Path"})
+        EXPECT_NE(
+            log.find(std::string("Registry write failed: HKEY_LOCAL_MACHINE\\SOFTWARE\\Carvello\\Vistrel "
+                                 "v.5 \"") +
+                     value + "\"\r\n"),
+            std::string::npos)
+            << value;
+    EXPECT_EQ(log.find("Registry write failed: HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft"), std::string::npos);
+}
+
+TEST(InstallEngine, OnlyARealFolderCountsAsThePreviousInstallation) {
+    SetupSandbox sandbox;
+    fs::path installed = sandbox.InstallFolder();
+    fs::create_directories(installed);
+    fs::create_directory_symlink(installed, sandbox.Root() / "linked");
+    fs::create_directory_symlink("/", sandbox.Root() / "top");
+    struct Case {
+        std::string recorded;
+        std::string found;
+    };
+    for (const Case &c :
+         {Case{installed.string(), installed.string()}, Case{installed.string() + "/", installed.string()},
+          Case{"Vistrel 5", ""}, Case{"/", ""}, Case{(sandbox.Root() / "missing").string(), ""},
+          Case{(sandbox.Root() / "linked").string(), ""}, Case{(sandbox.Root() / "top").string(), ""},
+          Case{os::WindowsFolder().string(), ""}, Case{os::TemporaryFolder().string(), ""},
+          Case{(sandbox.Root() / "Program Files").string(), ""}}) {
+        SCOPED_TRACE(c.recorded);
+        os::WriteRegistryValue(RegistryRoot::LocalMachine, setup::kRecordedPathKey, "Path", c.recorded);
+        EXPECT_EQ(setup::FindPreviousInstallDir(), c.found);
+    }
+}
+
+TEST(InstallEngine, LongRegistryValuesAreReadWhole) {
+    SetupSandbox sandbox;
+    // A recorded folder whose first 259 characters end just after a separator.
+    std::string root = sandbox.Root().string();
+    fs::path parent = sandbox.Root() / std::string(258 - root.size() - 1, 'd');
+    ASSERT_EQ(parent.string().size() + 1, 259u);
+    fs::path installed = parent / "Vistrel 5";
+    fs::create_directories(installed);
+    os::WriteRegistryValue(RegistryRoot::LocalMachine, setup::kRecordedPathKey, "Path", installed.string());
+    EXPECT_EQ(setup::FindPreviousInstallDir(), installed.string());
+
+    std::string text(5000, 'v');
+    os::WriteRegistryValue(RegistryRoot::LocalMachine, setup::kProductKey, "Long", text);
+    EXPECT_EQ(setup::ReadRegString(RegistryRoot::LocalMachine, setup::kProductKey, "Long"), text);
+}
+
+} // namespace

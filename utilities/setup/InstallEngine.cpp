@@ -39,9 +39,6 @@ unsigned g_ReadOptionsTimeoutMs = 60000;
 
 namespace {
 
-// The longest value a registry read keeps, as the original's buffer.
-constexpr std::size_t kMaxRegString = 260;
-
 bool IsSeparator(char c) {
     return c == '/' || c == '\\';
 }
@@ -64,14 +61,14 @@ bool Exists(const fs::path &path) {
 }
 
 // Clears what stops a deletion of the original's read-only and hidden files.
+// A symbolic link is deleted as it is: its target is never changed.
 void MakeWritable(const fs::path &path) {
-    std::error_code ec;
-    fs::permissions(path, fs::perms::owner_write, fs::perm_options::add, ec);
+    os::AddOwnerWrite(path);
 }
 
-// The path when it lies inside root (lexically, and without a symbolic link
-// leading out); nullopt otherwise. Paths from logs go through this.
-std::optional<fs::path> Inside(std::string_view path, const std::string &root) {
+} // namespace
+
+std::optional<fs::path> PathInside(std::string_view path, const std::string &root) {
     if (root.empty() || path.empty())
         return std::nullopt;
     std::string unified(path);
@@ -85,11 +82,49 @@ std::optional<fs::path> Inside(std::string_view path, const std::string &root) {
     fs::path relative = candidate.lexically_relative(base);
     if (relative.empty() || relative == "." || *relative.begin() == "..")
         return std::nullopt;
-    return os::ResolvePathWithin(relative.string(), base);
+    std::optional<fs::path> resolved = os::ResolvePathWithin(relative.string(), base);
+    // Checked here as well, whatever the resolver's rule for links: setup
+    // deletes with more rights than the user who may have made them.
+    std::error_code ec;
+    fs::path realBase = fs::weakly_canonical(base, ec);
+    if (!resolved || ec)
+        return std::nullopt;
+    fs::path real = fs::weakly_canonical(*resolved, ec);
+    fs::path within = real.lexically_relative(realBase);
+    if (ec || within.empty() || within == "." || *within.begin() == "..")
+        return std::nullopt;
+    return resolved;
 }
+
+namespace {
 
 void Note(const std::string &text) {
     std::fprintf(stderr, "setup: %s\n", text.c_str());
+}
+
+bool SameFolder(const fs::path &a, const fs::path &b) {
+    std::error_code ec;
+    return fs::equivalent(a, b, ec);
+}
+
+// A recorded install folder is installed over, and its logs replayed, with
+// the rights of setup: it qualifies only as an existing absolute folder that
+// no symbolic link leads to, and never as the file system's root, the Windows,
+// Temp or Program Files folder itself.
+bool IsUsableInstallFolder(const std::string &folder) {
+    fs::path path = fs::path(folder).lexically_normal();
+    if (!path.has_filename())
+        path = path.parent_path();
+    std::error_code ec;
+    if (!path.is_absolute() || !fs::is_directory(fs::symlink_status(path, ec)))
+        return false;
+    if (fs::canonical(path, ec) != path || ec)
+        return false;
+    for (const fs::path &system :
+         {fs::path("/"), os::WindowsFolder(), os::TemporaryFolder(), fs::path(GetProgramFilesDir())})
+        if (SameFolder(path, system))
+            return false;
+    return true;
 }
 
 // The shortcut folders of every kind that this installation writes to.
@@ -166,9 +201,7 @@ std::string FindPreviousInstallDir() {
         }
     }
     folder = WithoutSeparator(folder);
-    // The folder is replayed and cleaned later: only a real absolute folder
-    // below the machine's root folder qualifies, never the root itself.
-    if (!folder.empty() && (!fs::path(folder).is_absolute() || fs::path(folder).lexically_normal() == "/")) {
+    if (!folder.empty() && !IsUsableInstallFolder(folder)) {
         Note("ignoring the recorded install folder " + folder);
         folder.clear();
     }
@@ -193,10 +226,11 @@ std::string ReadRegString(os::RegistryRoot root, const char *subKey, const char 
         os::ReadRegistryValue(root, subKey ? subKey : "", valueName ? valueName : "");
     if (!value)
         return "";
-    std::string text = *value;
-    if (text.size() >= kMaxRegString)
-        text.resize(kMaxRegString - 1);
-    return text;
+    // Read whole: a cut path names another folder. A value that cannot be
+    // a text at all is no value.
+    if (value->find('\0') != std::string::npos)
+        return "";
+    return *value;
 }
 
 bool WriteRegString(os::RegistryRoot root, const char *subKey, const char *valueName,
@@ -358,7 +392,7 @@ void DeleteLoggedLinksAndDirs(const char *logPath) {
         std::optional<fs::path> link;
         if (text->size() > 4 && os::EqualsNoCase(text->substr(text->size() - 4), ".lnk"))
             for (const std::string &folder : linkFolders)
-                if ((link = Inside(*text, folder)))
+                if ((link = PathInside(*text, folder)))
                     break;
         if (!link) {
             Note("ignoring the log line " + line);
@@ -374,11 +408,11 @@ void DeleteLoggedLinksAndDirs(const char *logPath) {
         // Group folders lie below a Programs folder; removal climbs through
         // their empty parents and stops there.
         for (const std::string &programs : programsFolders) {
-            std::optional<fs::path> folder = Inside(*text, programs);
+            std::optional<fs::path> folder = PathInside(*text, programs);
             if (!folder)
                 continue;
             fs::path top = fs::path(programs).lexically_normal();
-            for (fs::path current = *folder; current != top && Inside(current.string(), programs);
+            for (fs::path current = *folder; current != top && PathInside(current.string(), programs);
                  current = current.parent_path())
                 if (!fs::is_directory(fs::symlink_status(current, ec)) || !fs::remove(current, ec))
                     break;
@@ -448,6 +482,9 @@ void DeleteFileAtReboot(const char *path) {
             insertAt = i + 1;
         }
     std::string entry = std::string("NUL=") + path;
+    for (std::size_t i = section + 1; i < insertAt; ++i)
+        if (lines[i] == entry)
+            return;
     if (used + entry.size() + 1 > kSectionBytes)
         return;
     lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insertAt), entry);
@@ -456,6 +493,43 @@ void DeleteFileAtReboot(const char *path) {
         out += line + "\r\n";
     os::WriteFileAtomic(ini, out);
 }
+
+namespace {
+
+// Every value is written, in order, whatever became of the one before: a
+// refused write must not cost the product its uninstall entry. Each refusal
+// is noted in the installed log (as a line no reader takes for an entry);
+// the number of refusals is returned.
+int WriteProductRegistry(const std::string &installedLog) {
+    struct Value {
+        const char *key;
+        const char *name;
+        std::string data;
+    };
+    const Value values[] = {
+        {kProductKey, "AllUsers", g_AllUsers ? "B" : "A"},
+        {kProductKey, "Path", g_InstallDir},
+        {kAppPathKey, nullptr, g_InstallDir + "/" + kProductExe},
+        {kUninstallKey, "Contact", "Support"},
+        {kUninstallKey, "DisplayName", LoadResString(15)},
+        {kUninstallKey, "DisplayVersion", "5"},
+        {kUninstallKey, "Publisher", "Carvello Technology LLC"},
+        {kUninstallKey, "UninstallString", g_InstallDir + "/" + kUninstallerExe},
+        {kUninstallKey, "URLInfoAbout", g_MakerWebAddress},
+    };
+    int failures = 0;
+    for (const Value &value : values) {
+        if (WriteRegString(os::RegistryRoot::LocalMachine, value.key, value.name, value.data))
+            continue;
+        ++failures;
+        std::string report = std::string("Registry write failed: HKEY_LOCAL_MACHINE\\") + value.key + " \"" +
+                             (value.name ? value.name : "") + "\"";
+        AppendLogLine(installedLog.c_str(), report.c_str());
+    }
+    return failures;
+}
+
+} // namespace
 
 int InstallFiles() {
     int failures = 0;
@@ -485,7 +559,7 @@ int InstallFiles() {
     std::string groupFolder;
     // The group names folders below Programs and nothing else.
     std::optional<fs::path> inside =
-        programs.empty() || group.empty() ? std::nullopt : Inside(programs + "/" + group, programs);
+        programs.empty() || group.empty() ? std::nullopt : PathInside(programs + "/" + group, programs);
     if (inside && group.find(':') == std::string::npos) {
         for (char &c : group)
             if (c == '\\')
@@ -524,20 +598,7 @@ int InstallFiles() {
                             "");
     }
 
-    using os::RegistryRoot;
-    bool written =
-        WriteRegString(RegistryRoot::LocalMachine, kProductKey, "AllUsers", g_AllUsers ? "B" : "A") &&
-        WriteRegString(RegistryRoot::LocalMachine, kProductKey, "Path", g_InstallDir) &&
-        WriteRegString(RegistryRoot::LocalMachine, kAppPathKey, nullptr, product) &&
-        WriteRegString(RegistryRoot::LocalMachine, kUninstallKey, "Contact", "Support") &&
-        WriteRegString(RegistryRoot::LocalMachine, kUninstallKey, "DisplayName", LoadResString(15)) &&
-        WriteRegString(RegistryRoot::LocalMachine, kUninstallKey, "DisplayVersion", "5") &&
-        WriteRegString(RegistryRoot::LocalMachine, kUninstallKey, "Publisher", "Carvello Technology LLC") &&
-        WriteRegString(RegistryRoot::LocalMachine, kUninstallKey, "UninstallString",
-                       g_InstallDir + "/" + kUninstallerExe) &&
-        WriteRegString(RegistryRoot::LocalMachine, kUninstallKey, "URLInfoAbout", g_MakerWebAddress);
-    if (!written)
-        ++failures;
+    failures += WriteProductRegistry(installedLog);
 
     bool settingsCopied = false;
     if (const char *package = std::getenv("sfxname")) {

@@ -7,7 +7,10 @@
 
 #include "os/Registry.h"
 
+#include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace setup {
 
@@ -59,6 +62,10 @@ int CreateShellLink(const char *target, const char *linkPath, const char *descri
                     const std::string &arguments, const std::string &workingFolder);
 void AppendLogLine(const char *logPath, const char *text);
 int CountFolderEntries(const char *pattern, const char *folder);
+
+// A path read from a log or the registry, when it lies inside root: lexically,
+// and still after every symbolic link on the way is followed. nullopt otherwise.
+std::optional<std::filesystem::path> PathInside(std::string_view path, const std::string &root);
 
 void DeleteLoggedLinksAndDirs(const char *logPath);
 void DeleteLoggedFiles(const char *logPath, const char *folder, const char *onlyTag);
