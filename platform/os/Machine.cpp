@@ -73,6 +73,10 @@ fs::path MakeUniqueTemporaryFile(const fs::path &folder, std::string_view prefix
 bool DeleteFileAtRestart(const fs::path &path) {
     if (!g_DeleteAtRestartAvailable || MachineFolder().empty())
         return false;
+    // A file listed once goes once: listing it again changes nothing.
+    for (const fs::path &pending : PendingRestartDeletions())
+        if (pending == path)
+            return true;
     std::string text = ReadTextFile(PendingFile()).value_or("");
     text += path.string() + "\n";
     return WriteFileAtomic(PendingFile(), text);

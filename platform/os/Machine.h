@@ -26,6 +26,7 @@ std::filesystem::path MakeUniqueTemporaryFile(const std::filesystem::path &folde
 // Puts a file on the list of files deleted at the next restart
 // ("pending-restart.txt" in the machine folder). False when the list cannot be
 // written, or while SetDeleteAtRestartAvailable(false) (systems without it).
+// A file already listed is not listed twice.
 bool DeleteFileAtRestart(const std::filesystem::path &path);
 void SetDeleteAtRestartAvailable(bool available);
 std::vector<std::filesystem::path> PendingRestartDeletions();

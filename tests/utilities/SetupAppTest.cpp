@@ -75,13 +75,15 @@ TEST(SetupApp, RunningCopiesAreAskedToCloseThenEnded) {
     EXPECT_TRUE(fs::exists(sandbox.InstallFolder() / "readme.txt"));
 
     for (int pid : {first, second, stranger}) {
-        // Joined, asked to close (WM_CLOSE with 1001), told that the utility left.
+        // Joined, asked to close (WM_CLOSE with 1001) when it runs the
+        // product, told that the utility left.
         std::vector<os::PostedMessage> mail = os::ReadProcessMessages(pid);
         std::vector<std::pair<std::uint32_t, std::uint64_t>> got;
         for (const os::PostedMessage &message : mail)
             got.emplace_back(message.message, message.wParam);
-        EXPECT_NE(std::find(got.begin(), got.end(), std::pair<std::uint32_t, std::uint64_t>{0x10, 1001}),
-                  got.end());
+        bool askedToClose = std::find(got.begin(), got.end(),
+                                      std::pair<std::uint32_t, std::uint64_t>{0x10, 1001}) != got.end();
+        EXPECT_EQ(askedToClose, pid != stranger);
         EXPECT_EQ(got.back().first, 0x79Bu);
     }
     EXPECT_TRUE(os::WaitForProcessExit(first, 5000));
@@ -110,6 +112,30 @@ TEST(SetupApp, DecliningToCloseCopiesInstallsNothing) {
     EXPECT_TRUE(os::IsProcessRunning(copy));
     os::TerminateProcess(copy);
     os::WaitForProcessExit(copy, 5000);
+}
+
+TEST(SetupApp, EveryRunIsListedFromItsStart) {
+    struct Case {
+        const char *program;
+        std::vector<std::string> arguments;
+    };
+    // The uninstall question declined; a temporary copy refused at once.
+    for (const Case &c : {Case{"VistUnInst.exe", {}}, Case{"uni0001.tmp", {"-delself", "/none", "-s"}}}) {
+        SCOPED_TRACE(c.program);
+        SetupSandbox sandbox;
+        constexpr int kOtherCopy = 0x7FFFFFF0;
+        setup::CInstanceList list;
+        list.Add(kOtherCopy);
+        os::SetExecutablePath(sandbox.Package() / c.program);
+        os::ScriptMessageAnswers({MessageAnswer::No});
+        setup::RunSetupProgram(c.arguments);
+        std::vector<std::pair<std::uint32_t, std::int64_t>> got;
+        for (const os::PostedMessage &message : os::ReadProcessMessages(kOtherCopy))
+            got.emplace_back(message.message, message.lParam);
+        int self = os::CurrentProcessId();
+        EXPECT_EQ(got, (std::vector<std::pair<std::uint32_t, std::int64_t>>{{0x79A, self}, {0x79B, self}}));
+        EXPECT_EQ(list.Members(), std::vector<int>{kOtherCopy});
+    }
 }
 
 TEST(SetupApp, ListCountFromAnotherProgramIsBounded) {

@@ -123,6 +123,109 @@ TEST(Uninstall, TheTemporaryCopyRemovesOnlyTheRegisteredUninstaller) {
     EXPECT_EQ(boxes[0].text, "Vistrel 5 has been completely uninstalled from this computer.");
 }
 
+TEST(Uninstall, AnInstallFolderReachedThroughALinkCanBeUninstalled) {
+    SetupSandbox sandbox;
+    // Program Files reached through a link: the running uninstaller's own
+    // path arrives with the link followed.
+    fs::create_directories(sandbox.Root() / "Program Files");
+    fs::create_directory_symlink(sandbox.Root() / "Program Files", sandbox.Root() / "Apps");
+    os::WriteRegistryValue(RegistryRoot::LocalMachine, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion",
+                           "ProgramFilesDir", (sandbox.Root() / "Apps").string());
+    ASSERT_EQ(setup::RunSetupProgram({"-s"}), 0);
+    ASSERT_EQ(os::ReadRegistryValue(RegistryRoot::LocalMachine, setup::kUninstallKey, "UninstallString"),
+              (sandbox.Root() / "Apps" / "Vistrel 5" / "VistUnInst.exe").string());
+    fs::remove(sandbox.InstallFolder() / "Vistcap5.ini");
+    fs::remove(sandbox.InstallFolder() / "started.txt");
+    os::SetExecutablePath(os::TemporaryFolder() / "uni0001.tmp");
+
+    EXPECT_EQ(
+        setup::RunSetupProgram({"-delself", (sandbox.InstallFolder() / "VistUnInst.exe").string(), "-s"}), 0);
+    EXPECT_FALSE(fs::exists(sandbox.InstallFolder()));
+    EXPECT_FALSE(os::RegistryKeyExists(RegistryRoot::LocalMachine, setup::kUninstallKey));
+}
+
+TEST(Uninstall, TheTemporaryCopyRefusesAnythingButTheInstalledUninstaller) {
+    struct Case {
+        const char *name;
+        std::string registered;  // "UninstallString", relative to the install folder
+        const char *removedFile; // from the install folder before the run
+        std::string given;       // the path on the command line, relative to the root
+        bool silent;
+    };
+    for (const Case &c :
+         {Case{"another file registered", "readme.txt", nullptr, "Program Files/Vistrel 5/readme.txt", true},
+          Case{"no install log beside it", "VistUnInst.exe", "VistUnInst.log",
+               "Program Files/Vistrel 5/VistUnInst.exe", true},
+          Case{"not the registered one", "VistUnInst.exe", nullptr, "elsewhere/VistUnInst.exe", false}}) {
+        SCOPED_TRACE(c.name);
+        SetupSandbox sandbox;
+        ASSERT_EQ(setup::RunSetupProgram({"-s"}), 0);
+        os::WriteRegistryValue(RegistryRoot::LocalMachine, setup::kUninstallKey, "UninstallString",
+                               (sandbox.InstallFolder() / c.registered).string());
+        if (c.removedFile)
+            fs::remove(sandbox.InstallFolder() / c.removedFile);
+        fs::path given = sandbox.Runtime().Folder().Path() / c.given;
+        if (!fs::exists(given))
+            sandbox.Runtime().Folder().Write(c.given, "x");
+        os::SetExecutablePath(os::TemporaryFolder() / "uni0001.tmp");
+        os::TakeShownMessages();
+
+        std::vector<std::string> arguments = {"-delself", given.string()};
+        if (c.silent)
+            arguments.push_back("-s");
+        EXPECT_EQ(setup::RunSetupProgram(arguments), 1);
+        EXPECT_TRUE(fs::exists(given));
+        EXPECT_TRUE(fs::exists(sandbox.InstallFolder() / "Vistcap5.exe"));
+        EXPECT_TRUE(os::RegistryKeyExists(RegistryRoot::LocalMachine, setup::kProductKey));
+        // The refusal is said unless silent, and the copy still goes at the next restart.
+        std::vector<os::ShownMessage> boxes = os::TakeShownMessages();
+        ASSERT_EQ(boxes.size(), c.silent ? 0u : 1u);
+        if (!c.silent) {
+            EXPECT_EQ(boxes[0].text, given.string() +
+                                         " is not the uninstaller of Vistrel 5 installed on this "
+                                         "computer.\n\nNothing was removed.");
+            EXPECT_EQ(boxes[0].icon, os::MessageIcon::Error);
+        }
+        EXPECT_EQ(os::PendingRestartDeletions(),
+                  std::vector<fs::path>{os::TemporaryFolder() / "uni0001.tmp"});
+    }
+}
+
+TEST(Uninstall, LongInstallFoldersAreUninstalledWhole) {
+    SetupSandbox sandbox;
+    // Program Files deep enough that the uninstaller's path passes 260 characters.
+    fs::path programFiles = sandbox.Root() / std::string(120, 'p') / std::string(120, 'q');
+    fs::create_directories(programFiles);
+    os::WriteRegistryValue(RegistryRoot::LocalMachine, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion",
+                           "ProgramFilesDir", programFiles.string());
+    ASSERT_EQ(setup::RunSetupProgram({"-s"}), 0);
+    fs::path folder = programFiles / "Vistrel 5";
+    ASSERT_TRUE(fs::exists(folder / "VistUnInst.exe"));
+    ASSERT_GT((folder / "VistUnInst.exe").string().size(), 260u);
+    fs::remove(folder / "Vistcap5.ini");
+    fs::remove(folder / "started.txt");
+    os::SetExecutablePath(os::TemporaryFolder() / "uni0001.tmp");
+
+    EXPECT_EQ(setup::RunSetupProgram({"-delself", (folder / "VistUnInst.exe").string(), "-s"}), 0);
+    EXPECT_FALSE(fs::exists(folder));
+}
+
+TEST(Uninstall, AProgramGroupThatIsALinkIsLeftAlone) {
+    SetupSandbox sandbox;
+    fs::path documents = sandbox.Root() / "documents";
+    fs::path thesis = sandbox.Runtime().Folder().Write("documents/thesis.doc", "years of work");
+    fs::create_directory_symlink(documents, sandbox.Programs() / "Vistrel 5");
+    fs::path profilePrograms = sandbox.Root() / "profile1" / "Programs";
+    fs::create_directories(profilePrograms);
+    fs::create_directory_symlink(documents, profilePrograms / "Vistrel 5");
+    os::WriteRegistryValue(RegistryRoot::Users, std::string("S-1\\") + kShellFolders, "Programs",
+                           profilePrograms.string());
+
+    setup::Uninstall((sandbox.InstallFolder().string() + "/").c_str());
+    EXPECT_EQ(SetupSandbox::Read(thesis), "years of work");
+    EXPECT_TRUE(fs::is_symlink(sandbox.Programs() / "Vistrel 5"));
+}
+
 TEST(Uninstall, RegistryTreeGoesWithItsSubkeys) {
     SetupSandbox sandbox;
     os::WriteRegistryValue(RegistryRoot::LocalMachine, "SOFTWARE\\T\\a\\b\\c", "v", "1");

@@ -43,18 +43,21 @@ os::MessageAnswer Ask(const std::string &text, os::MessageIcon icon, os::Message
     return os::ShowMessage(text, LoadResString(2), icon, buttons);
 }
 
+bool RunsTheProduct(int pid) {
+    return os::EqualsNoCase(os::ProcessImage(pid).filename().string(), kProductExe);
+}
+
 // Asks every other listed copy to close and ends those that do not. Only a
-// process that runs the product is ended: an id left in the list by a copy
-// that crashed may belong to another program by now.
+// process that runs the product is asked or ended: an id left in the list by
+// a copy that crashed may belong to another program by now.
+
 void CloseRunningCopies(const std::vector<int> &members) {
     int self = os::CurrentProcessId();
     for (int pid : members) {
-        if (pid <= 0 || pid == self)
+        if (pid <= 0 || pid == self || !RunsTheProduct(pid))
             continue;
         os::PostProcessMessage(pid, os::PostedMessage{kWmClose, 1001, 0});
-        if (os::WaitForProcessExit(pid, g_CloseWaitMs))
-            continue;
-        if (os::EqualsNoCase(os::ProcessImage(pid).filename().string(), kProductExe))
+        if (!os::WaitForProcessExit(pid, g_CloseWaitMs) && RunsTheProduct(pid))
             os::TerminateProcess(pid);
     }
 }
@@ -175,6 +178,10 @@ int RunSetup(int *exitCode) {
 
 int RunSetupProgram(const std::vector<std::string> &arguments) {
     g_Silent = !arguments.empty() && arguments.back() == "-s";
+    // Every run is in the list of running copies from its start to its end,
+    // the temporary uninstaller copy included.
+    CInstanceList instances;
+    instances.Join();
     if (arguments.size() >= 2 && arguments[0] == "-delself")
         return RunTemporaryCopy(arguments[1]);
 
@@ -189,8 +196,6 @@ int RunSetupProgram(const std::vector<std::string> &arguments) {
         Ask(LoadResString(6), os::MessageIcon::Warning, os::MessageButtons::YesNo) != os::MessageAnswer::Yes)
         return 0;
 
-    CInstanceList instances;
-    instances.Join();
     std::vector<int> members = instances.Members();
     std::size_t others = 0;
     for (int pid : members)

@@ -28,9 +28,53 @@ constexpr const char *kGroupFolder = "Vistrel 5";
 // The Shell Folders values are read into 512 bytes.
 constexpr std::size_t kMaxShellFolder = 511;
 
-std::string Folder(const std::string &path) {
-    std::string parent = GetParentDir(path.c_str());
-    return parent.empty() ? parent : parent + "/";
+// Shown after the path the temporary copy was given, when that is anything
+// but the installed uninstaller.
+constexpr const char *kNotTheUninstallerText =
+    " is not the uninstaller of Vistrel 5 installed on this computer.\n\nNothing was removed.";
+
+bool SameFile(const fs::path &a, const fs::path &b) {
+    std::error_code ec;
+    return fs::equivalent(a, b, ec);
+}
+
+// The running program is the temporary copy when it runs from the temporary
+// folder; only then does it mark its own file for deletion.
+bool RunsAsTemporaryCopy() {
+    return SameFile(os::ExecutablePath().parent_path(), os::TemporaryFolder());
+}
+
+// The folder of the uninstaller that the installation registered, when the
+// path names it: the registered "UninstallString" (compared with links
+// followed, as the running uninstaller's own path arrives), under the
+// uninstaller's own name, in the recorded install folder beside its install
+// log. nullopt for any other path.
+std::optional<fs::path> RegisteredUninstallerFolder(const std::string &path) {
+    std::string registered = ReadRegString(os::RegistryRoot::LocalMachine, kUninstallKey, "UninstallString");
+    std::string installFolder = ReadRegString(os::RegistryRoot::LocalMachine, kProductKey, "Path");
+    if (path.empty() || registered.empty() || installFolder.empty())
+        return std::nullopt;
+    std::error_code ec;
+    fs::path real = fs::weakly_canonical(path, ec);
+    if (ec || real != fs::weakly_canonical(registered, ec) || ec)
+        return std::nullopt;
+    if (!os::EqualsNoCase(real.filename().string(), kUninstallerExe) ||
+        !os::EqualsNoCase(fs::path(path).filename().string(), kUninstallerExe))
+        return std::nullopt;
+    fs::path folder = real.parent_path();
+    if (!SameFile(folder, installFolder) ||
+        !fs::is_regular_file(fs::symlink_status(folder / kInstallLog, ec)))
+        return std::nullopt;
+    return folder;
+}
+
+void ReportNotTheUninstaller(const std::string &path) {
+    std::fprintf(stderr, "setup: %s is not the installed uninstaller\n", path.c_str());
+    if (g_Silent)
+        return;
+    std::string text = path;
+    text += kNotTheUninstallerText;
+    os::ShowMessage(text, LoadResString(57344), os::MessageIcon::Error, os::MessageButtons::Ok);
 }
 
 void RemoveShortcutsAndGroup(os::RegistryRoot root, const std::string &shellFoldersKey, const char *startup,
@@ -44,9 +88,15 @@ void RemoveShortcutsAndGroup(os::RegistryRoot root, const std::string &shellFold
         if (std::string folder = read(name); !folder.empty())
             fs::remove(fs::path(folder) / kShortcutFile, ec);
     if (std::string folder = read(programs); !folder.empty()) {
-        std::string group = (fs::path(folder) / kGroupFolder).string();
-        DeleteMatchingFiles(group.c_str(), "*.*");
-        fs::remove(group, ec);
+        // Only a real folder below Programs is emptied, never whatever a link
+        // in its place points to.
+        std::optional<fs::path> group = PathInside(folder + "/" + kGroupFolder, folder);
+        if (!group || fs::is_symlink(fs::symlink_status(*group, ec))) {
+            std::fprintf(stderr, "setup: leaving the program group in %s alone\n", folder.c_str());
+            return;
+        }
+        DeleteMatchingFiles(group->c_str(), "*.*");
+        fs::remove(*group, ec);
     }
 }
 
@@ -110,22 +160,20 @@ void StartSelfDeletingCopy() {
 }
 
 int RunTemporaryCopy(const std::string &installedUninstaller) {
+    // The copy goes at the next restart whatever it does here.
+    if (RunsAsTemporaryCopy())
+        DeleteFileAtReboot(os::ExecutablePath().c_str());
     // Only the uninstaller that the installation registered is removed,
     // together with the folder it was installed in; any other path is refused.
-    std::string registered = ReadRegString(os::RegistryRoot::LocalMachine, kUninstallKey, "UninstallString");
-    std::string installFolder = ReadRegString(os::RegistryRoot::LocalMachine, kProductKey, "Path");
-    std::string folder = Folder(installedUninstaller);
-    if (registered.empty() || installFolder.empty() ||
-        fs::path(registered).lexically_normal() != fs::path(installedUninstaller).lexically_normal() ||
-        fs::path(folder).lexically_normal() != (fs::path(installFolder) / "").lexically_normal()) {
-        std::fprintf(stderr, "setup: %s is not the installed uninstaller\n", installedUninstaller.c_str());
+    std::optional<fs::path> folder = RegisteredUninstallerFolder(installedUninstaller);
+    if (!folder) {
+        ReportNotTheUninstaller(installedUninstaller);
         return 1;
     }
     os::Sleep(1000);
-    DeleteFileAtReboot(os::ExecutablePath().c_str());
     std::error_code ec;
     fs::remove(installedUninstaller, ec);
-    Uninstall(folder.c_str());
+    Uninstall((folder->string() + "/").c_str());
     if (!g_Silent)
         os::ShowMessage(LoadResString(20), LoadResString(57344), os::MessageIcon::None,
                         os::MessageButtons::Ok);
