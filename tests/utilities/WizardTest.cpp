@@ -133,6 +133,27 @@ TEST_F(WizardTest, BrowsingLeavesNoFolderItMadeForThePreselection) {
     EXPECT_FALSE(fs::exists(m_Sandbox.InstallFolder()));
 }
 
+TEST_F(WizardTest, OldCopiesAreRecognisedWhateverTheCaseOfTheirNames) {
+    fs::path old = m_Sandbox.Runtime().Folder().Write("old/VISTCAP.EXE", "x").parent_path();
+    setup::g_InstallDir = "unchanged";
+    setup::CDestinationPage browsing;
+    CSetupWizardDlg wizard;
+    browsing.OnInitDialog(wizard);
+    setup::SetBrowseAnswers({old.string()});
+    browsing.OnBrowse();
+    EXPECT_EQ(setup::g_InstallDir, "unchanged");
+    std::vector<os::ShownMessage> boxes = os::TakeShownMessages();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, setup::LoadResString(14));
+
+    m_Sandbox.Runtime().Folder().Write("Program Files/Vistrel 5/VISTCAP5.EXE", "x");
+    setup::g_InstallDir = m_Sandbox.InstallFolder().string();
+    setup::g_FreshInstall = 0;
+    setup::CDestinationPage upgrading;
+    upgrading.OnInitDialog(wizard);
+    EXPECT_EQ(upgrading.Item(1006).text, setup::LoadResString(19));
+}
+
 TEST_F(WizardTest, ScriptDrivesTheWholeWizard) {
     CSetupWizardDlg wizard;
     EXPECT_EQ(wizard.DoModal(

@@ -5,6 +5,7 @@
 
 #include "os/Files.h"
 #include "os/MessageBox.h"
+#include "os/Paths.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -33,9 +34,11 @@ bool FolderIsEmpty(const std::string &folder) {
     return !fs::exists(folder, ec) || fs::is_empty(folder, ec);
 }
 
+// Names are matched without regard to case, as on the system the product
+// comes from: an old copy may hold "VISTCAP.EXE".
 bool Holds(const std::string &folder, const char *name) {
     std::error_code ec;
-    return fs::exists(fs::path(folder) / name, ec);
+    return !folder.empty() && fs::exists(os::ResolvePath(name, folder), ec);
 }
 
 std::string Format4(const std::string &pattern, int a, int b, int c, const char *suffix) {
@@ -121,8 +124,7 @@ void CDestinationPage::OnCommand(CSetupWizardDlg &, int id) {
 }
 
 void CDestinationPage::UpdateFolderNote() {
-    std::error_code ec;
-    bool previous = !g_FreshInstall && fs::exists(fs::path(g_InstallDir) / kProductExe, ec);
+    bool previous = !g_FreshInstall && Holds(g_InstallDir, kProductExe);
     Item(1006).text = previous ? LoadResString(19) : m_SavedNote;
 }
 
