@@ -79,6 +79,24 @@ TEST_F(LobbyRegisterTest, TheArgumentIsPathAndCurrentDirectory) {
     }
 }
 
+TEST_F(LobbyRegisterTest, AFolderTooLongToRegisterIsRefusedAndSaidSo) {
+    InstallLibrary(DSETUP_MODULE);
+    std::string folder = "/games/" + std::string(254, 'g');
+    ASSERT_EQ(folder.size(), 261u);
+    EXPECT_EQ(lobby::RunZoneRegister(folder), 1);
+    EXPECT_FALSE(os::RegistryKeyExists(os::RegistryRoot::LocalMachine, kAppKey));
+    std::vector<os::ShownMessage> boxes = os::TakeShownMessages();
+    ASSERT_EQ(boxes.size(), 3u);
+    EXPECT_EQ(boxes[2].caption, "Error installing DirectPlay App");
+    EXPECT_EQ(boxes[2].text, "The game folder is longer than 260 characters:\r\n\r\n" + folder +
+                                 "\r\n\r\nThe game was not registered.");
+
+    // 260 characters still fit.
+    folder.pop_back();
+    EXPECT_EQ(lobby::RunZoneRegister(folder), 0);
+    EXPECT_EQ(Registered("Path"), folder);
+}
+
 TEST_F(LobbyRegisterTest, MissingLibraryIsExplainedAndNothingIsRegistered) {
     EXPECT_EQ(lobby::RunZoneRegister("/games/thornvale"), 1);
     std::vector<os::ShownMessage> boxes = os::TakeShownMessages();

@@ -19,8 +19,12 @@ std::string Shown(const char *text) {
     return text ? std::string(text) : std::string("(null)");
 }
 
-// The longest path the registration keeps, as the system's path buffers.
+// The longest game folder the registration takes, as the system's path buffers.
 constexpr std::size_t kMaxPath = 260;
+
+// The refusal of a longer one, around the folder.
+constexpr const char *kFolderTooLongText = "The game folder is longer than 260 characters:\r\n\r\n";
+constexpr const char *kNotRegisteredText = "\r\n\r\nThe game was not registered.";
 
 } // namespace
 
@@ -60,8 +64,14 @@ int RegisterApp(void *ownerWindow, const Guid *guid, const char *applicationName
         if (folder.empty())
             return 0;
     }
-    if (folder.size() > kMaxPath)
-        folder.resize(kMaxPath);
+    // A cut folder would register a path that is not the game's.
+    if (folder.size() > kMaxPath) {
+        std::string text = kFolderTooLongText;
+        text += folder;
+        text += kNotRegisteredText;
+        os::ShowMessage(text, kErrorCaption, os::MessageIcon::None, os::MessageButtons::Ok);
+        return 0;
+    }
     std::string commandLine = gameCommandLine ? gameCommandLine : "";
 
     os::ShowMessage(std::string("szAppName: ") + Shown(applicationName) + "\nszFileName: " + kExecutableName +
