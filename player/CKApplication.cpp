@@ -178,6 +178,8 @@ bool CCKApplication::InitApplication(std::string commandLine) {
         DebugLog("Window creation failed\n");
         return false;
     }
+    if (!m_WindowNote.empty())
+        DebugLog("%s\n", m_WindowNote.c_str());
 
     if (m_Engine->StartUp() != kPlayerEngineOk) {
         DebugLog("CKStartUp() failed.\n");

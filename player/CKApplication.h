@@ -82,6 +82,8 @@ public:
 
     // Whether start-up stopped because another copy runs.
     bool IsAlreadyRunning() const { return m_AlreadyRunning; }
+    // A line for the log about the window back end, written once the window exists.
+    void SetWindowNote(std::string_view note) { m_WindowNote = std::string(note); }
     bool IsActive() const { return m_Active; }
     bool IsUserPaused() const { return m_UserPause; }
     bool IsNotPlaying() const { return m_NotPlaying; }
@@ -126,6 +128,7 @@ private:
     std::string m_CompositionName;
     std::string m_DataRoot;
     std::string m_AppName;
+    std::string m_WindowNote; // why the window is not the wanted one, logged once it exists
     int m_Version[4] = {};
     int m_IconId = 0;
     std::uint32_t m_AutoPlayMessage = 0;

@@ -8,6 +8,8 @@
 #include "engine/VxImage.h"
 #include "os/Clock.h"
 #include "os/Paths.h"
+#include "os/Window.h"
+#include "shared/DebugLog.h"
 
 namespace {
 
@@ -42,7 +44,6 @@ constexpr KeyPair kKeys[] = {
     {'O', 0x18},
     {'P', 0x19},
     {os::vk::Return, 0x1C},
-    {os::vk::Control, 0x1D},
     {'A', 0x1E},
     {'S', 0x1F},
     {'D', 0x20},
@@ -52,7 +53,7 @@ constexpr KeyPair kKeys[] = {
     {'J', 0x24},
     {'K', 0x25},
     {'L', 0x26},
-    {os::vk::Shift, 0x2A},
+    {os::vk::Grave, 0x29},
     {'Z', 0x2C},
     {'X', 0x2D},
     {'C', 0x2E},
@@ -60,7 +61,7 @@ constexpr KeyPair kKeys[] = {
     {'B', 0x30},
     {'N', 0x31},
     {'M', 0x32},
-    {os::vk::Alt, 0x38},
+    {os::vk::Multiply, 0x37},
     {os::vk::Space, 0x39},
     {os::vk::F1, 0x3B},
     {os::vk::F1 + 1, 0x3C},
@@ -72,8 +73,23 @@ constexpr KeyPair kKeys[] = {
     {os::vk::F1 + 7, 0x42},
     {os::vk::F1 + 8, 0x43},
     {os::vk::F1 + 9, 0x44},
+    {os::vk::Numpad0 + 7, 0x47},
+    {os::vk::Numpad0 + 8, 0x48},
+    {os::vk::Numpad0 + 9, 0x49},
+    {os::vk::Subtract, 0x4A},
+    {os::vk::Numpad0 + 4, 0x4B},
+    {os::vk::Numpad0 + 5, 0x4C},
+    {os::vk::Numpad0 + 6, 0x4D},
+    {os::vk::Add, 0x4E},
+    {os::vk::Numpad0 + 1, 0x4F},
+    {os::vk::Numpad0 + 2, 0x50},
+    {os::vk::Numpad0 + 3, 0x51},
+    {os::vk::Numpad0, 0x52},
+    {os::vk::Decimal, 0x53},
     {os::vk::F1 + 10, 0x57},
     {os::vk::F1 + 11, 0x58},
+    {os::vk::NumpadEnter, 0x9C},
+    {os::vk::Divide, 0xB5},
     {os::vk::Pause, 0xC5},
     {os::vk::Home, 0xC7},
     {os::vk::Up, 0xC8},
@@ -85,6 +101,20 @@ constexpr KeyPair kKeys[] = {
     {os::vk::PageDown, 0xD1},
     {os::vk::Insert, 0xD2},
     {os::vk::Delete, 0xD3},
+};
+
+// The modifiers, whose left and right keys the game's key numbers tell
+// apart. A plain modifier that is down with neither side (an input script's
+// "shift") counts as the left key.
+struct ModifierKeys {
+    int plain, left, right;
+    int engineLeft, engineRight;
+};
+
+constexpr ModifierKeys kModifiers[] = {
+    {os::vk::Shift, os::vk::LShift, os::vk::RShift, 0x2A, 0x36},
+    {os::vk::Control, os::vk::LControl, os::vk::RControl, 0x1D, 0x9D},
+    {os::vk::Alt, os::vk::LAlt, os::vk::RAlt, 0x38, 0xB8},
 };
 
 } // namespace
@@ -122,9 +152,26 @@ int CEnginePlayerEngine::CreateContext(os::Window *window) {
     m_Window = window;
     CKContext *context = nullptr;
     int result = CKCreateContext(&context, window, 0, 0);
-    if (result == CK_OK)
+    if (result == CK_OK) {
         m_Context = context;
+        OpenSoundDevice();
+    }
     return result;
+}
+
+// Sounds are heard where a person sees the window; a headless run stays
+// silent, its sound cursors following the frame time.
+void CEnginePlayerEngine::OpenSoundDevice() {
+    CKSoundManager *sound = m_Context->GetSoundManager();
+    if (sound == nullptr || !os::CurrentWindowBackend().ShowsWindows())
+        return;
+    std::string failure;
+    std::unique_ptr<VxSoundDevice> device = VxOpenSoundDevice(failure);
+    if (!device) {
+        DebugLog("No sound device (%s): the game goes on in silence\n", failure.c_str());
+        return;
+    }
+    sound->SetDevice(std::move(device));
 }
 
 void CEnginePlayerEngine::SetVirtoolsVersion(int type, std::uint32_t version) {
@@ -285,7 +332,8 @@ void CEnginePlayerEngine::Render(std::uint32_t flags) {
 void CEnginePlayerEngine::Present(const CKRenderContext &renderContext) {
     const VxImage &front = renderContext.GetFrontBuffer();
     if (m_Window != nullptr && !front.IsEmpty())
-        m_Window->Present(front.pixels, front.width, front.height);
+        m_Window->Present(front.pixels, front.width, front.height,
+                          (renderContext.GetCurrentRenderOptions() & CK_RENDER_WAITVBL) != 0);
 }
 
 bool CEnginePlayerEngine::IsFullScreen() {
@@ -372,11 +420,24 @@ void CEnginePlayerEngine::FeedInput() {
         return;
     for (const KeyPair &key : kKeys)
         input->SetKeyDown(key.engineKey, os::IsKeyDown(key.virtualKey));
+    for (const ModifierKeys &modifier : kModifiers) {
+        const bool right = os::IsKeyDown(modifier.right);
+        const bool left = os::IsKeyDown(modifier.left) || (os::IsKeyDown(modifier.plain) && !right);
+        input->SetKeyDown(modifier.engineLeft, left);
+        input->SetKeyDown(modifier.engineRight, right);
+    }
     os::Point cursor = os::CursorPosition();
     input->SetMousePosition(cursor.x, cursor.y);
     input->SetMouseButton(0, os::IsKeyDown(os::vk::LButton));
     input->SetMouseButton(1, os::IsKeyDown(os::vk::RButton));
     input->SetMouseButton(2, os::IsKeyDown(os::vk::MButton));
+    input->AddWheel(os::TakeWheelDelta());
+    for (int index = 0; index < os::kJoystickCount; ++index) {
+        const os::JoystickState pad = os::Joystick(index);
+        input->SetJoystickAttached(index, pad.attached);
+        input->SetJoystickButtons(index, pad.buttons);
+        input->SetJoystickPosition(index, pad.x, pad.y, pad.z);
+    }
 }
 
 void CEnginePlayerEngine::ChangeLimitOptions(std::uint32_t frameRate, std::uint32_t behaviourRate) {

@@ -87,6 +87,7 @@ private:
     CKRenderManager *RenderManager() const;
     // Hands the frame shown to the window.
     void Present(const CKRenderContext &renderContext);
+    void OpenSoundDevice();
     CKRenderContext *RenderContext() const;
     // Hands the window layer's keys, mouse position and buttons to the input manager.
     void FeedInput();

@@ -20,9 +20,10 @@ void RestoreDesktop(const os::DesktopSettings &saved) {
 } // namespace
 
 int PlayerMain(std::string_view commandLine, std::unique_ptr<CPlayerEngine> engine,
-               const std::filesystem::path &exeFolder) {
+               const std::filesystem::path &exeFolder, std::string_view windowNote) {
     auto application = std::make_unique<CCKApplication>(kPlayerDllPath, kPlayerAppName, 1, 0, 0, 11,
                                                         kPlayerIconId, std::move(engine), exeFolder);
+    application->SetWindowNote(windowNote);
     OpenDebugLog();
 
     // Sticky keys go off entirely, hot key included; both settings come back on

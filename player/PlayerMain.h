@@ -11,7 +11,8 @@
 inline constexpr const char *kPlayerWebPage = "https://morvane.example.org/";
 
 // Runs the player: start-up, the main loop until a quit, shut-down. exeFolder
-// is the program's folder (the running program's when empty). Returns the
-// program's exit code.
+// is the program's folder (the running program's when empty); windowNote, when
+// not empty, is logged once the window exists (why it is not the wanted one).
+// Returns the program's exit code.
 int PlayerMain(std::string_view commandLine, std::unique_ptr<CPlayerEngine> engine,
-               const std::filesystem::path &exeFolder = {});
+               const std::filesystem::path &exeFolder = {}, std::string_view windowNote = {});

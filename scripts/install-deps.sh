@@ -6,6 +6,8 @@ packages=(
     build-essential cmake ninja-build clang clang-format libclang-rt-14-dev
     libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core
     nlohmann-json3-dev libstb-dev libsndfile1-dev libfreetype-dev libpng-dev
+    libsdl2-dev fonts-ipafont-gothic
+    xvfb xdotool x11-apps
 )
 
 missing=()

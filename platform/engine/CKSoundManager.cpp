@@ -83,18 +83,82 @@ void CKSoundManager::Advance(float ms) {
         buffer->Advance(ms);
 }
 
+void CKSoundManager::SetDevice(std::unique_ptr<VxSoundDevice> device) {
+    m_Device = std::move(device);
+    SubmitToDevice();
+}
+
+std::vector<VxSoundBuffer *> CKSoundManager::PlayingBuffers() const {
+    std::vector<VxSoundBuffer *> buffers;
+    for (CK_ID id : m_Context->GetObjectsListByClassID(CKCID_WAVESOUND))
+        if (auto *wave = CKCast<CKWaveSound>(m_Context->GetObject(id), CKCID_WAVESOUND))
+            if (wave->GetSource()->IsPlaying())
+                buffers.push_back(wave->GetSource());
+    for (const auto &buffer : m_Duplicates)
+        if (buffer->IsPlaying())
+            buffers.push_back(buffer.get());
+    return buffers;
+}
+
+// A buffer the game has not touched since the device took it (same epoch)
+// is where the device says, ended when the device has played it out.
+void CKSoundManager::FollowDevice(const std::vector<VxVoiceReport> &reports) {
+    auto follow = [&reports](VxSoundBuffer &buffer) {
+        for (const VxVoiceReport &report : reports)
+            if (report.serial == buffer.Serial()) {
+                if (report.epoch == buffer.Epoch())
+                    buffer.FollowDevice(report.frame, report.playing);
+                return;
+            }
+    };
+    for (CK_ID id : m_Context->GetObjectsListByClassID(CKCID_WAVESOUND))
+        if (auto *wave = CKCast<CKWaveSound>(m_Context->GetObject(id), CKCID_WAVESOUND))
+            follow(*wave->GetSource());
+    for (const auto &buffer : m_Duplicates)
+        follow(*buffer);
+}
+
+void CKSoundManager::SubmitToDevice() {
+    if (!m_Device)
+        return;
+    std::vector<VxVoice> voices;
+    for (VxSoundBuffer *buffer : PlayingBuffers())
+        voices.push_back({buffer->Serial(), buffer->Epoch(), buffer->ShareData(), buffer->FramePosition(),
+                          buffer->GetFrequency(), buffer->GetVolume(), buffer->GetPan(),
+                          (buffer->GetStatus() & kSoundBufferLooping) != 0});
+    m_Device->Submit(std::move(voices));
+}
+
 CKERROR CKSoundManager::PostProcess() {
+    if (m_Device && !m_Device->IsWorking()) {
+        m_Context->OutputToConsole(
+            "Sound Manager: the sound device has stopped, the game goes on in silence");
+        m_Device.reset();
+    }
+    if (!m_Device) {
+        Advance(CKGetLastFrameMs(m_Context));
+        return CK_OK;
+    }
+    // The frame time runs the fades and the buffers the device does not play
+    // yet; the device's own cursors take over for the others.
+    const std::vector<VxVoiceReport> reports = m_Device->Report();
     Advance(CKGetLastFrameMs(m_Context));
+    FollowDevice(reports);
+    SubmitToDevice();
     return CK_OK;
 }
 
 CKERROR CKSoundManager::OnCKPause() {
+    // Paused where the device has got to, not where the last frame left them.
+    if (m_Device)
+        FollowDevice(m_Device->Report());
     for (CK_ID id : m_Context->GetObjectsListByClassID(CKCID_WAVESOUND))
         if (auto *wave = CKCast<CKWaveSound>(m_Context->GetObject(id), CKCID_WAVESOUND))
             if (wave->IsPlaying()) {
                 wave->Pause();
                 m_PausedByContext.push_back(id);
             }
+    SubmitToDevice();
     return CK_OK;
 }
 
@@ -103,6 +167,7 @@ CKERROR CKSoundManager::OnCKPlay() {
         if (auto *wave = CKCast<CKWaveSound>(m_Context->GetObject(id), CKCID_WAVESOUND))
             wave->Resume();
     m_PausedByContext.clear();
+    SubmitToDevice();
     return CK_OK;
 }
 
@@ -115,6 +180,7 @@ CKERROR CKSoundManager::OnCKReset() {
     // itself; they only fall silent here.
     for (const auto &buffer : m_Duplicates)
         buffer->Stop();
+    SubmitToDevice();
     return CK_OK;
 }
 

@@ -1,11 +1,13 @@
 #pragma once
 // The engine's sound manager: it advances every wave sound and every
 // duplicated buffer by the frame time, pauses and resumes the waves with the
-// context, and lends the game the buffer operations it drives itself. Nothing
-// is sent to an audio device.
+// context, and lends the game the buffer operations it drives itself. With a
+// sound device (VxSoundDevice.h) the playing buffers are heard and their play
+// cursors follow what the device has played; without one there is silence.
 
 #include "engine/CKBaseManager.h"
 #include "engine/VxSoundBuffer.h"
+#include "engine/VxSoundDevice.h"
 
 #include <memory>
 #include <vector>
@@ -17,8 +19,12 @@ public:
     explicit CKSoundManager(CKContext *context);
     ~CKSoundManager() override;
 
-    // Always true: there is no device that could be missing.
+    // Always true: without a device the game goes on in silence.
     bool IsInitialized() const { return true; }
+
+    // The device that plays the buffers from now on; null for none.
+    void SetDevice(std::unique_ptr<VxSoundDevice> device);
+    VxSoundDevice *GetDevice() const { return m_Device.get(); }
 
     // A new buffer on the source's PCM, owned by the manager until released;
     // null for a null source.
@@ -45,6 +51,11 @@ public:
     void OnObjectDestroyed(CKObject *object) override;
 
 private:
+    std::vector<VxSoundBuffer *> PlayingBuffers() const;
+    void FollowDevice(const std::vector<VxVoiceReport> &reports);
+    void SubmitToDevice();
+
     std::vector<std::unique_ptr<VxSoundBuffer>> m_Duplicates;
+    std::unique_ptr<VxSoundDevice> m_Device;
     std::vector<CK_ID> m_PausedByContext;
 };

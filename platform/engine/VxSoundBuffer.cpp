@@ -1,7 +1,17 @@
 #include "engine/VxSoundBuffer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+
+namespace {
+
+std::uint64_t NextSerial() {
+    static std::atomic<std::uint64_t> serial{0};
+    return ++serial;
+}
+
+} // namespace
 
 void VxSound3DBuffer::GetPosition(float &x, float &y, float &z) const {
     x = m_Position[0];
@@ -54,7 +64,7 @@ void VxSound3DBuffer::SetMinMaxDistance(float minimum, float maximum) {
 VxSoundBuffer::VxSoundBuffer() : VxSoundBuffer(std::make_shared<VxSoundData>()) {}
 
 VxSoundBuffer::VxSoundBuffer(std::shared_ptr<const VxSoundData> data)
-    : m_Data(data ? std::move(data) : std::make_shared<VxSoundData>()) {
+    : m_Data(data ? std::move(data) : std::make_shared<VxSoundData>()), m_Serial(NextSerial()) {
     m_Frequency = m_Data->sampleRate > 0 ? static_cast<std::uint32_t>(m_Data->sampleRate) : 22050u;
 }
 
@@ -90,6 +100,7 @@ bool VxSoundBuffer::SetCurrentPosition(std::uint32_t bytes) {
         return false;
     const int align = std::max(1, m_Data->BlockAlign());
     m_Frame = static_cast<double>(bytes / static_cast<std::uint32_t>(align));
+    ++m_Epoch;
     return true;
 }
 
@@ -109,6 +120,8 @@ void VxSoundBuffer::SetPan(long pan) {
 
 void VxSoundBuffer::Play(std::uint32_t flags) {
     m_Looping = (flags & kSoundPlayLooping) != 0;
+    if (!m_Playing)
+        ++m_Epoch;
     m_Playing = true;
     // A buffer without any sample has nothing to play: it is over at once.
     if (m_Data->Frames() == 0) {
@@ -118,7 +131,15 @@ void VxSoundBuffer::Play(std::uint32_t flags) {
 }
 
 void VxSoundBuffer::Stop() {
+    if (m_Playing)
+        ++m_Epoch;
     m_Playing = false;
+}
+
+void VxSoundBuffer::FollowDevice(double frame, bool playing) {
+    const double frames = static_cast<double>(m_Data->Frames());
+    m_Playing = playing && frames > 0;
+    m_Frame = m_Playing ? std::clamp(frame, 0.0, frames) : 0.0;
 }
 
 bool VxSoundBuffer::Lock(std::uint32_t offset, std::uint32_t bytes, const void **first,

@@ -3,9 +3,10 @@
 // drives directly: status, play cursor in bytes, frequency, volume in
 // hundredths of a decibel, play and stop, locking the PCM bytes for reading,
 // duplicates sharing one PCM block, and a 3D interface with head-relative
-// mode and a cone. No device plays them: the sound manager advances every
+// mode and a cone. Without a sound device the sound manager advances every
 // playing buffer by the engine's frame time, so a buffer played for its length
-// stops exactly then.
+// stops exactly then; with one, the buffers follow what the device has played
+// (VxSoundDevice.h).
 
 #include "engine/VxSoundData.h"
 
@@ -107,6 +108,16 @@ public:
     // Moves the play cursor on by ms of playing time (nothing while stopped).
     void Advance(float ms);
 
+    // ---- For a sound device ----
+    // Unique to this buffer for the life of the process.
+    std::uint64_t Serial() const { return m_Serial; }
+    // Changes whenever the game moves, starts or stops the cursor itself, so
+    // that a device tells its own cursor from a new one.
+    std::uint32_t Epoch() const { return m_Epoch; }
+    double FramePosition() const { return m_Frame; }
+    // Takes the device's cursor: where it has got to, or stopped at its end.
+    void FollowDevice(double frame, bool playing);
+
 private:
     std::shared_ptr<const VxSoundData> m_Data;
     double m_Frame = 0; // play position in sample frames
@@ -116,4 +127,6 @@ private:
     bool m_Playing = false;
     bool m_Looping = false;
     VxSound3DBuffer m_3D;
+    std::uint64_t m_Serial;
+    std::uint32_t m_Epoch = 0;
 };

@@ -4,6 +4,7 @@
 #include "os/Debugger.h"
 #include "os/Files.h"
 #include "os/Paths.h"
+#include "os/Shots.h"
 
 #include <charconv>
 #include <cstdlib>
@@ -158,6 +159,18 @@ std::optional<InputScript> ParseInputScript(std::string_view text, std::string &
                          : EqualsNoCase(name, "activate") ? Kind::Activate
                                                           : Kind::Deactivate;
             script.events.push_back(event);
+        } else if (EqualsNoCase(name, "wheel")) {
+            if (arguments != 1 || !ParseNumber(words[2], event.key) || event.key == 0 || event.key < -100 ||
+                event.key > 100)
+                return fail("wheel needs a number of notches from -100 to 100, not 0");
+            event.kind = Kind::Wheel;
+            script.events.push_back(event);
+        } else if (EqualsNoCase(name, "shot")) {
+            if (arguments != 1 || !IsShotName(words[2]))
+                return fail("shot needs a plain file name (letters, digits, -, _ and inner points)");
+            event.kind = Kind::Shot;
+            event.name = std::string(words[2]);
+            script.events.push_back(event);
         } else {
             return fail("unknown event");
         }
@@ -179,17 +192,14 @@ std::optional<InputScript> LoadInputScript(const std::filesystem::path &file, st
                             error);
 }
 
-HeadlessWindowBackend::HeadlessWindowBackend(InputScript script) : m_Script(std::move(script)) {}
-
-void HeadlessWindowBackend::Attach(Window &window) {
-    (void)window;
+void InputScriptPlayer::Start() {
     if (!m_Started) {
         m_Started = true;
         m_StartMs = GetTickCount();
     }
 }
 
-void HeadlessWindowBackend::Pump(std::uint32_t nowMs) {
+void InputScriptPlayer::Pump(std::uint32_t nowMs) {
     Window *window = InputWindow();
     if (!m_Started || !window)
         return;
@@ -202,12 +212,12 @@ void HeadlessWindowBackend::Pump(std::uint32_t nowMs) {
             break; // the press gets its frame first
         if (event.kind == InputEvent::Kind::Press || event.kind == InputEvent::Kind::KeyDown)
             pressedNow.insert(event.key);
-        Apply(event, *window);
+        ApplyInputEvent(event, *window);
         ++m_Next;
     }
 }
 
-void HeadlessWindowBackend::Apply(const InputEvent &event, Window &window) {
+void ApplyInputEvent(const InputEvent &event, Window &window) {
     using Kind = InputEvent::Kind;
     switch (event.kind) {
     case Kind::Move:
@@ -238,22 +248,45 @@ void HeadlessWindowBackend::Apply(const InputEvent &event, Window &window) {
     case Kind::Close:
         PostMessage(&window, msg::Close, 0, 0);
         break;
+    case Kind::Wheel:
+        AddWheelDelta(event.key * kWheelNotch);
+        PostMessage(&window, msg::MouseWheel, PackWheel(event.key * kWheelNotch),
+                    PackPoint(CursorPosition()));
+        break;
+    case Kind::Shot:
+        RequestShot(event.name);
+        break;
     }
 }
 
-std::unique_ptr<WindowBackend> MakeDefaultWindowBackend() {
+HeadlessWindowBackend::HeadlessWindowBackend(InputScript script) : m_Player(std::move(script)) {}
+
+void HeadlessWindowBackend::Attach(Window &window) {
+    (void)window;
+    m_Player.Start();
+}
+
+void HeadlessWindowBackend::Pump(std::uint32_t nowMs) {
+    m_Player.Pump(nowMs);
+}
+
+InputScript ScriptFromEnvironment() {
     const char *file = std::getenv("MORVANE_INPUT_SCRIPT");
     if (!file || !*file)
-        return std::make_unique<HeadlessWindowBackend>();
+        return {};
     std::string error;
     std::optional<InputScript> script = LoadInputScript(file, error);
     if (!script) {
         OutputDebugString("Input script '" + std::string(file) + "' " +
                           (error.rfind("line", 0) == 0 ? "has an error, " : "") + error +
                           ": running without it\n");
-        return std::make_unique<HeadlessWindowBackend>();
+        return {};
     }
-    return std::make_unique<HeadlessWindowBackend>(std::move(*script));
+    return std::move(*script);
+}
+
+std::unique_ptr<WindowBackend> MakeDefaultWindowBackend() {
+    return std::make_unique<HeadlessWindowBackend>(ScriptFromEnvironment());
 }
 
 } // namespace os

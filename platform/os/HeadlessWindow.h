@@ -23,6 +23,10 @@
 //     key KEY                       keydown, then keyup on the next pass
 //     activate, deactivate          the application gains or loses the focus
 //     close                         the user closes the window
+//     wheel STEPS                   the wheel turns by STEPS notches (negative:
+//                                   toward the user)
+//     shot NAME                     the next presented frame is saved as
+//                                   NAME.png in the shots folder (Shots.h)
 // KEY is a letter, a digit, f1 to f12, or one of escape, space, enter, tab,
 // backspace, shift, control, alt, pause, left, up, right, down, pageup,
 // pagedown, home, end, insert, delete. Blank lines and text after "#" are
@@ -43,11 +47,12 @@
 namespace os {
 
 struct InputEvent {
-    enum class Kind { Move, Press, Release, KeyDown, KeyUp, Activate, Deactivate, Close };
+    enum class Kind { Move, Press, Release, KeyDown, KeyUp, Activate, Deactivate, Close, Wheel, Shot };
     std::uint32_t timeMs = 0;
     Kind kind = Kind::Move;
-    int key = 0; // virtual key of the key or mouse button
+    int key = 0; // virtual key of the key or mouse button; notches of the wheel
     Point position;
+    std::string name; // of the shot
 };
 
 struct InputScript {
@@ -62,6 +67,26 @@ std::optional<InputScript> LoadInputScript(const std::filesystem::path &file, st
 // The virtual key of a key name of the script; 0 when unknown.
 int KeyFromName(std::string_view name);
 
+// Applies one event of a script to the window as a back end's input would.
+void ApplyInputEvent(const InputEvent &event, Window &window);
+
+// Plays a script against the input window: the events that are due at each
+// pump, each press held for one pass at least. Every back end uses one.
+class InputScriptPlayer {
+public:
+    explicit InputScriptPlayer(InputScript script = {}) : m_Script(std::move(script)) {}
+    // The script's clock starts with the first window.
+    void Start();
+    void Pump(std::uint32_t nowMs);
+    bool IsDone() const { return m_Next >= m_Script.events.size(); }
+
+private:
+    InputScript m_Script;
+    std::size_t m_Next = 0;
+    bool m_Started = false;
+    std::uint32_t m_StartMs = 0;
+};
+
 class HeadlessWindowBackend : public WindowBackend {
 public:
     explicit HeadlessWindowBackend(InputScript script = {});
@@ -70,19 +95,16 @@ public:
     void Pump(std::uint32_t nowMs) override;
 
     // Whether every event of the script has been applied.
-    bool IsScriptDone() const { return m_Next >= m_Script.events.size(); }
+    bool IsScriptDone() const { return m_Player.IsDone(); }
 
 private:
-    void Apply(const InputEvent &event, Window &window);
-
-    InputScript m_Script;
-    std::size_t m_Next = 0;
-    bool m_Started = false;
-    std::uint32_t m_StartMs = 0;
+    InputScriptPlayer m_Player;
 };
 
 // The default back end: headless, with the script MORVANE_INPUT_SCRIPT names
 // (a script that cannot be read is reported on the debugger output and left out).
 std::unique_ptr<WindowBackend> MakeDefaultWindowBackend();
+// The script MORVANE_INPUT_SCRIPT names, empty when none or unreadable.
+InputScript ScriptFromEnvironment();
 
 } // namespace os

@@ -4,10 +4,14 @@
 #include "os/HeadlessWindow.h"
 #include "os/Paths.h"
 
+#include "os/Shots.h"
+
 #include <algorithm>
+#include <array>
 #include <bitset>
 #include <deque>
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace os {
@@ -29,6 +33,8 @@ struct WindowSystem {
     std::bitset<vk::Count> keys;
     Point cursor;
     int cursorCount = 0;
+    int wheel = 0;
+    std::array<JoystickState, kJoystickCount> joysticks{};
     std::unique_ptr<WindowBackend> backend;
 };
 
@@ -77,12 +83,14 @@ void Window::Show() {
 
 void Window::Minimize() {
     m_Minimized = true;
+    CurrentWindowBackend().Minimize(*this);
 }
 
 void Window::Update() {}
 
-void Window::Present(std::span<const std::uint32_t> pixels, int width, int height) {
-    CurrentWindowBackend().Present(*this, pixels, width, height);
+void Window::Present(std::span<const std::uint32_t> pixels, int width, int height, bool vsync) {
+    CurrentWindowBackend().Present(*this, pixels, width, height, vsync);
+    SaveShotsOfFrame(pixels, width, height);
 }
 
 bool RegisterWindowClass(std::string_view className, WindowProcedure procedure) {
@@ -192,8 +200,31 @@ bool IsKeyDown(int virtualKey) {
 }
 
 void SetKeyDown(int virtualKey, bool down) {
-    if (virtualKey >= 0 && virtualKey < vk::Count)
-        System().keys.set(static_cast<std::size_t>(virtualKey), down);
+    if (virtualKey < 0 || virtualKey >= vk::Count)
+        return;
+    std::bitset<vk::Count> &keys = System().keys;
+    keys.set(static_cast<std::size_t>(virtualKey), down);
+    // The plain modifier is down while either side is.
+    auto both = [&keys](int plain, int left, int right) {
+        keys.set(static_cast<std::size_t>(plain),
+                 keys.test(static_cast<std::size_t>(left)) || keys.test(static_cast<std::size_t>(right)));
+    };
+    switch (virtualKey) {
+    case vk::LShift:
+    case vk::RShift:
+        both(vk::Shift, vk::LShift, vk::RShift);
+        break;
+    case vk::LControl:
+    case vk::RControl:
+        both(vk::Control, vk::LControl, vk::RControl);
+        break;
+    case vk::LAlt:
+    case vk::RAlt:
+        both(vk::Alt, vk::LAlt, vk::RAlt);
+        break;
+    default:
+        break;
+    }
 }
 
 Point CursorPosition() {
@@ -206,6 +237,25 @@ void SetCursorPosition(Point position) {
 
 int ShowCursor(bool show) {
     return show ? ++System().cursorCount : --System().cursorCount;
+}
+
+int TakeWheelDelta() {
+    return std::exchange(System().wheel, 0);
+}
+
+void AddWheelDelta(int delta) {
+    System().wheel += delta;
+}
+
+JoystickState Joystick(int index) {
+    if (index < 0 || index >= kJoystickCount)
+        return {};
+    return System().joysticks[static_cast<std::size_t>(index)];
+}
+
+void SetJoystick(int index, const JoystickState &state) {
+    if (index >= 0 && index < kJoystickCount)
+        System().joysticks[static_cast<std::size_t>(index)] = state;
 }
 
 void SetWindowBackend(std::unique_ptr<WindowBackend> backend) {
@@ -235,7 +285,10 @@ void ResetWindowSystem() {
     system.keys.reset();
     system.cursor = {};
     system.cursorCount = 0;
+    system.wheel = 0;
+    system.joysticks = {};
     system.backend.reset();
+    ResetShots();
 }
 
 } // namespace os

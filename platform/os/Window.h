@@ -38,6 +38,9 @@ inline constexpr std::uint32_t RButtonDown = 0x0204;
 inline constexpr std::uint32_t RButtonUp = 0x0205;
 inline constexpr std::uint32_t MButtonDown = 0x0207;
 inline constexpr std::uint32_t MButtonUp = 0x0208;
+// First parameter: the wheel's turn in its high 16 bits (signed, 120 a notch);
+// second parameter: the position, as for the buttons.
+inline constexpr std::uint32_t MouseWheel = 0x020A;
 // RegisterWindowMessage hands out numbers from here on.
 inline constexpr std::uint32_t FirstRegistered = 0xC000;
 } // namespace msg
@@ -61,6 +64,9 @@ inline constexpr int MButton = 0x04;
 inline constexpr int Back = 0x08;
 inline constexpr int Tab = 0x09;
 inline constexpr int Return = 0x0D;
+// Our own number: the desktop tells the keypad's Enter from Return only by a
+// flag of the message, the game's key numbers tell them apart.
+inline constexpr int NumpadEnter = 0x0E;
 inline constexpr int Shift = 0x10;
 inline constexpr int Control = 0x11;
 inline constexpr int Alt = 0x12;
@@ -77,7 +83,22 @@ inline constexpr int Right = 0x27;
 inline constexpr int Down = 0x28;
 inline constexpr int Insert = 0x2D;
 inline constexpr int Delete = 0x2E;
+inline constexpr int Numpad0 = 0x60; // to Numpad9 = 0x69
+inline constexpr int Multiply = 0x6A;
+inline constexpr int Add = 0x6B;
+inline constexpr int Subtract = 0x6D;
+inline constexpr int Decimal = 0x6E;
+inline constexpr int Divide = 0x6F;
 inline constexpr int F1 = 0x70; // to F12 = 0x7B
+// The left and right modifier keys; the plain Shift, Control and Alt are down
+// while either is.
+inline constexpr int LShift = 0xA0;
+inline constexpr int RShift = 0xA1;
+inline constexpr int LControl = 0xA2;
+inline constexpr int RControl = 0xA3;
+inline constexpr int LAlt = 0xA4;
+inline constexpr int RAlt = 0xA5;
+inline constexpr int Grave = 0xC0; // the key left of 1 on a US keyboard
 inline constexpr int Count = 256;
 } // namespace vk
 
@@ -137,8 +158,9 @@ public:
     bool IsMinimized() const { return m_Minimized; }
     // Brings the screen up to date with what was drawn (a back end matter).
     void Update();
-    // Hands a finished 32-bit frame to the back end to show.
-    void Present(std::span<const std::uint32_t> pixels, int width, int height);
+    // Hands a finished 32-bit frame to the back end to show, waiting for the
+    // screen's vertical blank when vsync is set.
+    void Present(std::span<const std::uint32_t> pixels, int width, int height, bool vsync = false);
 
     // Whether the window's application is the active one (msg::ActivateApp).
     bool IsActive() const { return m_Active; }
@@ -206,10 +228,39 @@ void SetCursorPosition(Point position);
 // Shows or hides the mouse cursor; returns the display count (shown at 0 and above).
 int ShowCursor(bool show);
 
+// The wheel's turn since the last call (120 a notch, positive away from the
+// user), taken once by the reader.
+int TakeWheelDelta();
+void AddWheelDelta(int delta);
+
+// A game pad as the game reads it: button n in bit n, the stick's axes from
+// -1 to 1 (y negative when pushed away from the user).
+struct JoystickState {
+    bool attached = false;
+    std::uint32_t buttons = 0;
+    float x = 0.0f;
+    float y = 0.0f;
+    float z = 0.0f;
+    bool operator==(const JoystickState &) const = default;
+};
+inline constexpr int kJoystickCount = 2;
+// A detached pad for an index outside 0..kJoystickCount-1.
+JoystickState Joystick(int index);
+void SetJoystick(int index, const JoystickState &state);
+
 // Packs a client position as mouse messages carry it.
 inline std::intptr_t PackPoint(Point point) {
     return static_cast<std::intptr_t>((static_cast<std::uint32_t>(point.y) & 0xFFFF) << 16 |
                                       (static_cast<std::uint32_t>(point.x) & 0xFFFF));
+}
+
+// One notch of the wheel, and the first parameter of msg::MouseWheel for a turn.
+inline constexpr int kWheelNotch = 120;
+inline std::uintptr_t PackWheel(int delta) {
+    return static_cast<std::uintptr_t>((static_cast<std::uint32_t>(delta) & 0xFFFF) << 16);
+}
+inline int WheelDelta(std::uintptr_t wParam) {
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(wParam >> 16));
 }
 
 // Where windows meet a screen and input devices.
@@ -219,15 +270,21 @@ public:
     virtual void Attach(Window &window) { (void)window; }
     virtual void Detach(Window &window) { (void)window; }
     virtual void Show(Window &window) { (void)window; }
+    virtual void Minimize(Window &window) { (void)window; }
     // Turns what happened since the last call into key states, cursor moves
     // and queued messages.
     virtual void Pump(std::uint32_t nowMs) = 0;
-    virtual void Present(Window &window, std::span<const std::uint32_t> pixels, int width, int height) {
+    // vsync: wait for the screen's vertical blank, so that no frame tears.
+    virtual void Present(Window &window, std::span<const std::uint32_t> pixels, int width, int height,
+                         bool vsync) {
         (void)window;
         (void)pixels;
         (void)width;
         (void)height;
+        (void)vsync;
     }
+    // Whether a person can see the windows (a screen is attached).
+    virtual bool ShowsWindows() const { return false; }
 };
 
 // Replaces the back end; by default a headless one fed by the input script

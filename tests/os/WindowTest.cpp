@@ -199,6 +199,11 @@ TEST(InputScript, MistakesAreReportedWithTheirLine) {
         {"10 key f13", "line 1: unknown key"},
         {"10 close now", "line 1: this event takes nothing after it"},
         {"\n\n10 jump", "line 3: unknown event"},
+        {"10 wheel 0", "line 1: wheel needs a number of notches from -100 to 100, not 0"},
+        {"10 wheel up", "line 1: wheel needs a number of notches from -100 to 100, not 0"},
+        {"10 shot ../escape",
+         "line 1: shot needs a plain file name (letters, digits, -, _ and inner points)"},
+        {"10 shot .hidden", "line 1: shot needs a plain file name (letters, digits, -, _ and inner points)"},
     };
     for (const auto &[text, message] : cases) {
         std::string error;
@@ -250,6 +255,47 @@ TEST_F(WindowTest, TheHeadlessBackEndPlaysTheScriptOnTheProcessClock) {
 
     clock.Advance(100);
     EXPECT_EQ(Pass(), 7); // the procedure answers the close with a quit
+}
+
+TEST_F(WindowTest, TheWheelTurnsInNotchesOf120AndIsTakenOnce) {
+    DrivenClock clock(0);
+    std::string error;
+    std::optional<os::InputScript> script =
+        os::ParseInputScript("0 move 5 6\n0 wheel 2\n0 wheel -3\n", error);
+    ASSERT_TRUE(script) << error;
+    os::SetWindowBackend(std::make_unique<os::HeadlessWindowBackend>(*script));
+    std::unique_ptr<os::Window> window = Create();
+    m_Recorder.seen.clear();
+    EXPECT_EQ(Pass(), std::nullopt);
+    ASSERT_EQ(Kinds(m_Recorder.seen),
+              (std::vector<std::uint32_t>{os::msg::MouseMove, os::msg::MouseWheel, os::msg::MouseWheel}));
+    EXPECT_EQ(os::WheelDelta(m_Recorder.seen[1].wParam), 240);
+    EXPECT_EQ(os::WheelDelta(m_Recorder.seen[2].wParam), -360);
+    EXPECT_EQ(m_Recorder.seen[2].lParam, os::PackPoint({5, 6}));
+    EXPECT_EQ(os::TakeWheelDelta(), -120);
+    EXPECT_EQ(os::TakeWheelDelta(), 0);
+}
+
+TEST_F(WindowTest, ASideModifierHoldsThePlainOneUntilBothSidesAreUp) {
+    os::SetKeyDown(os::vk::LShift, true);
+    os::SetKeyDown(os::vk::RShift, true);
+    os::SetKeyDown(os::vk::LShift, false);
+    EXPECT_TRUE(os::IsKeyDown(os::vk::Shift));
+    os::SetKeyDown(os::vk::RShift, false);
+    EXPECT_FALSE(os::IsKeyDown(os::vk::Shift));
+    os::SetKeyDown(os::vk::RControl, true);
+    EXPECT_TRUE(os::IsKeyDown(os::vk::Control));
+    EXPECT_FALSE(os::IsKeyDown(os::vk::Alt));
+}
+
+TEST_F(WindowTest, PadsOutsideTheTwoTheGameReadsAreDetached) {
+    os::SetJoystick(1, {true, 0x100, 0.5f, -1.0f, 0.0f});
+    os::SetJoystick(2, {true, 1, 0, 0, 0});
+    EXPECT_EQ(os::Joystick(1), (os::JoystickState{true, 0x100, 0.5f, -1.0f, 0.0f}));
+    EXPECT_FALSE(os::Joystick(2).attached);
+    EXPECT_FALSE(os::Joystick(-1).attached);
+    os::ResetWindowSystem();
+    EXPECT_FALSE(os::Joystick(1).attached);
 }
 
 TEST_F(WindowTest, TheDefaultBackEndTakesTheScriptFromTheEnvironment) {

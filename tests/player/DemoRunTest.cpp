@@ -43,7 +43,8 @@ TEST(DemoRun, PlaysTheInputScriptAndEndsByItself) {
     fs::create_directory(game / "Morvane 2 Demo Saves");
 
     const std::string command = "cd '" + game.string() + "' && MORVANE_RUNTIME_DIR='" +
-                                (folder.Path() / "run").string() + "' MORVANE_INPUT_SCRIPT='" +
+                                (folder.Path() / "run").string() +
+                                "' MORVANE_WINDOW=headless MORVANE_INPUT_SCRIPT='" +
                                 (kDemoDir / "headless.input").string() + "' ./player > output.txt 2>&1";
     int status = std::system(command.c_str());
     ASSERT_NE(status, -1);

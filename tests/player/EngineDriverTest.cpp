@@ -6,6 +6,7 @@
 #include "player/EnginePlayerEngine.h"
 
 #include "engine/CKContext.h"
+#include "engine/CKInputManager.h"
 #include "engine/CKLevel.h"
 #include "engine/CKRenderContext.h"
 #include "engine/CKRenderManager.h"
@@ -113,6 +114,37 @@ TEST_F(EngineDriverTest, LevelTakesThePlayersRenderContextAndTheSceneClearsToBla
     m_Engine.ClearAll();
     EXPECT_FALSE(m_Engine.HasRenderContext());
     m_Engine.DestroyRenderContext();
+}
+
+TEST_F(EngineDriverTest, EveryInputOfTheWindowReachesTheEnginesInputManager) {
+    os::ResetWindowSystem();
+    os::SetKeyDown(os::vk::Grave, true);
+    os::SetKeyDown(os::vk::NumpadEnter, true);
+    os::SetKeyDown(os::vk::Numpad0, true);
+    os::SetKeyDown(os::vk::RShift, true);
+    os::SetKeyDown(os::vk::Control, true); // a script's "control": the left key
+    os::AddWheelDelta(240);
+    os::SetJoystick(0, {true, 0x100, 0.25f, -0.5f, 0.0f});
+    m_Engine.Play();
+    m_Engine.Process();
+
+    CKInputManager *input = m_Engine.Context()->GetInputManager();
+    for (int key : {0x29, 0x9C, 0x52, 0x36, 0x1D})
+        EXPECT_TRUE(input->IsKeyDown(key)) << key;
+    for (int key : {0x1C, 0x2A, 0x9D, 0x38})
+        EXPECT_FALSE(input->IsKeyDown(key)) << key;
+    EXPECT_EQ(input->GetMouseWheel(), 240);
+    EXPECT_TRUE(input->IsJoystickAttached(0));
+    EXPECT_EQ(input->GetJoystickButtonsState(0), 0x100u);
+    float x = 0, y = 0, z = 0;
+    input->GetJoystickPosition(0, x, y, z);
+    EXPECT_EQ(x, 0.25f);
+    EXPECT_EQ(y, -0.5f);
+    EXPECT_FALSE(input->IsJoystickAttached(1));
+    // The wheel's turn is handed over once.
+    m_Engine.Process();
+    EXPECT_EQ(input->GetMouseWheel(), 0);
+    os::ResetWindowSystem();
 }
 
 } // namespace
