@@ -55,6 +55,11 @@ template <class Step> void Run(std::string_view name, Step &&step) {
     step();
 }
 
+// The tables announce an item just gained; the inventory shows it.
+void ShowNewItemInInventory(const char *name) {
+    g_InventoryManager.ShowNewItem(name);
+}
+
 // A second Start without a reset must not leave the callbacks installed twice
 // (every frame's interface would run and draw twice): they are removed first.
 void InstallRenderCallbacks(CKContext *context) {
@@ -145,6 +150,7 @@ void MorvaneBootInit() {
 
     DebugLog("MorvaneBootInit: Array\n");
     Run("CArrayManager::Init", [] { g_ArrayManager.Init(); });
+    g_ArrayManager.SetItemNotice(ShowNewItemInInventory);
 
     DebugLog("MorvaneBootInit: Perso Manager\n");
     Run("CPersoManager::BootInit", [] { g_PersoManager.BootInit(); });

@@ -13,13 +13,6 @@
 #include <cstdint>
 #include <type_traits>
 
-bool g_HasFocus = true;
-float g_BinkGain = 1.0f;
-int g_QuitRequested = 0;
-bool g_PauseRequested = false;
-std::string g_LanguagePrefix;
-HostWindow g_MainWindow = nullptr;
-
 // The player casts what it looks up to these types: keep them the same.
 static_assert(std::is_same_v<decltype(&SetHasFocus), SetHasFocusProc>);
 static_assert(std::is_same_v<decltype(&IsCMOLoaded_DLL), IsCMOLoadedProc>);

@@ -1,19 +1,12 @@
 #pragma once
-// The host interface: the requests that the game and the player exchange, and
-// the twenty functions the plug-in exports for the player to bind by name.
+// The host interface: the twenty functions the plug-in exports for the player
+// to bind by name. The requests they exchange are globals of the core
+// (core/Globals.h), which the screens below the framework write too.
 
+#include "plugin/framework/core/Globals.h"
 #include "shared/HostInterface.h"
 
-#include <string>
-
 #define MORVANE_HOST_EXPORT extern "C" __attribute__((visibility("default")))
-
-extern bool g_HasFocus;              // the player's window has the focus
-extern float g_BinkGain;             // gain of the requested video, 0..1
-extern int g_QuitRequested;          // 0 none, 1 quit, 2 quit and open the web page
-extern bool g_PauseRequested;        // raised while the insert-disc prompt is shown
-extern std::string g_LanguagePrefix; // prefix of the string table file, copied from the player
-extern HostWindow g_MainWindow;      // the player's main window, only kept
 
 // This library's version, compared with the one the player announces.
 inline constexpr int kDllVersion[4] = {1, 0, 0, 11};

@@ -1,6 +1,7 @@
 #include "plugin/framework/PreloadManager.h"
 
 #include "plugin/framework/core/Globals.h"
+#include "plugin/media/BackgroundSource.h"
 #include "plugin/media/TextureLoader.h"
 #include "plugin/media/TextureRules.h"
 #include "shared/DebugLog.h"
@@ -18,6 +19,23 @@
 CPreloadManager g_PreloadManager;
 
 namespace {
+
+// The background layers (media) take their pictures from this cache.
+class CPreloadBackgrounds final : public CBackgroundSource {
+public:
+    CKSprite *GetSceneSprite(int scene, int state) override {
+        return g_PreloadManager.GetSceneSprite(scene, state);
+    }
+    CKSprite *LoadPanSpriteMask(int scene, int state, int level, bool background) override {
+        return g_PreloadManager.LoadPanSpriteMask(scene, state, level, background);
+    }
+};
+
+CPreloadBackgrounds g_PreloadBackgrounds;
+
+// Handed over as the library loads, when the cache itself is made: every
+// program that links the framework, booted or not, has its pictures.
+[[maybe_unused]] const bool g_BackgroundsHandedOver = (SetBackgroundSource(&g_PreloadBackgrounds), true);
 
 // A pan sprite whose mask was applied, or found missing, is not masked again.
 void *const kMaskDone = reinterpret_cast<void *>(std::uintptr_t{1});

@@ -1,6 +1,7 @@
 #include "plugin/framework/RenderCallbacks.h"
 
 #include "plugin/framework/Boot.h"
+#include "plugin/framework/InterfaceSubTitleCanvas.h"
 #include "plugin/framework/UserInputManager.h"
 #include "plugin/framework/core/Globals.h"
 #include "plugin/framework/dialogue/DialogReactor.h"
@@ -8,7 +9,6 @@
 #include "plugin/interface/FadeManager.h"
 #include "plugin/interface/InGameMenuManager.h"
 #include "plugin/interface/InterfaceManager.h"
-#include "plugin/interface/InterfaceSubTitleCanvas.h"
 #include "plugin/interface/JapaneseFont.h"
 #include "plugin/interface/MorvaneFont.h"
 #include "plugin/interface/MouseCursor.h"

@@ -10,6 +10,7 @@
 #include "plugin/framework/SaveGameManager.h"
 #include "plugin/framework/UserInputManager.h"
 #include "plugin/framework/core/Globals.h"
+#include "plugin/framework/core/SceneLink.h"
 #include "plugin/framework/tables/ArrayManager.h"
 #include "plugin/interface/FadeManager.h"
 #include "plugin/interface/InGameMenuManager.h"
@@ -41,6 +42,24 @@
 #include <string_view>
 
 CSceneManager g_SceneManager;
+
+namespace {
+
+// What the parts below the framework see of the scene manager.
+class CSceneManagerLink final : public CSceneLink {
+public:
+    bool IsChangingScene() const override { return g_SceneManager.IsChangingScene(); }
+    void AddObjectToScene(CKObject *object) override { g_SceneManager.AddObjectToScene(object); }
+    void UpdateLoadingScreen() override { g_SceneManager.UpdateLoadingScreen(); }
+};
+
+CSceneManagerLink g_SceneManagerLink;
+
+// Handed over as the library loads, when the scene manager itself is made:
+// every program that links the framework, booted or not, has its scenes.
+[[maybe_unused]] const bool g_SceneLinkHandedOver = (SetSceneLink(&g_SceneManagerLink), true);
+
+} // namespace
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include "plugin/framework/HostInterface.h"
 #include "plugin/framework/SceneManager.h"
 #include "plugin/framework/core/Globals.h"
+#include "plugin/framework/core/PlayerControl.h"
 #include "plugin/framework/tables/ArrayManager.h"
 #include "plugin/interface/CellphoneManager.h"
 #include "plugin/interface/InterfaceManager.h"
@@ -20,6 +21,21 @@ CUserInputManager g_UserInputManager;
 float g_JoystickDeadAngle = 0.2618f;
 
 namespace {
+
+// What the parts below the framework read of the user-input state.
+class CUserInputControl final : public CPlayerControl {
+public:
+    bool IsMouseControl() const override { return g_UserInputManager.IsMouseControl(); }
+    bool IsJoystickEnabled() const override { return g_UserInputManager.IsJoystickEnabled(); }
+    bool IsCutSceneMode() const override { return g_UserInputManager.IsCutSceneMode(); }
+    bool CanPlayerAct() const override { return g_UserInputManager.CanPlayerAct(); }
+};
+
+CUserInputControl g_UserInputControl;
+
+// Handed over as the library loads, when the manager itself is made: every
+// program that links the framework, booted or not, reads the one state.
+[[maybe_unused]] const bool g_PlayerControlHandedOver = (SetPlayerControl(&g_UserInputControl), true);
 
 // DirectInput key numbers.
 constexpr int kKeyGrave = 41;

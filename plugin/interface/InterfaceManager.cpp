@@ -1,7 +1,7 @@
 #include "plugin/interface/InterfaceManager.h"
 
-#include "plugin/framework/UserInputManager.h"
 #include "plugin/framework/core/Globals.h"
+#include "plugin/framework/core/PlayerControl.h"
 #include "plugin/framework/tables/ArrayManager.h"
 #include "plugin/interface/InGameMenuManager.h"
 #include "plugin/interface/MainMenuManager.h"
@@ -161,7 +161,7 @@ void CInterfaceManager::ProcessUserInput() {
     m_DirectionAngle = kNoDirection;
     m_DeflectionFactor = 0.0f;
 
-    if (g_UserInputManager.IsMouseControl()) {
+    if (GetPlayerControl().IsMouseControl()) {
         UpdateMouse();
         const std::uint32_t held = EngineKeyDown(kKeyEscape) ? (1u << kKeyBitBack) : 0u;
         m_KeysPressed = held & ~m_KeysHeld;
@@ -235,7 +235,7 @@ void CInterfaceManager::UpdateMouse() {
 
 void CInterfaceManager::UpdateKeyboard() {
     float squaredDeflection = kFullDeflection;
-    if (g_InputManager && g_InputManager->IsJoystickAttached(0) && g_UserInputManager.IsJoystickEnabled()) {
+    if (g_InputManager && g_InputManager->IsJoystickAttached(0) && GetPlayerControl().IsJoystickEnabled()) {
         const std::uint32_t buttons = g_InputManager->GetJoystickButtonsState(0);
         m_KeysPressed = buttons & ~m_KeysHeld;
         m_KeysHeld = buttons;
@@ -278,7 +278,7 @@ void CInterfaceManager::UpdateKeyboard() {
                 m_RepeatTimer = kFirstRepeat;
                 StepMenuNavigation(direction);
             }
-        } else if (m_CloseUpMode && !g_UserInputManager.IsCutSceneMode()) {
+        } else if (m_CloseUpMode && !GetPlayerControl().IsCutSceneMode()) {
             const float step = (m_BaseSpeed + m_ExtraSpeed) * frame * deflection;
             const float radians = m_DirectionAngle * kRadiansPerDegree;
             m_VirtualX -= step * std::sin(radians);
@@ -333,7 +333,7 @@ void CInterfaceManager::StepMenuNavigation(int direction) {
 void CInterfaceManager::ReadKeyboardDirection(int index) {
     (void)index; // one keyboard
     // Where the arrows cannot steer the heroine they move the cursor.
-    const bool cursorDirections = !g_UserInputManager.CanPlayerAct() || CurrentSceneIsCloseUp();
+    const bool cursorDirections = !GetPlayerControl().CanPlayerAct() || CurrentSceneIsCloseUp();
     const bool right = EngineKeyDown(kKeyRight);
     const bool left = EngineKeyDown(kKeyLeft);
     float angle = kNoDirection;

@@ -1,6 +1,6 @@
 #include "plugin/media/SoundBackend.h"
 
-#include "plugin/framework/SceneManager.h"
+#include "plugin/framework/core/SceneLink.h"
 
 // Until the engine build offers wave sounds, a context has no sound back end
 // and the game plays no sound.
@@ -160,7 +160,7 @@ public:
             }
         }
     }
-    void AddWaveToEnteringScene(CKWaveSound *wave) override { g_SceneManager.AddObjectToScene(wave); }
+    void AddWaveToEnteringScene(CKWaveSound *wave) override { GetSceneLink().AddObjectToScene(wave); }
 
     bool LoadWaveFile(CKWaveSound *wave, std::string_view fileName, bool streamed) override {
         return wave->Create(streamed, fileName) == CK_OK && wave->HasData();

@@ -1,10 +1,9 @@
 #include "plugin/media/MorvaneSoundManager.h"
 
-#include "plugin/framework/SceneManager.h"
-
 #include "engine/CKContext.h"
 #include "os/Clock.h"
 #include "plugin/framework/core/Globals.h"
+#include "plugin/framework/core/SceneLink.h"
 #include "plugin/media/MorvaneSound.h"
 #include "plugin/media/SoundBackend.h"
 #include "plugin/media/SoundRules.h"
@@ -337,7 +336,7 @@ int SoundLoadingCallback(int reason) {
         if (CSoundBackend *backend = GetSoundBackend()) {
             backend->ProcessStep();
         }
-        g_SceneManager.UpdateLoadingScreen();
+        GetSceneLink().UpdateLoadingScreen();
     }
     return 0;
 }

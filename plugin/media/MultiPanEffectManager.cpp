@@ -6,10 +6,10 @@
 #include "engine/CKLevel.h"
 #include "engine/CKParameter.h"
 #include "engine/CKRenderContext.h"
-#include "plugin/framework/PreloadManager.h"
-#include "plugin/framework/SceneManager.h"
 #include "plugin/framework/core/Globals.h"
+#include "plugin/framework/core/SceneLink.h"
 #include "plugin/framework/tables/ArrayManager.h"
+#include "plugin/media/BackgroundSource.h"
 #include "plugin/media/PanManager.h"
 #include "plugin/media/WaterEffect.h"
 #include "shared/DebugLog.h"
@@ -96,7 +96,7 @@ bool ScrollSceneSpriteCallback(CKRenderContext *, CKRenderObject *object, void *
 }
 
 bool CMultiPanEffectManager::LoadSingleSprite(int scene, int state) {
-    CKSprite *sprite = g_PreloadManager.GetSceneSprite(scene, state);
+    CKSprite *sprite = GetBackgroundSource().GetSceneSprite(scene, state);
     if (!sprite) {
         DebugLog("CMultiPanEffectManager : Sprite for scene '%d' state '%d'  could not be found.\n", scene,
                  state);
@@ -104,7 +104,7 @@ bool CMultiPanEffectManager::LoadSingleSprite(int scene, int state) {
     }
     m_Sprites.push_back(sprite->GetID());
     sprite->Show();
-    g_SceneManager.AddObjectToScene(sprite);
+    GetSceneLink().AddObjectToScene(sprite);
     return true;
 }
 
@@ -128,7 +128,7 @@ void CMultiPanEffectManager::InitScene() {
             const bool background = g_ArrayManager.IsPanBackground(row);
             if (detail == 0 && level != 0)
                 continue;
-            CKSprite *sprite = g_PreloadManager.LoadPanSpriteMask(scene, state, level, background);
+            CKSprite *sprite = GetBackgroundSource().LoadPanSpriteMask(scene, state, level, background);
             if (!sprite) {
                 DebugLog(
                     "CMultiPanEffectManager : Sprite for scene '%d' and level '%d' could not be found.\n",
@@ -139,7 +139,7 @@ void CMultiPanEffectManager::InitScene() {
             m_Rows.push_back(row);
             levels.push_back(level);
             sprite->Show();
-            g_SceneManager.AddObjectToScene(sprite);
+            GetSceneLink().AddObjectToScene(sprite);
         }
         if (m_Sprites.empty() && !LoadSingleSprite(scene, state))
             return;

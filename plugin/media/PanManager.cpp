@@ -6,9 +6,8 @@
 #include "engine/CKCurve.h"
 #include "engine/CKRenderContext.h"
 #include "engine/CKTimeManager.h"
-#include "plugin/characters/Nirelia.h"
-#include "plugin/framework/SceneManager.h"
 #include "plugin/framework/core/Globals.h"
+#include "plugin/framework/core/SceneLink.h"
 #include "shared/DebugLog.h"
 
 #include <cmath>
@@ -20,7 +19,7 @@ CPanManager g_PanManager;
 namespace {
 
 bool IsChangingScene() {
-    return g_SceneManager.IsChangingScene();
+    return GetSceneLink().IsChangingScene();
 }
 
 constexpr float kDeadZone = 30.0f;
@@ -45,11 +44,19 @@ void StepAxis(float target, float scroll, float k, float &velocity, float &exact
     exact = exact + velocity;
 }
 
+// Constant-initialised: the characters hand theirs over from their own
+// initialiser, which may run before this unit's.
+constinit PanTargetSource g_DefaultTarget = nullptr;
+
 CK3dEntity *HeroineEntity() {
-    return g_Nirelia.GetCharacter();
+    return g_DefaultTarget ? g_DefaultTarget() : nullptr;
 }
 
 } // namespace
+
+void SetDefaultPanTarget(PanTargetSource source) {
+    g_DefaultTarget = source;
+}
 
 CKCurve *CPanManager::GetCurve() const {
     return g_NemoContext && m_Curve ? CKCast<CKCurve>(g_NemoContext->GetObject(m_Curve), CKCID_CURVE)

@@ -60,3 +60,8 @@ private:
 };
 
 extern CPanManager g_PanManager;
+
+// The entity followed when no target is set: the heroine's. The characters sit
+// above media and hand it over as the library loads; without it, none.
+using PanTargetSource = CK3dEntity *(*)();
+void SetDefaultPanTarget(PanTargetSource source);

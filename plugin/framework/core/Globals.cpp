@@ -27,6 +27,12 @@ int g_SceneNumber = -1;
 int g_LastSceneNumber = -1;
 int g_InGame = 1;
 bool g_IsInPlayerMode = false;
+bool g_HasFocus = true;
+float g_BinkGain = 1.0f;
+int g_QuitRequested = 0;
+bool g_PauseRequested = false;
+std::string g_LanguagePrefix;
+HostWindow g_MainWindow = nullptr;
 
 int g_SaveShotState = 0;
 

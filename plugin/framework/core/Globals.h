@@ -2,6 +2,8 @@
 // The plug-in's globals shared by several subsystems, and the small engine
 // chores around them.
 
+#include "shared/HostInterface.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -29,8 +31,14 @@ extern int g_BinkRequested;    // 0 none, 1 asked by a script, 2 replayed from t
 extern std::string g_BinkName; // file name of the requested video
 extern int g_SceneNumber;      // -1 none, -3 main menu, -4 end credits
 extern int g_LastSceneNumber;
-extern int g_InGame;          // a game is being played (no menu open)
-extern bool g_IsInPlayerMode; // false inside the authoring editor
+extern int g_InGame;                 // a game is being played (no menu open)
+extern bool g_IsInPlayerMode;        // false inside the authoring editor
+extern bool g_HasFocus;              // the player's window has the focus
+extern float g_BinkGain;             // gain of the requested video, 0..1
+extern int g_QuitRequested;          // 0 none, 1 quit, 2 quit and open the web page
+extern bool g_PauseRequested;        // raised while the insert-disc prompt is shown
+extern std::string g_LanguagePrefix; // prefix of the string table file, copied from the player
+extern HostWindow g_MainWindow;      // the player's main window, only kept
 
 // The in-game menu's save thumbnail: 0 idle, 1 and 2 while it is being taken
 // (the frame of state 2 shows no interface).

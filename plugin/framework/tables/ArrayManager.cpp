@@ -1,11 +1,9 @@
 #include "plugin/framework/tables/ArrayManager.h"
 
-#include "plugin/framework/HostInterface.h"
 #include "plugin/framework/core/Globals.h"
 #include "plugin/framework/tables/GameTable.h"
 #include "plugin/framework/tables/GlobalListsFile.h"
 #include "plugin/framework/tables/StringFile.h"
-#include "plugin/interface/InventoryManager.h"
 
 #include "engine/CKAll.h"
 #include "os/Files.h"
@@ -34,10 +32,6 @@ using game_table::SetFloat;
 using game_table::SetInt;
 using game_table::SetKeyColumn;
 using game_table::SetString;
-
-void ShowNewItemInInventory(const char *name) {
-    g_InventoryManager.ShowNewItem(name);
-}
 
 // Lower-cases the name of a global lists record for its table.
 std::string TableName(const std::string &name) {
@@ -521,7 +515,8 @@ void CArrayManager::SetItemState(const char *name, int state, bool notify) {
         return;
     SetInt(m_ItemArray, row, 1, state);
     if (notify && state != 0 && old == 0 && g_SceneNumber > 0)
-        (m_ItemNotice ? m_ItemNotice : ShowNewItemInInventory)(name);
+        if (m_ItemNotice)
+            m_ItemNotice(name);
 }
 
 int CArrayManager::IsConceptActive(const char *name) {

@@ -126,8 +126,8 @@ public:
     bool HasTalkedToInternal(int dialogRow);
     int PickVariantIndex(int key, int count);
 
-    // Who shows the notice of an item just gained (the inventory's, unless a
-    // test listens in its place).
+    // Who shows the notice of an item just gained: the boot hands over the
+    // inventory's (the tables sit below the interface); without one, none.
     using ItemNotice = void (*)(const char *name);
     void SetItemNotice(ItemNotice notice) { m_ItemNotice = notice; }
 

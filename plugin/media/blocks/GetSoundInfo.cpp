@@ -1,8 +1,8 @@
 // "GetSoundInfo": loads a wave ahead of its first use and gives its length.
 
-#include "plugin/framework/blocks/Blocks.h"
 #include "plugin/media/MorvaneSoundManager.h"
 #include "plugin/media/SoundBackend.h"
+#include "plugin/media/blocks/Blocks.h"
 
 #include "engine/CKAll.h"
 #include "engine/CKBehavior.h"

@@ -1,7 +1,7 @@
 // "PreloadSound": loads a wave ahead of its first use.
 
-#include "plugin/framework/blocks/Blocks.h"
 #include "plugin/media/MorvaneSoundManager.h"
+#include "plugin/media/blocks/Blocks.h"
 
 #include "engine/CKAll.h"
 #include "engine/CKBehavior.h"

@@ -1,9 +1,9 @@
 // "RemoveMP3Blank": an authoring tool that copies its target wave without the
 // quiet start and end that MP3 encoding adds, into a new wave "<name>_New".
 
-#include "plugin/framework/blocks/Blocks.h"
 #include "plugin/media/SoundBackend.h"
 #include "plugin/media/SoundRules.h"
+#include "plugin/media/blocks/Blocks.h"
 
 #include "engine/CKAll.h"
 #include "engine/CKBehavior.h"

@@ -1,8 +1,8 @@
 // "SetMusicTrack": changes the music track, the old one fading out before the
 // new one fades in.
 
-#include "plugin/framework/blocks/Blocks.h"
 #include "plugin/media/MorvaneSoundManager.h"
+#include "plugin/media/blocks/Blocks.h"
 
 #include "engine/CKAll.h"
 #include "engine/CKBehavior.h"

@@ -2,12 +2,12 @@
 // or fire-and-forget; follows "Gain" every frame and fires "Sound finish" once
 // the sound is gone.
 
-#include "plugin/framework/blocks/Blocks.h"
 #include "plugin/framework/core/Globals.h"
 #include "plugin/media/MorvaneSound.h"
 #include "plugin/media/MorvaneSoundManager.h"
 #include "plugin/media/SoundBackend.h"
 #include "plugin/media/SoundRules.h"
+#include "plugin/media/blocks/Blocks.h"
 
 #include "engine/CK3dEntity.h"
 #include "engine/CKAll.h"

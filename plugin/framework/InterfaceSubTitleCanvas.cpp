@@ -1,4 +1,4 @@
-#include "plugin/interface/InterfaceSubTitleCanvas.h"
+#include "plugin/framework/InterfaceSubTitleCanvas.h"
 
 #include "plugin/framework/RenderCallbacks.h"
 #include "plugin/interface/ScreenQuad.h"

@@ -1,0 +1,22 @@
+#pragma once
+// The user-input state as the parts below the framework read it: how the user
+// steers and whether the heroine may act. The framework's user-input manager
+// hands it over as the library loads; without it the answers are those of a
+// fresh start (mouse control, no joystick, no cut-scene, nobody may act).
+
+class CPlayerControl {
+public:
+    virtual bool IsMouseControl() const { return true; }
+    virtual bool IsJoystickEnabled() const { return false; }
+    virtual bool IsCutSceneMode() const { return false; }
+    virtual bool CanPlayerAct() const { return false; }
+
+protected:
+    constexpr CPlayerControl() = default;
+    ~CPlayerControl() = default;
+};
+
+// The user-input manager's state once handed over; before that, a fresh start's.
+CPlayerControl &GetPlayerControl();
+// Null goes back to the fresh start's answers.
+void SetPlayerControl(CPlayerControl *control);

@@ -1,0 +1,3 @@
+#pragma once
+#include "plugin/high/High.h"
+#include "plugin/low/Low.h"
