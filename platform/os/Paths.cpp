@@ -64,20 +64,6 @@ fs::path Walk(const std::vector<std::string> &components, fs::path current) {
     return current;
 }
 
-bool IsWithin(const fs::path &candidate, const fs::path &root) {
-    std::error_code ec;
-    fs::path realRoot = fs::weakly_canonical(root, ec);
-    if (ec)
-        return false;
-    fs::path realCandidate = fs::weakly_canonical(candidate, ec);
-    if (ec)
-        return false;
-    auto [rootEnd, candidateIt] =
-        std::mismatch(realRoot.begin(), realRoot.end(), realCandidate.begin(), realCandidate.end());
-    // weakly_canonical keeps a trailing empty component for "dir/"; it is not a step away.
-    return rootEnd == realRoot.end() || (std::next(rootEnd) == realRoot.end() && rootEnd->empty());
-}
-
 } // namespace
 
 std::string ToLower(std::string_view text) {
@@ -151,10 +137,9 @@ std::optional<fs::path> ResolvePathWithin(std::string_view gamePath, const fs::p
         if (depth < 0)
             return std::nullopt;
     }
-    fs::path resolved = ResolvePath(gamePath, root);
-    if (!IsWithin(resolved, root))
-        return std::nullopt;
-    return resolved;
+    // A symbolic link below root was put there by the user (a media folder
+    // kept on another disk): it is followed wherever it leads.
+    return ResolvePath(gamePath, root);
 }
 
 std::vector<fs::path> FindFiles(std::string_view gamePattern, const fs::path &base) {

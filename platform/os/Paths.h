@@ -29,9 +29,10 @@ bool MatchWildcard(std::string_view pattern, std::string_view name);
 std::filesystem::path ResolvePath(std::string_view gamePath, const std::filesystem::path &base);
 std::filesystem::path ResolvePath(std::string_view gamePath);
 
-// As ResolvePath, for paths taken from files or other outside input: refuses
-// (nullopt) an absolute path, a ".." that climbs above root, and a result that
-// a symbolic link takes outside root.
+// As ResolvePath, for names taken from files or other outside input: refuses
+// (nullopt) an absolute path and a ".." that climbs above root. Symbolic links
+// below root are the user's and are followed, also when they lead outside it;
+// a caller that must not leave root through a link checks that itself.
 std::optional<std::filesystem::path> ResolvePathWithin(std::string_view gamePath,
                                                        const std::filesystem::path &root);
 

@@ -148,6 +148,18 @@ TEST_F(PathManagerTest, PathsThatCouldLeaveTheGameFolderOrTheDiscAreRefused) {
     EXPECT_TRUE(os::TakeShownMessages().empty());
 }
 
+TEST_F(PathManagerTest, AMediaFolderLinkedToAnotherDiskIsLocal) {
+    testing_support::TempFolder otherDisk;
+    otherDisk.Write("Video/Intro.bik", "x");
+    fs::create_directory_symlink(otherDisk.Path() / "Video", Game().Path() / "Video");
+    CPathManager &locator = Machine({});
+    locator.SetVolumeLabel("Morvane1");
+    const char *found = locator.FindFile("Video\\Intro.bik", true);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(std::string(found), "Video\\Intro.bik");
+    EXPECT_TRUE(os::TakeShownMessages().empty());
+}
+
 TEST_F(PathManagerTest, LabelAndCurrentFileKeepAtMost259Characters) {
     CPathManager &locator = Machine({});
     const std::string longText(300, 'x');

@@ -81,10 +81,16 @@ TEST_F(ResolverTest, PrefersTheExactNameWhenSeveralDifferOnlyInCase) {
 }
 
 TEST_F(ResolverTest, RefusesPathsThatLeaveTheRoot) {
-    fs::create_symlink("/etc", Root() / "Data/outside");
-    for (const char *path : {"..\\secret", "Data\\..\\..\\secret", "/etc/passwd", "C:\\Windows\\win.ini",
-                             "data\\outside\\passwd"})
+    for (const char *path : {"..\\secret", "Data\\..\\..\\secret", "/etc/passwd", "C:\\Windows\\win.ini"})
         EXPECT_FALSE(os::ResolvePathWithin(path, Root()).has_value()) << path;
+}
+
+TEST_F(ResolverTest, FollowsLinksThatTheUserPutBelowTheRoot) {
+    testing_support::TempFolder otherDisk;
+    otherDisk.Write("Video/Intro.bik", "x");
+    fs::create_directory_symlink(otherDisk.Path() / "Video", Root() / "Video");
+    EXPECT_EQ(os::ResolvePathWithin("video\\intro.bik", Root()), Root() / "Video/Intro.bik");
+    EXPECT_FALSE(os::ResolvePathWithin("Video\\..\\..\\secret", Root()).has_value());
 }
 
 TEST_F(ResolverTest, AcceptsPathsThatStayInsideTheRoot) {
