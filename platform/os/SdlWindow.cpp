@@ -440,7 +440,9 @@ void SdlWindowBackend::Present(Window &window, std::span<const std::uint32_t> pi
     if (!screen->texture || screen->textureWidth != width || screen->textureHeight != height) {
         if (screen->texture)
             SDL_DestroyTexture(screen->texture);
-        screen->texture = SDL_CreateTexture(screen->renderer, SDL_PIXELFORMAT_ARGB8888,
+        // The frame's alpha is not a picture's business: 32-bit pixels shown
+        // as they are, never blended.
+        screen->texture = SDL_CreateTexture(screen->renderer, SDL_PIXELFORMAT_RGB888,
                                             SDL_TEXTUREACCESS_STREAMING, width, height);
         screen->textureWidth = width;
         screen->textureHeight = height;
@@ -458,8 +460,10 @@ void SdlWindowBackend::Present(Window &window, std::span<const std::uint32_t> pi
     int outputHeight = 0;
     SDL_GetRendererOutputSize(screen->renderer, &outputWidth, &outputHeight);
     const SDL_Rect area = Letterbox(outputWidth, outputHeight, width, height);
-    SDL_SetRenderDrawColor(screen->renderer, 0, 0, 0, 255);
-    SDL_RenderClear(screen->renderer);
+    if (area.w != outputWidth || area.h != outputHeight) { // black bars
+        SDL_SetRenderDrawColor(screen->renderer, 0, 0, 0, 255);
+        SDL_RenderClear(screen->renderer);
+    }
     SDL_RenderCopy(screen->renderer, screen->texture, nullptr, &area);
     SDL_RenderPresent(screen->renderer);
 }
@@ -480,6 +484,15 @@ std::unique_ptr<WindowBackend> MakeSdlWindowBackend(InputScript script, std::str
     if (SDL_WasInit(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) != (SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) &&
         SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) != 0) {
         failure = SDL_GetError();
+        return nullptr;
+    }
+    // SDL falls back to drivers that show nothing; they count only when asked
+    // for by name (tests do).
+    const std::string_view driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    const char *asked = std::getenv("SDL_VIDEODRIVER");
+    if ((driver == "offscreen" || driver == "dummy") && !(asked && *asked)) {
+        failure = "no display, only SDL's '" + std::string(driver) + "' video driver";
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK);
         return nullptr;
     }
     return std::make_unique<SdlWindowBackend>(std::move(script));
