@@ -29,6 +29,13 @@ std::vector<ManagerEntry> &ManagerFactories() {
 
 const std::vector<CK_ID> kNoIds;
 
+CKDWORD g_LastGeneration = 0;
+
+std::vector<CKContext *> &LivingContexts() {
+    static std::vector<CKContext *> contexts;
+    return contexts;
+}
+
 enum FindMode { kAnyClass, kExactClass, kDerivedClass };
 
 } // namespace
@@ -37,9 +44,17 @@ CKManagerRegistrar::CKManagerRegistrar(CKManagerFactory factory, int order) {
     ManagerFactories().push_back({factory, order});
 }
 
-CKContext::CKContext(std::string_view name) : m_Name(name) {
+CKContext::CKContext(std::string_view name) : m_Name(name), m_Generation(++g_LastGeneration) {
     m_Objects.resize(1); // id 0 is "no object"
+    LivingContexts().push_back(this);
     CreateManagers();
+}
+
+CKContext *CKContext::FromGeneration(CKDWORD generation) {
+    for (CKContext *context : LivingContexts())
+        if (context->m_Generation == generation)
+            return context;
+    return nullptr;
 }
 
 CKContext::~CKContext() {
@@ -50,6 +65,7 @@ CKContext::~CKContext() {
     // in reverse order of creation.
     while (!m_Managers.empty())
         m_Managers.pop_back();
+    std::erase(LivingContexts(), this);
 }
 
 void CKContext::CreateManagers() {

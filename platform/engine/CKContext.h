@@ -1,6 +1,8 @@
 #pragma once
 // The engine context: owns every object (an id-indexed table, ids never reused),
-// the managers, the current level, the play state and the console.
+// the managers, the current level, the play state and the console. Each context
+// has a generation no other context of the process had; with an id it names an
+// object for good (CKHandle.h).
 
 #include "engine/CKBaseManager.h"
 #include "engine/CKTypes.h"
@@ -43,6 +45,10 @@ public:
     }
     CKDWORD GetVirtoolsVersion() const { return m_Version; }
 
+    CKDWORD GetGeneration() const { return m_Generation; }
+    // The living context of that generation, or null.
+    static CKContext *FromGeneration(CKDWORD generation);
+
     // ---- Objects ----
     // options: CK_OBJECTCREATION_* (low bits) | CK_OBJECTCREATION_DYNAMIC.
     // Null for an unknown or abstract class.
@@ -64,7 +70,9 @@ public:
     int GetObjectCount() const { return m_LiveCount; }
 
     // An object that is already destroyed (a stale pointer or id) is left
-    // alone and reported with CKERR_INVALIDPARAMETER.
+    // alone and reported with CKERR_INVALIDPARAMETER. A pointer can be told
+    // stale only while no new object has its memory: whatever is kept across
+    // frames is kept as an id or a CKHandle.
     CKERROR DestroyObject(CKObject *object);
     CKERROR DestroyObject(CK_ID id);
     CKERROR DestroyObjects(std::span<const CK_ID> ids);
@@ -166,6 +174,7 @@ private:
     void CreateManagers();
 
     std::string m_Name;
+    CKDWORD m_Generation;
     int m_VersionType = 0;
     CKDWORD m_Version = 0;
     std::vector<std::unique_ptr<CKObject>> m_Objects; // index = id; slot 0 unused

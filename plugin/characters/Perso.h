@@ -1,7 +1,8 @@
 #pragma once
 // A character of the game bound to an engine character.
 
-class CKCharacter;
+#include "engine/CKCharacter.h"
+#include "engine/CKHandle.h"
 
 class CPerso {
 public:
@@ -17,5 +18,5 @@ public:
     void SetCharacterMoveableFlag() {}
 
 private:
-    CKCharacter *m_Character = nullptr;
+    CKHandle<CKCharacter> m_Character;
 };

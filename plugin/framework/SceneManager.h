@@ -4,11 +4,12 @@
 // scene when it is not in the level yet, activates it, sets up every system
 // that depends on the scene and fades back in.
 
+#include "engine/CKHandle.h"
+#include "engine/CKLevel.h"
+
 #include <array>
 #include <cstdint>
 
-class CKLevel;
-class CKScene;
 class CKObject;
 class CKTexture;
 
@@ -76,8 +77,8 @@ private:
     int m_Phase = -1;
     int m_FadeState = -1;
     bool m_FadeMusic = false;
-    CKLevel *m_Level = nullptr;
-    CKScene *m_SceneObject = nullptr;
+    CKHandle<CKLevel> m_Level;
+    CKHandle<CKScene> m_SceneObject;
     int m_TargetScene = 0;
     bool m_CMOLoaded = false;
     bool m_Reload = false;

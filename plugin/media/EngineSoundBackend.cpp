@@ -98,12 +98,16 @@ private:
     std::uint32_t m_SecondBytes = 0;
 };
 
+// A wave's handle is its object id: the context never gives an id twice.
 class EngineSoundBackend : public CSoundBackend {
 public:
     EngineSoundBackend(CKContext *context, CKSoundManager *manager)
         : m_Context(context), m_Manager(manager) {}
 
-    static CKWaveSound *Wave(CKObject *object) { return CKCast<CKWaveSound>(object, CKCID_WAVESOUND); }
+    static WaveHandle Handle(const CKWaveSound *wave) { return {wave ? wave->GetID() : 0}; }
+    CKWaveSound *Wave(WaveHandle wave) const {
+        return CKCast<CKWaveSound>(m_Context->GetObject(wave.value), CKCID_WAVESOUND);
+    }
 
     float GetLastFrameMs() const override {
         const CKTimeManager *time = m_Context->GetTimeManager();
@@ -123,69 +127,107 @@ public:
         return AttachedCamera(m_Context->GetPlayerRenderContext()) != nullptr;
     }
 
-    CKWaveSound *FindWave(std::string_view name) const override {
-        return Wave(m_Context->GetObjectByNameAndClass(name, CKCID_WAVESOUND));
+    WaveHandle FindWave(std::string_view name) const override {
+        return Handle(
+            CKCast<CKWaveSound>(m_Context->GetObjectByNameAndClass(name, CKCID_WAVESOUND), CKCID_WAVESOUND));
     }
-    CKWaveSound *CreateWave(std::string_view name, bool dynamic) override {
-        return Wave(m_Context->CreateObject(CKCID_WAVESOUND, name,
-                                            dynamic ? CKDWORD{CK_OBJECTCREATION_DYNAMIC} : CKDWORD{0}));
+    WaveHandle CreateWave(std::string_view name, bool dynamic) override {
+        return Handle(CKCast<CKWaveSound>(
+            m_Context->CreateObject(CKCID_WAVESOUND, name,
+                                    dynamic ? CKDWORD{CK_OBJECTCREATION_DYNAMIC} : CKDWORD{0}),
+            CKCID_WAVESOUND));
     }
-    void DestroyWave(CKWaveSound *wave) override {
-        m_Sources.erase(wave->GetSource());
-        m_Context->DestroyObject(wave);
+    void DestroyWave(WaveHandle wave) override {
+        m_Sources.erase(wave.value);
+        m_Context->DestroyObject(wave.value);
     }
-    std::vector<CKWaveSound *> ListWaves() const override {
-        std::vector<CKWaveSound *> waves;
+    WaveHandle WaveOfObject(CKWaveSound *wave) const override { return Handle(wave); }
+    std::vector<WaveHandle> ListWaves() const override {
+        std::vector<WaveHandle> waves;
         for (CK_ID id : m_Context->GetObjectsListByClassID(CKCID_WAVESOUND)) {
-            if (CKWaveSound *wave = Wave(m_Context->GetObject(id))) {
-                waves.push_back(wave);
-            }
+            waves.push_back({id});
         }
         return waves;
     }
-    std::string GetWaveName(CKWaveSound *wave) const override { return wave->Name(); }
-    void SetWaveName(CKWaveSound *wave, std::string_view name) override { wave->SetName(name); }
-    bool IsWaveMarkedForDeletion(CKWaveSound *wave) const override { return wave->IsToBeDeleted(); }
-    std::uintptr_t GetWaveAppData(CKWaveSound *wave) const override {
-        return reinterpret_cast<std::uintptr_t>(wave->GetAppData());
+    std::string GetWaveName(WaveHandle wave) const override {
+        const CKWaveSound *w = Wave(wave);
+        return w ? w->Name() : std::string();
     }
-    void SetWaveAppData(CKWaveSound *wave, std::uintptr_t value) override {
-        wave->SetAppData(reinterpret_cast<void *>(value));
-    }
-    void AddWaveToLevelAndScene(CKWaveSound *wave) override {
-        if (CKLevel *level = m_Context->GetCurrentLevel()) {
-            level->AddObject(wave);
-            if (CKScene *scene = level->GetCurrentScene()) {
-                scene->AddObjectToScene(wave, true);
-            }
+    void SetWaveName(WaveHandle wave, std::string_view name) override {
+        if (CKWaveSound *w = Wave(wave)) {
+            w->SetName(name);
         }
     }
-    void AddWaveToEnteringScene(CKWaveSound *wave) override { GetSceneLink().AddObjectToScene(wave); }
-
-    bool LoadWaveFile(CKWaveSound *wave, std::string_view fileName, bool streamed) override {
-        return wave->Create(streamed, fileName) == CK_OK && wave->HasData();
+    // A wave that is gone is as good as deleted.
+    bool IsWaveMarkedForDeletion(WaveHandle wave) const override {
+        const CKWaveSound *w = Wave(wave);
+        return !w || w->IsToBeDeleted();
     }
-    bool CreateWaveSound(CKWaveSound *wave, int type, const WaveFormat &format,
+    std::uintptr_t GetWaveAppData(WaveHandle wave) const override {
+        const CKWaveSound *w = Wave(wave);
+        return w ? reinterpret_cast<std::uintptr_t>(w->GetAppData()) : 0;
+    }
+    void SetWaveAppData(WaveHandle wave, std::uintptr_t value) override {
+        if (CKWaveSound *w = Wave(wave)) {
+            w->SetAppData(reinterpret_cast<void *>(value));
+        }
+    }
+    void AddWaveToLevelAndScene(WaveHandle wave) override {
+        CKWaveSound *w = Wave(wave);
+        CKLevel *level = m_Context->GetCurrentLevel();
+        if (!w || !level) {
+            return;
+        }
+        level->AddObject(w);
+        if (CKScene *scene = level->GetCurrentScene()) {
+            scene->AddObjectToScene(w, true);
+        }
+    }
+    void AddWaveToEnteringScene(WaveHandle wave) override {
+        if (CKWaveSound *w = Wave(wave)) {
+            GetSceneLink().AddObjectToScene(w);
+        }
+    }
+
+    bool LoadWaveFile(WaveHandle wave, std::string_view fileName, bool streamed) override {
+        CKWaveSound *w = Wave(wave);
+        return w && w->Create(streamed, fileName) == CK_OK && w->HasData();
+    }
+    bool CreateWaveSound(WaveHandle wave, int type, const WaveFormat &format,
                          std::span<const std::byte> pcm) override {
+        CKWaveSound *w = Wave(wave);
+        if (!w) {
+            return false;
+        }
         CKWaveFormat engineFormat;
         engineFormat.sampleRate = format.sampleRate;
         engineFormat.channels = format.channels;
         engineFormat.bitsPerSample = format.bitsPerSample;
         engineFormat.blockAlign = format.channels * format.bitsPerSample / 8;
         engineFormat.bytesPerSecond = format.sampleRate * engineFormat.blockAlign;
-        return wave->Create(type, engineFormat, pcm) == CK_OK;
+        return w->Create(type, engineFormat, pcm) == CK_OK;
     }
-    bool IsWaveStreamed(CKWaveSound *wave) const override { return wave->IsStreamed(); }
-    WaveFormat GetWaveFormat(CKWaveSound *wave) const override {
+    bool IsWaveStreamed(WaveHandle wave) const override {
+        const CKWaveSound *w = Wave(wave);
+        return w && w->IsStreamed();
+    }
+    WaveFormat GetWaveFormat(WaveHandle wave) const override {
         CKWaveFormat format;
-        wave->GetSoundFormat(format);
+        if (const CKWaveSound *w = Wave(wave)) {
+            w->GetSoundFormat(format);
+        }
         return {format.sampleRate, format.channels, format.bitsPerSample};
     }
-    std::uint32_t GetWaveSize(CKWaveSound *wave) const override {
-        return wave->GetSource()->GetBufferBytes();
+    std::uint32_t GetWaveSize(WaveHandle wave) const override {
+        const CKWaveSound *w = Wave(wave);
+        return w ? w->GetSource()->GetBufferBytes() : 0;
     }
-    std::span<const std::byte> LockWave(CKWaveSound *wave) override {
-        VxSoundBuffer *source = wave->GetSource();
+    std::span<const std::byte> LockWave(WaveHandle wave) override {
+        CKWaveSound *w = Wave(wave);
+        if (!w) {
+            return {};
+        }
+        VxSoundBuffer *source = w->GetSource();
         const void *first = nullptr;
         const void *second = nullptr;
         std::uint32_t firstBytes = 0;
@@ -197,44 +239,88 @@ public:
         }
         return {static_cast<const std::byte *>(first), firstBytes};
     }
-    void UnlockWave(CKWaveSound *) override {}
+    void UnlockWave(WaveHandle) override {}
 
-    int GetWaveType(CKWaveSound *wave) const override { return wave->GetType(); }
-    void SetWaveType(CKWaveSound *wave, int type) override { wave->SetType(type); }
-    bool GetWaveLoopMode(CKWaveSound *wave) const override { return wave->GetLoopMode(); }
-    void SetWaveLoopMode(CKWaveSound *wave, bool loop) override { wave->SetLoopMode(loop); }
-    void SetWaveMinMaxDistance(CKWaveSound *wave, float minimum, float maximum) override {
-        wave->SetMinMaxDistance(minimum, maximum, true);
+    int GetWaveType(WaveHandle wave) const override {
+        const CKWaveSound *w = Wave(wave);
+        return w ? w->GetType() : 0;
     }
-    void RewindWave(CKWaveSound *wave) override { wave->Rewind(); }
-    void PlayWave(CKWaveSound *wave, float fadeInMs, float finalGain) override {
-        wave->Play(fadeInMs, finalGain);
+    void SetWaveType(WaveHandle wave, int type) override {
+        if (CKWaveSound *w = Wave(wave)) {
+            w->SetType(type);
+        }
     }
-    void SetWaveGain(CKWaveSound *wave, float gain) override { wave->SetGain(gain); }
-    void SetWavePitch(CKWaveSound *wave, float factor) override { wave->SetPitch(factor); }
-    float GetWaveLengthMs(CKWaveSound *wave) const override { return wave->GetSoundLength(); }
-    std::uint32_t GetWavePlayPosition(CKWaveSound *wave) const override {
-        const int position = wave->GetPlayPosition();
+    bool GetWaveLoopMode(WaveHandle wave) const override {
+        const CKWaveSound *w = Wave(wave);
+        return w && w->GetLoopMode();
+    }
+    void SetWaveLoopMode(WaveHandle wave, bool loop) override {
+        if (CKWaveSound *w = Wave(wave)) {
+            w->SetLoopMode(loop);
+        }
+    }
+    void SetWaveMinMaxDistance(WaveHandle wave, float minimum, float maximum) override {
+        if (CKWaveSound *w = Wave(wave)) {
+            w->SetMinMaxDistance(minimum, maximum, true);
+        }
+    }
+    void RewindWave(WaveHandle wave) override {
+        if (CKWaveSound *w = Wave(wave)) {
+            w->Rewind();
+        }
+    }
+    void PlayWave(WaveHandle wave, float fadeInMs, float finalGain) override {
+        if (CKWaveSound *w = Wave(wave)) {
+            w->Play(fadeInMs, finalGain);
+        }
+    }
+    void SetWaveGain(WaveHandle wave, float gain) override {
+        if (CKWaveSound *w = Wave(wave)) {
+            w->SetGain(gain);
+        }
+    }
+    void SetWavePitch(WaveHandle wave, float factor) override {
+        if (CKWaveSound *w = Wave(wave)) {
+            w->SetPitch(factor);
+        }
+    }
+    float GetWaveLengthMs(WaveHandle wave) const override {
+        const CKWaveSound *w = Wave(wave);
+        return w ? w->GetSoundLength() : 0.0f;
+    }
+    std::uint32_t GetWavePlayPosition(WaveHandle wave) const override {
+        const CKWaveSound *w = Wave(wave);
+        const int position = w ? w->GetPlayPosition() : 0;
         return position > 0 ? static_cast<std::uint32_t>(position) : 0u;
     }
-    bool IsWavePaused(CKWaveSound *wave) const override { return wave->IsPaused(); }
-    void PositionWave(CKWaveSound *wave, CK3dEntity *entity) override {
-        wave->PositionSound(entity, nullptr, nullptr, false);
+    bool IsWavePaused(WaveHandle wave) const override {
+        const CKWaveSound *w = Wave(wave);
+        return w && w->IsPaused();
     }
-    CSoundBuffer *GetWaveSource(CKWaveSound *wave) override {
-        VxSoundBuffer *source = wave->GetSource();
+    void PositionWave(WaveHandle wave, CK3dEntity *entity) override {
+        if (CKWaveSound *w = Wave(wave)) {
+            w->PositionSound(entity, nullptr, nullptr, false);
+        }
+    }
+    CSoundBuffer *GetWaveSource(WaveHandle wave) override {
+        CKWaveSound *w = Wave(wave);
+        VxSoundBuffer *source = w ? w->GetSource() : nullptr;
         if (!source) {
             return nullptr;
         }
-        auto &view = m_Sources[source];
-        if (!view) {
+        // Loading a file gives the wave a new source: the view follows it. (A
+        // view whose old source's memory went to the new one wraps the right
+        // buffer either way.)
+        auto &view = m_Sources[wave.value];
+        if (!view || view->Raw() != source) {
             view = std::make_unique<EngineBuffer>(source, nullptr);
         }
         return view.get();
     }
 
-    std::unique_ptr<CSoundBuffer> DuplicateSource(CKWaveSound *wave) override {
-        VxSoundBuffer *copy = m_Manager->DuplicateSource(wave->GetSource());
+    std::unique_ptr<CSoundBuffer> DuplicateSource(WaveHandle wave) override {
+        CKWaveSound *w = Wave(wave);
+        VxSoundBuffer *copy = w ? m_Manager->DuplicateSource(w->GetSource()) : nullptr;
         if (!copy) {
             return nullptr;
         }
@@ -243,9 +329,15 @@ public:
     void PlayBuffer(CSoundBuffer &buffer, bool loop) override {
         m_Manager->Play(nullptr, static_cast<EngineBuffer &>(buffer).Raw(), loop);
     }
-    void StopWaveSource(CKWaveSound *wave) override { m_Manager->Stop(wave, wave->GetSource()); }
-    void RestartWaveSourceAt(CKWaveSound *wave, std::uint32_t position) override {
-        m_Manager->PlayAt(wave, wave->GetSource(), static_cast<int>(position));
+    void StopWaveSource(WaveHandle wave) override {
+        if (CKWaveSound *w = Wave(wave)) {
+            m_Manager->Stop(w, w->GetSource());
+        }
+    }
+    void RestartWaveSourceAt(WaveHandle wave, std::uint32_t position) override {
+        if (CKWaveSound *w = Wave(wave)) {
+            m_Manager->PlayAt(w, w->GetSource(), static_cast<int>(position));
+        }
     }
     void NotifyPause() override { m_Manager->OnCKPause(); }
     void NotifyPlay() override { m_Manager->OnCKPlay(); }
@@ -258,7 +350,7 @@ public:
 private:
     CKContext *m_Context;
     CKSoundManager *m_Manager;
-    std::unordered_map<VxSoundBuffer *, std::unique_ptr<EngineBuffer>> m_Sources;
+    std::unordered_map<CK_ID, std::unique_ptr<EngineBuffer>> m_Sources; // views of the waves' own buffers
 };
 
 } // namespace

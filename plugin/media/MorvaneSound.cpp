@@ -1,5 +1,7 @@
 #include "plugin/media/MorvaneSound.h"
 
+#include "engine/CK3dEntity.h"
+
 #include "plugin/framework/core/Globals.h"
 #include "plugin/media/SoundRules.h"
 #include "shared/DebugLog.h"
@@ -15,6 +17,9 @@ CSoundBackend *g_Backend = nullptr;
 constexpr std::string_view kSilenceWave = "silence";
 constexpr std::string_view kDeletedWaveName = "-del-";
 
+// Serials are never given twice in a run: 0 stays "no sound".
+std::uint64_t g_LastSoundSerial = 0;
+
 } // namespace
 
 CSoundBackend *GetSoundBackend() {
@@ -24,7 +29,7 @@ void SetSoundBackend(CSoundBackend *backend) {
     g_Backend = backend;
 }
 
-void IncrementSoundUseCount(CKWaveSound *wave) {
+void IncrementSoundUseCount(WaveHandle wave) {
     CSoundBackend *backend = GetSoundBackend();
     if (!wave || !backend) {
         return;
@@ -32,7 +37,7 @@ void IncrementSoundUseCount(CKWaveSound *wave) {
     backend->SetWaveAppData(wave, backend->GetWaveAppData(wave) + 1);
 }
 
-bool DecrementSoundUseCount(CKWaveSound *wave) {
+bool DecrementSoundUseCount(WaveHandle wave) {
     CSoundBackend *backend = GetSoundBackend();
     if (!wave || !backend) {
         return false;
@@ -46,9 +51,15 @@ bool DecrementSoundUseCount(CKWaveSound *wave) {
     return count == 1;
 }
 
-int GetSoundUseCount(CKWaveSound *wave) {
+int GetSoundUseCount(WaveHandle wave) {
     CSoundBackend *backend = GetSoundBackend();
     return wave && backend ? static_cast<int>(backend->GetWaveAppData(wave)) : 0;
+}
+
+CMorvaneSound::CMorvaneSound() : m_Serial(++g_LastSoundSerial) {}
+
+CK3dEntity *CMorvaneSound::GetEntity() const {
+    return m_Entity.Get();
 }
 
 CMorvaneSound::~CMorvaneSound() {
@@ -60,7 +71,7 @@ CMorvaneSound::~CMorvaneSound() {
     }
     m_Buffer.reset();
     m_RelativePosition = {};
-    m_Entity = nullptr;
+    m_Entity.Clear();
     m_Playing = m_FadingIn = m_FadingOut = m_Paused = false;
     m_FadeElapsed = 0.0f;
     m_PausedPosition = 0;
@@ -78,10 +89,10 @@ CMorvaneSound::~CMorvaneSound() {
             backend->DestroyWave(m_WaveSound);
         }
     }
-    m_WaveSound = nullptr;
+    m_WaveSound = {};
 }
 
-void CMorvaneSound::Init(CKWaveSound *wave, float fadeInMs, float fadeOutMs, bool loop, bool ownBuffer,
+void CMorvaneSound::Init(WaveHandle wave, float fadeInMs, float fadeOutMs, bool loop, bool ownBuffer,
                          CK3dEntity *entity, bool measureLevel, bool pausable) {
     if (!g_NemoContext) {
         Assert("CMorvaneSound::Init : g_NemoContext is invalid. Have you forgotten MorvaneBoot?");
@@ -156,8 +167,9 @@ void CMorvaneSound::Play() {
     }
     backend->RewindWave(m_WaveSound);
     m_LastCursor = 0;
-    if (m_Entity) {
-        backend->PositionWave(m_WaveSound, m_Entity);
+    CK3dEntity *entity = m_Entity.Get();
+    if (entity) {
+        backend->PositionWave(m_WaveSound, entity);
     }
     if (m_OwnBuffer) {
         m_Buffer = backend->DuplicateSource(m_WaveSound);
@@ -171,8 +183,8 @@ void CMorvaneSound::Play() {
         if (m_Buffer->Has3d()) {
             m_Buffer->Set3dHeadRelative();
         }
-        if (m_Entity) {
-            if (!backend->GetCameraRelativePosition(m_Entity, m_RelativePosition)) {
+        if (entity) {
+            if (!backend->GetCameraRelativePosition(entity, m_RelativePosition)) {
                 m_RelativePosition = {9999999.0f, 9999999.0f, 9999999.0f};
             }
         }
@@ -263,7 +275,8 @@ bool CMorvaneSound::Update() {
     if (m_OwnBuffer && backend) {
         // Without a camera the last known position stays.
         SoundVector position;
-        if (m_Entity && backend->GetCameraRelativePosition(m_Entity, position)) {
+        CK3dEntity *entity = m_Entity.Get();
+        if (entity && backend->GetCameraRelativePosition(entity, position)) {
             m_RelativePosition = position;
         }
         SetBuffer3dPosition();

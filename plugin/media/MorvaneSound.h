@@ -7,21 +7,22 @@
 
 #include "plugin/media/SoundBackend.h"
 
+#include "engine/CKHandle.h"
+
 #include <cstdint>
 #include <memory>
 
-class CKWaveSound;
 class CK3dEntity;
 
 class CMorvaneSound {
 public:
-    CMorvaneSound() = default;
+    CMorvaneSound();
     ~CMorvaneSound();
     CMorvaneSound(const CMorvaneSound &) = delete;
     CMorvaneSound &operator=(const CMorvaneSound &) = delete;
 
-    void Init(CKWaveSound *wave, float fadeInMs, float fadeOutMs, bool loop, bool ownBuffer,
-              CK3dEntity *entity, bool measureLevel, bool pausable);
+    void Init(WaveHandle wave, float fadeInMs, float fadeOutMs, bool loop, bool ownBuffer, CK3dEntity *entity,
+              bool measureLevel, bool pausable);
     void Play();
     // One frame; false once the sound has finished.
     bool Update();
@@ -38,10 +39,16 @@ public:
     void SetMusic() { m_IsMusic = true; }
 
     // Forgets the wave without touching it: the engine is destroying its objects.
-    void DetachWave() { m_WaveSound = nullptr; }
+    void DetachWave() { m_WaveSound = {}; }
 
-    CKWaveSound *GetWaveSound() const { return m_WaveSound; }
-    CK3dEntity *GetEntity() const { return m_Entity; }
+    // The number that names this sound for good: whoever keeps a sound across
+    // frames keeps this and asks the manager for the sound.
+    std::uint64_t GetSerial() const { return m_Serial; }
+    WaveHandle GetWaveSound() const { return m_WaveSound; }
+    // The followed entity; null for a 2D sound and once the entity is destroyed.
+    CK3dEntity *GetEntity() const;
+    // Placed on an entity by Init (even when the entity is gone since).
+    bool IsPositional() const { return !m_Entity.IsEmpty(); }
     bool IsPlaying() const { return m_Playing; }
     bool IsFadingIn() const { return m_FadingIn; }
     bool IsFadingOut() const { return m_FadingOut; }
@@ -62,12 +69,13 @@ private:
     void StopNow();
     void ReleaseBuffer();
 
-    CKWaveSound *m_WaveSound = nullptr;
+    std::uint64_t m_Serial;
+    WaveHandle m_WaveSound;
     CMorvaneSound **m_OwnerSlot = nullptr;
     bool m_OwnBuffer = false;
     std::unique_ptr<CSoundBuffer> m_Buffer;
     SoundVector m_RelativePosition;
-    CK3dEntity *m_Entity = nullptr;
+    CKHandle<CK3dEntity> m_Entity;
     float m_Gain = 1.0f;
     bool m_Pausable = true;
     bool m_Loop = false;
@@ -88,7 +96,7 @@ private:
 };
 
 // The number of sounds bound to a wave, kept in the wave's application data.
-void IncrementSoundUseCount(CKWaveSound *wave);
+void IncrementSoundUseCount(WaveHandle wave);
 // True when the count reached 0.
-bool DecrementSoundUseCount(CKWaveSound *wave);
-int GetSoundUseCount(CKWaveSound *wave);
+bool DecrementSoundUseCount(WaveHandle wave);
+int GetSoundUseCount(WaveHandle wave);

@@ -98,27 +98,27 @@ void CMorvaneSoundManager::OnCKReset() {
     m_PausingEnabled = true;
 }
 
-CKWaveSound *CMorvaneSoundManager::LoadSound(const char *name, bool is3d, bool streamed) {
+WaveHandle CMorvaneSoundManager::LoadSound(const char *name, bool is3d, bool streamed) {
     CSoundBackend *backend = GetSoundBackend();
     if (!backend || !name) {
-        return nullptr;
+        return {};
     }
     const std::string_view given(name);
     if (given.size() > kSoundNameMax) {
         Assert("CMorvaneSoundManager::LoadSound: sound name longer than %d characters refused",
                int(kSoundNameMax));
-        return nullptr;
+        return {};
     }
     const std::string waveName = WaveNameFromSoundName(given);
 
-    CKWaveSound *wave = backend->FindWave(waveName);
+    WaveHandle wave = backend->FindWave(waveName);
     if (wave && !backend->IsWaveMarkedForDeletion(wave)) {
         return wave;
     }
     wave = backend->CreateWave(waveName, true);
     if (!wave) {
         Assert("Nemo WAVESOUND creation failed. Sound engine will crash.");
-        return nullptr;
+        return {};
     }
     backend->SetWaveType(wave, is3d ? kWaveTypePoint : kWaveTypeBackground);
     if (!backend->LoadWaveFile(wave, waveName + ".mp3", streamed) &&
@@ -127,7 +127,7 @@ CKWaveSound *CMorvaneSoundManager::LoadSound(const char *name, bool is3d, bool s
         backend->DestroyWave(wave);
         if (is3d) {
             Assert("CMorvaneSoundManager: could not find sound '%s' on disk.\n", waveName.c_str());
-            return nullptr;
+            return {};
         }
         DebugLog("CMorvaneSoundManager: Warning: sound '%s' could not be found, used 'silence.wav' instead\n",
                  waveName.c_str());
@@ -135,7 +135,7 @@ CKWaveSound *CMorvaneSoundManager::LoadSound(const char *name, bool is3d, bool s
             return LoadSound(kSilence, false, false);
         }
         Assert("CMorvaneSoundManageR::LoadSound: silence.wav not present on disk, can't load default sound");
-        return nullptr;
+        return {};
     }
     backend->SetWaveAppData(wave, 0);
     backend->SetWaveMinMaxDistance(wave, 5.0f, 50.0f);
@@ -173,8 +173,18 @@ bool CMorvaneSoundManager::HasSound(const CMorvaneSound *sound) const {
     return sound && std::find(m_Sounds.begin(), m_Sounds.end(), sound) != m_Sounds.end();
 }
 
+CMorvaneSound *CMorvaneSoundManager::FindSound(std::uint64_t serial) const {
+    if (serial == 0) {
+        return nullptr;
+    }
+    const auto it = std::find_if(m_Sounds.begin(), m_Sounds.end(), [serial](const CMorvaneSound *sound) {
+        return sound->GetSerial() == serial;
+    });
+    return it == m_Sounds.end() ? nullptr : *it;
+}
+
 void CMorvaneSoundManager::PlaySound(const char *name, float pitchVariance, float gain) {
-    CKWaveSound *wave = LoadSound(name, false, false);
+    WaveHandle wave = LoadSound(name, false, false);
     if (!wave) {
         return;
     }
@@ -186,7 +196,7 @@ void CMorvaneSoundManager::PlaySound(const char *name, float pitchVariance, floa
 }
 
 void CMorvaneSoundManager::StartMusicTrack() {
-    CKWaveSound *wave = LoadSound(m_MusicName.c_str(), false, true);
+    WaveHandle wave = LoadSound(m_MusicName.c_str(), false, true);
     auto *sound = new CMorvaneSound;
     sound->Init(wave, 0.0f, 0.0f, m_MusicLoop, false, nullptr, false, false);
     sound->SetDestroyWaveOnDelete();
@@ -283,7 +293,7 @@ void CMorvaneSoundManager::ResumeAll() {
 
 void CMorvaneSoundManager::RemovePositionalSounds() {
     for (std::size_t i = 0; i < m_Sounds.size();) {
-        if (m_Sounds[i]->GetEntity()) {
+        if (m_Sounds[i]->IsPositional()) {
             m_Sounds[i]->Stop();
             DeleteSound(i);
         } else {
@@ -297,7 +307,7 @@ void CMorvaneSoundManager::DestroyWavesWithoutUsers() {
     if (!backend) {
         return;
     }
-    std::vector<CKWaveSound *> waves = backend->ListWaves();
+    std::vector<WaveHandle> waves = backend->ListWaves();
     for (auto it = waves.rbegin(); it != waves.rend(); ++it) {
         if (backend->GetWaveAppData(*it) == 0) {
             backend->SetWaveName(*it, kDeletedWaveName);
@@ -316,7 +326,7 @@ void CMorvaneSoundManager::DestroyUnusedWaveSounds() {
 void CMorvaneSoundManager::AfterSceneChange() {
     if (CSoundBackend *backend = GetSoundBackend()) {
         for (CMorvaneSound *sound : m_Sounds) {
-            if (CKWaveSound *wave = sound->GetWaveSound(); wave && backend->IsWaveStreamed(wave)) {
+            if (WaveHandle wave = sound->GetWaveSound(); wave && backend->IsWaveStreamed(wave)) {
                 backend->AddWaveToEnteringScene(wave);
             }
         }

@@ -4,11 +4,13 @@
 // frame, the music track changed by a fade-out and a fade-in, pause and resume
 // with the engine, and unused waves destroyed at scene changes.
 
+#include "plugin/media/SoundBackend.h"
+
+#include <cstdint>
 #include <string>
 #include <vector>
 
 class CKContext;
-class CKWaveSound;
 class CMorvaneSound;
 
 class CMorvaneSoundManager {
@@ -24,10 +26,13 @@ public:
     void SoundSystemCommand(int command);
     void OnCKReset();
 
-    CKWaveSound *LoadSound(const char *name, bool is3d, bool streamed);
+    WaveHandle LoadSound(const char *name, bool is3d, bool streamed);
     void AddSound(CMorvaneSound *sound);
     void RemoveSound(CMorvaneSound *sound);
     bool HasSound(const CMorvaneSound *sound) const;
+    // The owned sound of that serial (CMorvaneSound::GetSerial), or null once
+    // the manager deleted it.
+    CMorvaneSound *FindSound(std::uint64_t serial) const;
     void PlaySound(const char *name, float pitchVariance, float gain);
     void PlayMusic(const char *name, bool loop);
     void SetMusicVolume(float volume);

@@ -13,8 +13,19 @@
 #include <string_view>
 #include <vector>
 
-class CKWaveSound; // the engine's wave sound; only ever handled by pointer here
 class CK3dEntity;
+class CKWaveSound;
+
+// A wave sound as the back end names it: a number the back end hands out once
+// and never again, so the handle of a destroyed wave cannot name a newer wave
+// that took its memory. The empty handle names no wave; a handle whose wave is
+// gone gets the neutral result of every call.
+struct WaveHandle {
+    std::uint32_t value = 0;
+
+    explicit operator bool() const { return value != 0; }
+    friend bool operator==(WaveHandle, WaveHandle) = default;
+};
 
 struct SoundVector {
     float x = 0.0f;
@@ -73,62 +84,66 @@ public:
     virtual bool HasCurrentCamera() const = 0;
 
     // ---- Wave sounds as engine objects ----
-    // The first wave sound of that exact name, or null.
-    virtual CKWaveSound *FindWave(std::string_view name) const = 0;
-    // A new, empty wave sound of that name (added to nothing yet); null on failure.
-    virtual CKWaveSound *CreateWave(std::string_view name, bool dynamic) = 0;
-    virtual void DestroyWave(CKWaveSound *wave) = 0;
+    // The first wave sound of that exact name, or the empty handle.
+    virtual WaveHandle FindWave(std::string_view name) const = 0;
+    // A new, empty wave sound of that name (added to nothing yet); the empty
+    // handle on failure.
+    virtual WaveHandle CreateWave(std::string_view name, bool dynamic) = 0;
+    virtual void DestroyWave(WaveHandle wave) = 0;
+    // The handle of a wave that the caller holds as an engine object (a block's
+    // target); the empty handle for one the back end does not know.
+    virtual WaveHandle WaveOfObject(CKWaveSound *wave) const = 0;
     // Every wave sound, in creation order.
-    virtual std::vector<CKWaveSound *> ListWaves() const = 0;
-    virtual std::string GetWaveName(CKWaveSound *wave) const = 0;
-    virtual void SetWaveName(CKWaveSound *wave, std::string_view name) = 0;
-    virtual bool IsWaveMarkedForDeletion(CKWaveSound *wave) const = 0;
+    virtual std::vector<WaveHandle> ListWaves() const = 0;
+    virtual std::string GetWaveName(WaveHandle wave) const = 0;
+    virtual void SetWaveName(WaveHandle wave, std::string_view name) = 0;
+    virtual bool IsWaveMarkedForDeletion(WaveHandle wave) const = 0;
     // The wave's application data: a pointer-sized user value.
-    virtual std::uintptr_t GetWaveAppData(CKWaveSound *wave) const = 0;
-    virtual void SetWaveAppData(CKWaveSound *wave, std::uintptr_t value) = 0;
-    virtual void AddWaveToLevelAndScene(CKWaveSound *wave) = 0;
+    virtual std::uintptr_t GetWaveAppData(WaveHandle wave) const = 0;
+    virtual void SetWaveAppData(WaveHandle wave, std::uintptr_t value) = 0;
+    virtual void AddWaveToLevelAndScene(WaveHandle wave) = 0;
     // Adds the wave to the scene being entered by a scene change.
-    virtual void AddWaveToEnteringScene(CKWaveSound *wave) = 0;
+    virtual void AddWaveToEnteringScene(WaveHandle wave) = 0;
 
     // ---- Wave content ----
     // Reads the named file (found through the path manager); false when it is
     // missing or not a sound.
-    virtual bool LoadWaveFile(CKWaveSound *wave, std::string_view fileName, bool streamed) = 0;
+    virtual bool LoadWaveFile(WaveHandle wave, std::string_view fileName, bool streamed) = 0;
     // Gives the wave a sound of that type and format holding a copy of the PCM.
-    virtual bool CreateWaveSound(CKWaveSound *wave, int type, const WaveFormat &format,
+    virtual bool CreateWaveSound(WaveHandle wave, int type, const WaveFormat &format,
                                  std::span<const std::byte> pcm) = 0;
-    virtual bool IsWaveStreamed(CKWaveSound *wave) const = 0;
-    virtual WaveFormat GetWaveFormat(CKWaveSound *wave) const = 0;
-    virtual std::uint32_t GetWaveSize(CKWaveSound *wave) const = 0;
+    virtual bool IsWaveStreamed(WaveHandle wave) const = 0;
+    virtual WaveFormat GetWaveFormat(WaveHandle wave) const = 0;
+    virtual std::uint32_t GetWaveSize(WaveHandle wave) const = 0;
     // Whole PCM of the wave for reading; empty when refused.
-    virtual std::span<const std::byte> LockWave(CKWaveSound *wave) = 0;
-    virtual void UnlockWave(CKWaveSound *wave) = 0;
+    virtual std::span<const std::byte> LockWave(WaveHandle wave) = 0;
+    virtual void UnlockWave(WaveHandle wave) = 0;
 
     // ---- Wave playback ----
-    virtual int GetWaveType(CKWaveSound *wave) const = 0;
-    virtual void SetWaveType(CKWaveSound *wave, int type) = 0;
-    virtual bool GetWaveLoopMode(CKWaveSound *wave) const = 0;
-    virtual void SetWaveLoopMode(CKWaveSound *wave, bool loop) = 0;
-    virtual void SetWaveMinMaxDistance(CKWaveSound *wave, float minimum, float maximum) = 0;
-    virtual void RewindWave(CKWaveSound *wave) = 0;
-    virtual void PlayWave(CKWaveSound *wave, float fadeInMs, float finalGain) = 0;
-    virtual void SetWaveGain(CKWaveSound *wave, float gain) = 0;
-    virtual void SetWavePitch(CKWaveSound *wave, float factor) = 0;
-    virtual float GetWaveLengthMs(CKWaveSound *wave) const = 0;
+    virtual int GetWaveType(WaveHandle wave) const = 0;
+    virtual void SetWaveType(WaveHandle wave, int type) = 0;
+    virtual bool GetWaveLoopMode(WaveHandle wave) const = 0;
+    virtual void SetWaveLoopMode(WaveHandle wave, bool loop) = 0;
+    virtual void SetWaveMinMaxDistance(WaveHandle wave, float minimum, float maximum) = 0;
+    virtual void RewindWave(WaveHandle wave) = 0;
+    virtual void PlayWave(WaveHandle wave, float fadeInMs, float finalGain) = 0;
+    virtual void SetWaveGain(WaveHandle wave, float gain) = 0;
+    virtual void SetWavePitch(WaveHandle wave, float factor) = 0;
+    virtual float GetWaveLengthMs(WaveHandle wave) const = 0;
     // Where the wave is, in the back end's own unit; only ever given back to
     // RestartWaveSourceAt.
-    virtual std::uint32_t GetWavePlayPosition(CKWaveSound *wave) const = 0;
-    virtual bool IsWavePaused(CKWaveSound *wave) const = 0;
-    virtual void PositionWave(CKWaveSound *wave, CK3dEntity *entity) = 0;
+    virtual std::uint32_t GetWavePlayPosition(WaveHandle wave) const = 0;
+    virtual bool IsWavePaused(WaveHandle wave) const = 0;
+    virtual void PositionWave(WaveHandle wave, CK3dEntity *entity) = 0;
     // The wave's own buffer; null when it has none.
-    virtual CSoundBuffer *GetWaveSource(CKWaveSound *wave) = 0;
+    virtual CSoundBuffer *GetWaveSource(WaveHandle wave) = 0;
 
     // ---- The engine sound manager ----
     // A new buffer sharing the wave's PCM; null when it cannot be made.
-    virtual std::unique_ptr<CSoundBuffer> DuplicateSource(CKWaveSound *wave) = 0;
+    virtual std::unique_ptr<CSoundBuffer> DuplicateSource(WaveHandle wave) = 0;
     virtual void PlayBuffer(CSoundBuffer &buffer, bool loop) = 0;
-    virtual void StopWaveSource(CKWaveSound *wave) = 0;
-    virtual void RestartWaveSourceAt(CKWaveSound *wave, std::uint32_t position) = 0;
+    virtual void StopWaveSource(WaveHandle wave) = 0;
+    virtual void RestartWaveSourceAt(WaveHandle wave, std::uint32_t position) = 0;
     virtual void NotifyPause() = 0;
     virtual void NotifyPlay() = 0;
     virtual void SetListenerSettings(const float values[5], int count, std::uint32_t mask) = 0;

@@ -1,8 +1,11 @@
 #include "engine/CKBeObject.h"
 #include "engine/CKClass.h"
 #include "engine/CKContext.h"
+#include "engine/CKHandle.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace {
 
@@ -161,6 +164,37 @@ TEST(Context, DestroyingAnObjectTwiceByItsPointerIsRefused) {
     EXPECT_EQ(ctx.DestroyObject(b), CKERR_INVALIDPARAMETER);
     EXPECT_EQ(ctx.DestroyObject(keep), CKERR_INVALIDPARAMETER);
     EXPECT_EQ(TestBase::s_Destroyed, 3);
+}
+
+TEST(Context, AHandleToADestroyedObjectStaysEmptyWhenANewObjectTakesItsMemory) {
+    CKContext ctx;
+    CKObject *first = ctx.CreateObject(kTestBase, "First");
+    const CKHandle<CKObject> remembered(first);
+    ASSERT_EQ(remembered.Get(), first);
+    ASSERT_EQ(ctx.DestroyObject(first), CK_OK); // freed at once: no frame runs
+    // Same class, same size: the allocator may well hand out the same block.
+    CKObject *second = ctx.CreateObject(kTestBase, "Second");
+    EXPECT_EQ(remembered.Get(), nullptr);
+    EXPECT_EQ(ctx.DestroyObject(remembered.GetID()), CKERR_INVALIDPARAMETER);
+    EXPECT_EQ(ctx.GetObjectByName("Second"), second);
+    EXPECT_EQ(CKHandle<CKObject>(second).Get(), second);
+}
+
+TEST(Context, AHandleFromAContextThatIsGoneFindsNothingInTheNextOne) {
+    // The second context is built in the first one's memory and makes an
+    // object of the same id and class: only the generation tells them apart.
+    std::optional<CKContext> ctx;
+    ctx.emplace("first");
+    const CKHandle<CKObject> remembered(ctx->CreateObject(kTestBase, "Thing"));
+    const CKDWORD firstGeneration = ctx->GetGeneration();
+    ctx.reset();
+    ctx.emplace("second");
+    CKObject *thing = ctx->CreateObject(kTestBase, "Thing");
+    ASSERT_EQ(thing->GetID(), remembered.GetID());
+    EXPECT_NE(ctx->GetGeneration(), firstGeneration);
+    EXPECT_EQ(CKContext::FromGeneration(firstGeneration), nullptr);
+    EXPECT_EQ(remembered.Get(), nullptr);
+    EXPECT_EQ(CKHandle<CKObject>(thing).Get(), thing);
 }
 
 TEST(Context, ConsoleIsCaptured) {

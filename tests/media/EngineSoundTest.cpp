@@ -67,6 +67,10 @@ protected:
     CKWaveSound *Wave(const char *name) {
         return CKCast<CKWaveSound>(context.GetObjectByNameAndClass(name, CKCID_WAVESOUND), CKCID_WAVESOUND);
     }
+    // The engine object behind a handle of the engine back end.
+    CKWaveSound *Object(WaveHandle wave) {
+        return CKCast<CKWaveSound>(context.GetObject(wave.value), CKCID_WAVESOUND);
+    }
 
     DebugCapture capture;
     TempFolder folder;
@@ -107,8 +111,8 @@ TEST_F(EngineSoundTest, MusicChangeFadesOutThenInOnTheEngineClock) {
 }
 
 TEST_F(EngineSoundTest, OneShotEndsAfterItsLengthAndLoopingGoesOn) {
-    CKWaveSound *click = g_SoundManager.LoadSound("click.wav", false, false);
-    ASSERT_NE(click, nullptr);
+    WaveHandle click = g_SoundManager.LoadSound("click.wav", false, false);
+    ASSERT_TRUE(click);
     auto *once = new CMorvaneSound;
     once->Init(click, 0, 0, false, true, nullptr, false, true);
     g_SoundManager.AddSound(once);
@@ -132,14 +136,14 @@ TEST_F(EngineSoundTest, OneShotEndsAfterItsLengthAndLoopingGoesOn) {
 }
 
 TEST_F(EngineSoundTest, SharedWaveSurvivesTheSceneChangeWhileUsed) {
-    CKWaveSound *click = g_SoundManager.LoadSound("click", false, false);
-    CKWaveSound *unused = g_SoundManager.LoadSound("trackb", false, false);
+    WaveHandle click = g_SoundManager.LoadSound("click", false, false);
+    WaveHandle unused = g_SoundManager.LoadSound("trackb", false, false);
     auto *user = new CMorvaneSound;
     user->Init(click, 0, 0, true, true, nullptr, false, true);
     g_SoundManager.AddSound(user);
     g_SoundManager.RemovePositionalSounds();
     g_SoundManager.DestroyUnusedWaveSounds();
-    EXPECT_EQ(Wave("click"), click);
+    EXPECT_EQ(Wave("click"), Object(click));
     EXPECT_EQ(Wave("trackb"), nullptr);
     (void)unused;
     g_SoundManager.RemoveSound(user);
@@ -148,7 +152,7 @@ TEST_F(EngineSoundTest, SharedWaveSurvivesTheSceneChangeWhileUsed) {
 }
 
 TEST_F(EngineSoundTest, PauseAndResumeWithTheEngine) {
-    CKWaveSound *click = g_SoundManager.LoadSound("trackb", false, false);
+    WaveHandle click = g_SoundManager.LoadSound("trackb", false, false);
     auto *sound = new CMorvaneSound;
     sound->Init(click, 0, 0, true, true, nullptr, false, true);
     g_SoundManager.AddSound(sound);
@@ -171,17 +175,17 @@ TEST_F(EngineSoundTest, PauseAndResumeWithTheEngine) {
 }
 
 TEST_F(EngineSoundTest, MissingSoundFallsBackToSilence) {
-    CKWaveSound *wave = g_SoundManager.LoadSound("Nowhere.wav", false, false);
-    ASSERT_NE(wave, nullptr);
-    EXPECT_STREQ(wave->GetName(), "silence");
-    EXPECT_EQ(g_SoundManager.LoadSound("nowhere", true, false), nullptr);
+    WaveHandle wave = g_SoundManager.LoadSound("Nowhere.wav", false, false);
+    ASSERT_TRUE(wave);
+    EXPECT_STREQ(Object(wave)->GetName(), "silence");
+    EXPECT_FALSE(g_SoundManager.LoadSound("nowhere", true, false));
 }
 
 // The player's frames: it only sets the time manager's frame time and runs
 // the context; the engine moves the sounds on by itself.
 TEST_F(EngineSoundTest, EngineFramesEndSoundsWithoutTheHostAdvancingThem) {
-    CKWaveSound *click = g_SoundManager.LoadSound("click.wav", false, false);
-    ASSERT_NE(click, nullptr);
+    WaveHandle click = g_SoundManager.LoadSound("click.wav", false, false);
+    ASSERT_TRUE(click);
     auto *once = new CMorvaneSound;
     once->Init(click, 0, 0, false, true, nullptr, false, true);
     g_SoundManager.AddSound(once);
@@ -220,10 +224,10 @@ TEST_F(EngineSoundTest, SoundsArePlacedRelativeToTheRenderContextsCamera) {
     EXPECT_FLOAT_EQ(relative.z, 10.0f);
 
     // A positioned sound follows its entity on the engine wave too.
-    CKWaveSound *wave = g_SoundManager.LoadSound("click", true, false);
-    ASSERT_NE(wave, nullptr);
+    WaveHandle wave = g_SoundManager.LoadSound("click", true, false);
+    ASSERT_TRUE(wave);
     backend->PositionWave(wave, entity);
-    EXPECT_EQ(wave->GetAttachedEntity(), entity);
+    EXPECT_EQ(Object(wave)->GetAttachedEntity(), entity);
 }
 
 class EngineRemoveMP3BlankTest : public EngineSoundTest {

@@ -1,5 +1,7 @@
 #include "FakeSoundBackend.h"
 
+#include "engine/CKSound.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -33,9 +35,8 @@ struct FakeSoundBackend::Wave {
     float gain = 1.0f;
     float pitch = 1.0f;
     std::unique_ptr<FakeBuffer> source;
-    CKWaveSound *external = nullptr; // an engine object standing for this wave
-
-    CKWaveSound *Key() { return external ? external : reinterpret_cast<CKWaveSound *>(this); }
+    WaveHandle handle;
+    CKObjectHandle external; // an engine object standing for this wave
 };
 
 FakeSoundBackend::FakeSoundBackend() = default;
@@ -70,9 +71,9 @@ void FakeSoundBackend::Frame(float ms) {
     }
 }
 
-FakeSoundBackend::Wave *FakeSoundBackend::Get(CKWaveSound *wave) const {
+FakeSoundBackend::Wave *FakeSoundBackend::Get(WaveHandle wave) const {
     for (const auto &w : m_Waves) {
-        if (w->Key() == wave) {
+        if (w->handle == wave) {
             return w.get();
         }
     }
@@ -81,19 +82,29 @@ FakeSoundBackend::Wave *FakeSoundBackend::Get(CKWaveSound *wave) const {
     return &dead;
 }
 
-bool FakeSoundBackend::IsAlive(CKWaveSound *wave) const {
-    return std::any_of(m_Waves.begin(), m_Waves.end(), [&](const auto &w) { return w->Key() == wave; });
+bool FakeSoundBackend::IsAlive(WaveHandle wave) const {
+    return std::any_of(m_Waves.begin(), m_Waves.end(), [&](const auto &w) { return w->handle == wave; });
 }
 
-CKWaveSound *FakeSoundBackend::AddExternalWave(CKWaveSound *handle, const std::string &name,
-                                               const std::string &file) {
-    CKWaveSound *wave = CreateWave(name, false);
-    m_Waves.back()->external = handle;
-    LoadWaveFile(handle, file, false);
-    return wave == nullptr ? nullptr : handle;
+WaveHandle FakeSoundBackend::AddExternalWave(CKWaveSound *object, const std::string &name,
+                                             const std::string &file) {
+    const WaveHandle wave = CreateWave(name, false);
+    m_Waves.back()->external = CKObjectHandle(object);
+    LoadWaveFile(wave, file, false);
+    return wave;
 }
 
-void FakeSoundBackend::MarkForDeletion(CKWaveSound *wave) {
+WaveHandle FakeSoundBackend::WaveOfObject(CKWaveSound *object) const {
+    const CKObjectHandle external(object);
+    for (const auto &w : m_Waves) {
+        if (!external.IsEmpty() && w->external == external) {
+            return w->handle;
+        }
+    }
+    return {};
+}
+
+void FakeSoundBackend::MarkForDeletion(WaveHandle wave) {
     Get(wave)->markedForDeletion = true;
 }
 
@@ -107,10 +118,10 @@ std::vector<FakeBuffer *> FakeSoundBackend::LiveDuplicates() const {
     return result;
 }
 
-FakeBuffer *FakeSoundBackend::Source(CKWaveSound *wave) const {
+FakeBuffer *FakeSoundBackend::Source(WaveHandle wave) const {
     return Get(wave)->source.get();
 }
-float FakeSoundBackend::WaveGain(CKWaveSound *wave) const {
+float FakeSoundBackend::WaveGain(WaveHandle wave) const {
     return Get(wave)->gain;
 }
 
@@ -131,25 +142,26 @@ bool FakeSoundBackend::GetCameraRelativePosition(CK3dEntity *entity, SoundVector
     return true;
 }
 
-CKWaveSound *FakeSoundBackend::FindWave(std::string_view name) const {
+WaveHandle FakeSoundBackend::FindWave(std::string_view name) const {
     for (const auto &w : m_Waves) {
         if (w->name == name) {
-            return w->Key();
+            return w->handle;
         }
     }
-    return nullptr;
+    return {};
 }
 
-CKWaveSound *FakeSoundBackend::CreateWave(std::string_view name, bool) {
+WaveHandle FakeSoundBackend::CreateWave(std::string_view name, bool) {
     auto wave = std::make_unique<Wave>();
     wave->name = std::string(name);
+    wave->handle = {++m_LastHandle};
     m_Waves.push_back(std::move(wave));
-    return m_Waves.back()->Key();
+    return m_Waves.back()->handle;
 }
 
-void FakeSoundBackend::DestroyWave(CKWaveSound *wave) {
+void FakeSoundBackend::DestroyWave(WaveHandle wave) {
     const auto it =
-        std::find_if(m_Waves.begin(), m_Waves.end(), [&](const auto &w) { return w->Key() == wave; });
+        std::find_if(m_Waves.begin(), m_Waves.end(), [&](const auto &w) { return w->handle == wave; });
     if (it == m_Waves.end()) {
         ADD_FAILURE() << "destroying a wave twice";
         return;
@@ -157,31 +169,31 @@ void FakeSoundBackend::DestroyWave(CKWaveSound *wave) {
     m_Waves.erase(it);
 }
 
-std::vector<CKWaveSound *> FakeSoundBackend::ListWaves() const {
-    std::vector<CKWaveSound *> list;
+std::vector<WaveHandle> FakeSoundBackend::ListWaves() const {
+    std::vector<WaveHandle> list;
     for (const auto &w : m_Waves) {
-        list.push_back(w->Key());
+        list.push_back(w->handle);
     }
     return list;
 }
 
-std::string FakeSoundBackend::GetWaveName(CKWaveSound *wave) const {
+std::string FakeSoundBackend::GetWaveName(WaveHandle wave) const {
     return Get(wave)->name;
 }
-void FakeSoundBackend::SetWaveName(CKWaveSound *wave, std::string_view name) {
+void FakeSoundBackend::SetWaveName(WaveHandle wave, std::string_view name) {
     Get(wave)->name = name;
 }
-bool FakeSoundBackend::IsWaveMarkedForDeletion(CKWaveSound *wave) const {
+bool FakeSoundBackend::IsWaveMarkedForDeletion(WaveHandle wave) const {
     return Get(wave)->markedForDeletion;
 }
-std::uintptr_t FakeSoundBackend::GetWaveAppData(CKWaveSound *wave) const {
+std::uintptr_t FakeSoundBackend::GetWaveAppData(WaveHandle wave) const {
     return Get(wave)->appData;
 }
-void FakeSoundBackend::SetWaveAppData(CKWaveSound *wave, std::uintptr_t value) {
+void FakeSoundBackend::SetWaveAppData(WaveHandle wave, std::uintptr_t value) {
     Get(wave)->appData = value;
 }
 
-bool FakeSoundBackend::LoadWaveFile(CKWaveSound *wave, std::string_view fileName, bool streamed) {
+bool FakeSoundBackend::LoadWaveFile(WaveHandle wave, std::string_view fileName, bool streamed) {
     const auto it = m_Files.find(Lower(fileName));
     if (it == m_Files.end()) {
         return false;
@@ -195,7 +207,7 @@ bool FakeSoundBackend::LoadWaveFile(CKWaveSound *wave, std::string_view fileName
     return true;
 }
 
-bool FakeSoundBackend::CreateWaveSound(CKWaveSound *wave, int type, const WaveFormat &format,
+bool FakeSoundBackend::CreateWaveSound(WaveHandle wave, int type, const WaveFormat &format,
                                        std::span<const std::byte> pcm) {
     Wave *w = Get(wave);
     w->type = type;
@@ -205,41 +217,41 @@ bool FakeSoundBackend::CreateWaveSound(CKWaveSound *wave, int type, const WaveFo
     return true;
 }
 
-bool FakeSoundBackend::IsWaveStreamed(CKWaveSound *wave) const {
+bool FakeSoundBackend::IsWaveStreamed(WaveHandle wave) const {
     return Get(wave)->streamed;
 }
-WaveFormat FakeSoundBackend::GetWaveFormat(CKWaveSound *wave) const {
+WaveFormat FakeSoundBackend::GetWaveFormat(WaveHandle wave) const {
     return Get(wave)->format;
 }
-std::uint32_t FakeSoundBackend::GetWaveSize(CKWaveSound *wave) const {
+std::uint32_t FakeSoundBackend::GetWaveSize(WaveHandle wave) const {
     return static_cast<std::uint32_t>(Get(wave)->pcm->size());
 }
-std::span<const std::byte> FakeSoundBackend::LockWave(CKWaveSound *wave) {
+std::span<const std::byte> FakeSoundBackend::LockWave(WaveHandle wave) {
     if (m_FailLocks) {
         return {};
     }
     return *Get(wave)->pcm;
 }
-int FakeSoundBackend::GetWaveType(CKWaveSound *wave) const {
+int FakeSoundBackend::GetWaveType(WaveHandle wave) const {
     return Get(wave)->type;
 }
-void FakeSoundBackend::SetWaveType(CKWaveSound *wave, int type) {
+void FakeSoundBackend::SetWaveType(WaveHandle wave, int type) {
     Get(wave)->type = type;
 }
-bool FakeSoundBackend::GetWaveLoopMode(CKWaveSound *wave) const {
+bool FakeSoundBackend::GetWaveLoopMode(WaveHandle wave) const {
     return Get(wave)->loop;
 }
-void FakeSoundBackend::SetWaveLoopMode(CKWaveSound *wave, bool loop) {
+void FakeSoundBackend::SetWaveLoopMode(WaveHandle wave, bool loop) {
     Get(wave)->loop = loop;
 }
 
-void FakeSoundBackend::RewindWave(CKWaveSound *wave) {
+void FakeSoundBackend::RewindWave(WaveHandle wave) {
     if (FakeBuffer *s = Get(wave)->source.get()) {
         s->SetCurrentPosition(0);
     }
 }
 
-void FakeSoundBackend::PlayWave(CKWaveSound *wave, float, float finalGain) {
+void FakeSoundBackend::PlayWave(WaveHandle wave, float, float finalGain) {
     Wave *w = Get(wave);
     w->gain = finalGain;
     if (w->source) {
@@ -247,14 +259,14 @@ void FakeSoundBackend::PlayWave(CKWaveSound *wave, float, float finalGain) {
     }
 }
 
-void FakeSoundBackend::SetWaveGain(CKWaveSound *wave, float gain) {
+void FakeSoundBackend::SetWaveGain(WaveHandle wave, float gain) {
     Get(wave)->gain = gain;
 }
-void FakeSoundBackend::SetWavePitch(CKWaveSound *wave, float factor) {
+void FakeSoundBackend::SetWavePitch(WaveHandle wave, float factor) {
     Get(wave)->pitch = factor;
 }
 
-float FakeSoundBackend::GetWaveLengthMs(CKWaveSound *wave) const {
+float FakeSoundBackend::GetWaveLengthMs(WaveHandle wave) const {
     const Wave *w = Get(wave);
     if (w->format.sampleRate <= 0 || w->format.channels <= 0) {
         return 0.0f;
@@ -263,21 +275,21 @@ float FakeSoundBackend::GetWaveLengthMs(CKWaveSound *wave) const {
     return static_cast<float>(frames) * 1000.0f / static_cast<float>(w->format.sampleRate);
 }
 
-std::uint32_t FakeSoundBackend::GetWavePlayPosition(CKWaveSound *wave) const {
+std::uint32_t FakeSoundBackend::GetWavePlayPosition(WaveHandle wave) const {
     const Wave *w = Get(wave);
     return w->source ? w->source->GetCurrentPosition() : 0;
 }
 
-bool FakeSoundBackend::IsWavePaused(CKWaveSound *wave) const {
+bool FakeSoundBackend::IsWavePaused(WaveHandle wave) const {
     const Wave *w = Get(wave);
     return w->source && w->source->paused;
 }
 
-CSoundBuffer *FakeSoundBackend::GetWaveSource(CKWaveSound *wave) {
+CSoundBuffer *FakeSoundBackend::GetWaveSource(WaveHandle wave) {
     return Get(wave)->source.get();
 }
 
-std::unique_ptr<CSoundBuffer> FakeSoundBackend::DuplicateSource(CKWaveSound *wave) {
+std::unique_ptr<CSoundBuffer> FakeSoundBackend::DuplicateSource(WaveHandle wave) {
     Wave *w = Get(wave);
     if (m_FailDuplicates || !w->source) {
         return nullptr;
@@ -285,14 +297,14 @@ std::unique_ptr<CSoundBuffer> FakeSoundBackend::DuplicateSource(CKWaveSound *wav
     return std::make_unique<FakeBuffer>(*this, w->pcm, w->format, true);
 }
 
-void FakeSoundBackend::StopWaveSource(CKWaveSound *wave) {
+void FakeSoundBackend::StopWaveSource(WaveHandle wave) {
     if (FakeBuffer *s = Get(wave)->source.get()) {
         s->Stop();
         s->paused = false;
     }
 }
 
-void FakeSoundBackend::RestartWaveSourceAt(CKWaveSound *wave, std::uint32_t position) {
+void FakeSoundBackend::RestartWaveSourceAt(WaveHandle wave, std::uint32_t position) {
     Wave *w = Get(wave);
     if (w->source) {
         w->source->SetCurrentPosition(position);

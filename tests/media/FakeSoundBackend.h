@@ -1,9 +1,12 @@
 #pragma once
 // A sound back end without engine or audio device: waves over PCM held in
-// memory, buffers whose play cursor advances by the frame time given to
-// Frame(), and a record of the engine sound manager calls.
+// memory, named by counted handles (1, 2, 3, ... never reused), buffers whose
+// play cursor advances by the frame time given to Frame(), and a record of the
+// engine sound manager calls.
 
 #include "plugin/media/SoundBackend.h"
+
+#include "engine/CKHandle.h"
 
 #include <map>
 #include <memory>
@@ -33,62 +36,63 @@ public:
     void SetCamera(bool present) { m_HasCamera = present; }
     void SetEntityPosition(CK3dEntity *entity, SoundVector position) { m_Positions[entity] = position; }
     void FailDuplicates(bool fail) { m_FailDuplicates = fail; }
-    void MarkForDeletion(CKWaveSound *wave);
+    void MarkForDeletion(WaveHandle wave);
     // Lets an engine wave object stand for a wave of the file's content.
-    CKWaveSound *AddExternalWave(CKWaveSound *handle, const std::string &name, const std::string &file);
-    bool IsAlive(CKWaveSound *wave) const;
+    WaveHandle AddExternalWave(CKWaveSound *object, const std::string &name, const std::string &file);
+    bool IsAlive(WaveHandle wave) const;
     std::vector<FakeBuffer *> LiveDuplicates() const;
-    FakeBuffer *Source(CKWaveSound *wave) const;
-    float WaveGain(CKWaveSound *wave) const;
+    FakeBuffer *Source(WaveHandle wave) const;
+    float WaveGain(WaveHandle wave) const;
     std::vector<std::string> WaveNames() const;
     int pauseNotifications = 0;
     int playNotifications = 0;
     int processSteps = 0;
-    std::vector<CKWaveSound *> enteringScene;
+    std::vector<WaveHandle> enteringScene;
 
     // ---- CSoundBackend ----
     float GetLastFrameMs() const override { return m_FrameMs; }
     bool GetCameraRelativePosition(CK3dEntity *entity, SoundVector &position) const override;
     bool HasCurrentCamera() const override { return m_HasCamera; }
-    CKWaveSound *FindWave(std::string_view name) const override;
-    CKWaveSound *CreateWave(std::string_view name, bool dynamic) override;
-    void DestroyWave(CKWaveSound *wave) override;
-    std::vector<CKWaveSound *> ListWaves() const override;
-    std::string GetWaveName(CKWaveSound *wave) const override;
-    void SetWaveName(CKWaveSound *wave, std::string_view name) override;
-    bool IsWaveMarkedForDeletion(CKWaveSound *wave) const override;
-    std::uintptr_t GetWaveAppData(CKWaveSound *wave) const override;
-    void SetWaveAppData(CKWaveSound *wave, std::uintptr_t value) override;
-    void AddWaveToLevelAndScene(CKWaveSound *) override {}
-    void AddWaveToEnteringScene(CKWaveSound *wave) override { enteringScene.push_back(wave); }
-    bool LoadWaveFile(CKWaveSound *wave, std::string_view fileName, bool streamed) override;
-    bool CreateWaveSound(CKWaveSound *wave, int type, const WaveFormat &format,
+    WaveHandle FindWave(std::string_view name) const override;
+    WaveHandle WaveOfObject(CKWaveSound *object) const override;
+    WaveHandle CreateWave(std::string_view name, bool dynamic) override;
+    void DestroyWave(WaveHandle wave) override;
+    std::vector<WaveHandle> ListWaves() const override;
+    std::string GetWaveName(WaveHandle wave) const override;
+    void SetWaveName(WaveHandle wave, std::string_view name) override;
+    bool IsWaveMarkedForDeletion(WaveHandle wave) const override;
+    std::uintptr_t GetWaveAppData(WaveHandle wave) const override;
+    void SetWaveAppData(WaveHandle wave, std::uintptr_t value) override;
+    void AddWaveToLevelAndScene(WaveHandle) override {}
+    void AddWaveToEnteringScene(WaveHandle wave) override { enteringScene.push_back(wave); }
+    bool LoadWaveFile(WaveHandle wave, std::string_view fileName, bool streamed) override;
+    bool CreateWaveSound(WaveHandle wave, int type, const WaveFormat &format,
                          std::span<const std::byte> pcm) override;
-    bool IsWaveStreamed(CKWaveSound *wave) const override;
-    WaveFormat GetWaveFormat(CKWaveSound *wave) const override;
-    std::uint32_t GetWaveSize(CKWaveSound *wave) const override;
-    std::span<const std::byte> LockWave(CKWaveSound *wave) override;
-    void UnlockWave(CKWaveSound *) override { ++unlocks; }
+    bool IsWaveStreamed(WaveHandle wave) const override;
+    WaveFormat GetWaveFormat(WaveHandle wave) const override;
+    std::uint32_t GetWaveSize(WaveHandle wave) const override;
+    std::span<const std::byte> LockWave(WaveHandle wave) override;
+    void UnlockWave(WaveHandle) override { ++unlocks; }
     void FailWaveLocks(bool fail) { m_FailLocks = fail; }
     int unlocks = 0;
-    int GetWaveType(CKWaveSound *wave) const override;
-    void SetWaveType(CKWaveSound *wave, int type) override;
-    bool GetWaveLoopMode(CKWaveSound *wave) const override;
-    void SetWaveLoopMode(CKWaveSound *wave, bool loop) override;
-    void SetWaveMinMaxDistance(CKWaveSound *, float, float) override {}
-    void RewindWave(CKWaveSound *wave) override;
-    void PlayWave(CKWaveSound *wave, float fadeInMs, float finalGain) override;
-    void SetWaveGain(CKWaveSound *wave, float gain) override;
-    void SetWavePitch(CKWaveSound *wave, float factor) override;
-    float GetWaveLengthMs(CKWaveSound *wave) const override;
-    std::uint32_t GetWavePlayPosition(CKWaveSound *wave) const override;
-    bool IsWavePaused(CKWaveSound *wave) const override;
-    void PositionWave(CKWaveSound *, CK3dEntity *) override {}
-    CSoundBuffer *GetWaveSource(CKWaveSound *wave) override;
-    std::unique_ptr<CSoundBuffer> DuplicateSource(CKWaveSound *wave) override;
+    int GetWaveType(WaveHandle wave) const override;
+    void SetWaveType(WaveHandle wave, int type) override;
+    bool GetWaveLoopMode(WaveHandle wave) const override;
+    void SetWaveLoopMode(WaveHandle wave, bool loop) override;
+    void SetWaveMinMaxDistance(WaveHandle, float, float) override {}
+    void RewindWave(WaveHandle wave) override;
+    void PlayWave(WaveHandle wave, float fadeInMs, float finalGain) override;
+    void SetWaveGain(WaveHandle wave, float gain) override;
+    void SetWavePitch(WaveHandle wave, float factor) override;
+    float GetWaveLengthMs(WaveHandle wave) const override;
+    std::uint32_t GetWavePlayPosition(WaveHandle wave) const override;
+    bool IsWavePaused(WaveHandle wave) const override;
+    void PositionWave(WaveHandle, CK3dEntity *) override {}
+    CSoundBuffer *GetWaveSource(WaveHandle wave) override;
+    std::unique_ptr<CSoundBuffer> DuplicateSource(WaveHandle wave) override;
     void PlayBuffer(CSoundBuffer &buffer, bool loop) override { buffer.Play(loop); }
-    void StopWaveSource(CKWaveSound *wave) override;
-    void RestartWaveSourceAt(CKWaveSound *wave, std::uint32_t position) override;
+    void StopWaveSource(WaveHandle wave) override;
+    void RestartWaveSourceAt(WaveHandle wave, std::uint32_t position) override;
     void NotifyPause() override;
     void NotifyPlay() override { ++playNotifications; }
     void SetListenerSettings(const float *, int, std::uint32_t) override {}
@@ -104,10 +108,11 @@ private:
         std::vector<std::int16_t> samples;
     };
     struct Wave;
-    Wave *Get(CKWaveSound *wave) const;
+    Wave *Get(WaveHandle wave) const;
 
     std::map<std::string, File> m_Files; // lower-case names
     std::vector<std::unique_ptr<Wave>> m_Waves;
+    std::uint32_t m_LastHandle = 0;
     std::set<FakeBuffer *> m_Buffers;
     std::map<CK3dEntity *, SoundVector> m_Positions;
     float m_FrameMs = 0.0f;

@@ -10,11 +10,11 @@ using SoundManagerTest = SoundTest;
 TEST_F(SoundManagerTest, LoadSoundNamesTheWaveAfterTheLowerCasedStem) {
     backend.AddFile("door.wav", 22050, 1, 100);
     backend.AddFile("sounds.wav", 22050, 1, 100);
-    CKWaveSound *door = g_SoundManager.LoadSound("Door.WAV", false, false);
-    ASSERT_NE(door, nullptr);
+    WaveHandle door = g_SoundManager.LoadSound("Door.WAV", false, false);
+    ASSERT_NE(door, WaveHandle{});
     EXPECT_EQ(backend.GetWaveName(door), "door");
     EXPECT_EQ(g_SoundManager.LoadSound("door", false, false), door);
-    CKWaveSound *sounds = g_SoundManager.LoadSound("Sounds.Door.mp3", false, false);
+    WaveHandle sounds = g_SoundManager.LoadSound("Sounds.Door.mp3", false, false);
     EXPECT_EQ(backend.GetWaveName(sounds), "sounds");
     EXPECT_EQ(GetSoundUseCount(door), 0);
 }
@@ -22,7 +22,7 @@ TEST_F(SoundManagerTest, LoadSoundNamesTheWaveAfterTheLowerCasedStem) {
 TEST_F(SoundManagerTest, LoadSoundPrefersMp3AndKeepsAnExistingWaveAsItIs) {
     backend.AddFile("theme.mp3", 44100, 2, 10);
     backend.AddFile("theme.wav", 22050, 1, 10);
-    CKWaveSound *wave = g_SoundManager.LoadSound("theme", true, true);
+    WaveHandle wave = g_SoundManager.LoadSound("theme", true, true);
     EXPECT_EQ(backend.GetWaveFormat(wave).sampleRate, 44100);
     EXPECT_EQ(backend.GetWaveType(wave), kWaveTypePoint);
     EXPECT_TRUE(backend.IsWaveStreamed(wave));
@@ -32,7 +32,7 @@ TEST_F(SoundManagerTest, LoadSoundPrefersMp3AndKeepsAnExistingWaveAsItIs) {
     EXPECT_TRUE(backend.IsWaveStreamed(wave));
     // One marked for deletion is replaced by a new one.
     backend.MarkForDeletion(wave);
-    CKWaveSound *fresh = g_SoundManager.LoadSound("theme", false, false);
+    WaveHandle fresh = g_SoundManager.LoadSound("theme", false, false);
     EXPECT_NE(fresh, wave);
     EXPECT_EQ(backend.GetWaveType(fresh), kWaveTypeBackground);
 }
@@ -40,11 +40,11 @@ TEST_F(SoundManagerTest, LoadSoundPrefersMp3AndKeepsAnExistingWaveAsItIs) {
 TEST_F(SoundManagerTest, MissingSoundsFallBackToSilenceIn2dOnly) {
     backend.AddFile("silence.wav", 22050, 1, 100);
     capture.Take();
-    EXPECT_EQ(g_SoundManager.LoadSound("ghost", true, false), nullptr);
+    EXPECT_EQ(g_SoundManager.LoadSound("ghost", true, false), WaveHandle{});
     EXPECT_EQ(capture.Take(), "Assert: CMorvaneSoundManager: could not find sound 'ghost' on disk.\n\n");
 
-    CKWaveSound *fallback = g_SoundManager.LoadSound("Ghost.wav", false, false);
-    ASSERT_NE(fallback, nullptr);
+    WaveHandle fallback = g_SoundManager.LoadSound("Ghost.wav", false, false);
+    ASSERT_NE(fallback, WaveHandle{});
     EXPECT_EQ(backend.GetWaveName(fallback), "silence");
     EXPECT_EQ(
         capture.Take(),
@@ -54,7 +54,7 @@ TEST_F(SoundManagerTest, MissingSoundsFallBackToSilenceIn2dOnly) {
 }
 
 TEST_F(SoundManagerTest, MissingSilenceGivesNull) {
-    EXPECT_EQ(g_SoundManager.LoadSound("ghost", false, false), nullptr);
+    EXPECT_EQ(g_SoundManager.LoadSound("ghost", false, false), WaveHandle{});
     const std::string log = capture.Take();
     EXPECT_NE(log.find("Assert: CMorvaneSoundManageR::LoadSound: silence.wav not present on disk, can't load "
                        "default sound\n"),
@@ -65,24 +65,24 @@ TEST_F(SoundManagerTest, MissingSilenceGivesNull) {
 TEST_F(SoundManagerTest, OverlongSoundNameIsRefused) {
     const std::string name(256, 'x');
     backend.AddFile(name + ".wav", 22050, 1, 10);
-    EXPECT_EQ(g_SoundManager.LoadSound(name.c_str(), false, false), nullptr);
+    EXPECT_EQ(g_SoundManager.LoadSound(name.c_str(), false, false), WaveHandle{});
     EXPECT_NE(capture.Take().find("refused"), std::string::npos);
     const std::string longest(255, 'y');
     backend.AddFile(longest + ".wav", 22050, 1, 10);
-    EXPECT_NE(g_SoundManager.LoadSound(longest.c_str(), false, false), nullptr);
+    EXPECT_NE(g_SoundManager.LoadSound(longest.c_str(), false, false), WaveHandle{});
 }
 
 // The music wave that plays, or null.
-CKWaveSound *MusicWave() {
-    return g_SoundManager.GetMusic() ? g_SoundManager.GetMusic()->GetWaveSound() : nullptr;
+WaveHandle MusicWave() {
+    return g_SoundManager.GetMusic() ? g_SoundManager.GetMusic()->GetWaveSound() : WaveHandle{};
 }
 
 TEST_F(SoundManagerTest, MusicChangeFadesOutThenInOverTheFrameTime) {
     backend.AddFile("trackA.wav", 22050, 1, 22050 * 10);
     backend.AddFile("trackB.wav", 22050, 1, 22050 * 10);
     g_SoundManager.PlayMusic("trackA", true);
-    CKWaveSound *a = MusicWave();
-    ASSERT_NE(a, nullptr);
+    WaveHandle a = MusicWave();
+    ASSERT_NE(a, WaveHandle{});
     EXPECT_EQ(backend.GetWaveName(a), "tracka");
     EXPECT_FLOAT_EQ(g_SoundManager.GetMusicVolume(), 1.0f);
     Frames(3, 66.0f);
@@ -106,8 +106,8 @@ TEST_F(SoundManagerTest, MusicChangeFadesOutThenInOverTheFrameTime) {
     EXPECT_EQ(frames, 16); // 1000 ms of 66 ms frames
     // Track A is gone with its wave; B has started at gain 0 and rises.
     EXPECT_FALSE(backend.IsAlive(a));
-    CKWaveSound *b = MusicWave();
-    ASSERT_NE(b, nullptr);
+    WaveHandle b = MusicWave();
+    ASSERT_NE(b, WaveHandle{});
     EXPECT_EQ(backend.GetWaveName(b), "trackb");
     EXPECT_EQ(g_SoundManager.GetMusicState(), CMorvaneSoundManager::kMusicFadingIn);
     EXPECT_EQ(g_SoundManager.GetSounds().size(), 1u);
@@ -166,7 +166,7 @@ TEST_F(SoundManagerTest, AskingForTheOldTrackDuringItsFadeOutRestartsIt) {
     EXPECT_EQ(g_SoundManager.GetMusicState(), CMorvaneSoundManager::kMusicFadingOut);
     Frames(13, 66.0f);
     ASSERT_EQ(g_SoundManager.GetMusicState(), CMorvaneSoundManager::kMusicFadingIn);
-    CKWaveSound *again = MusicWave();
+    WaveHandle again = MusicWave();
     EXPECT_EQ(backend.GetWaveName(again), "a");
     // From its beginning: one frame of play at most.
     EXPECT_LE(backend.Source(again)->GetCurrentPosition(), 66u * 44u + 2u);
@@ -205,7 +205,7 @@ TEST_F(SoundManagerTest, FinishedSoundsAreDeletedAndTheListKeepsItsOrder) {
 
 TEST_F(SoundManagerTest, RemoveSoundDeletesOnlyItsOwnSounds) {
     backend.AddFile("tick.wav", 22050, 1, 22050);
-    CKWaveSound *wave = g_SoundManager.LoadSound("tick", false, false);
+    WaveHandle wave = g_SoundManager.LoadSound("tick", false, false);
     CMorvaneSound stranger;
     stranger.Init(wave, 0, 0, false, true, nullptr, false, true);
     g_SoundManager.RemoveSound(&stranger);
@@ -271,7 +271,7 @@ TEST_F(SoundManagerTest, ResetEmptiesEverythingWithoutTouchingWaves) {
     backend.AddFile("a.wav", 22050, 1, 22050);
     g_SoundManager.PlayMusic("a", true);
     g_SoundManager.SoundSystemCommand(1);
-    CKWaveSound *wave = MusicWave();
+    WaveHandle wave = MusicWave();
     g_SoundManager.OnCKReset();
     EXPECT_TRUE(g_SoundManager.GetSounds().empty());
     EXPECT_EQ(g_SoundManager.GetMusic(), nullptr);
@@ -289,9 +289,9 @@ TEST_F(SoundManagerTest, SceneChangeRemovesPositionalSoundsAndUnusedWaves) {
     backend.AddFile("step.wav", 22050, 1, 22050 * 5);
     backend.AddFile("unused.wav", 22050, 1, 100);
     backend.AddFile("music.wav", 22050, 1, 22050 * 5);
-    CKWaveSound *river = g_SoundManager.LoadSound("river", true, false);
-    CKWaveSound *step = g_SoundManager.LoadSound("step", false, false);
-    CKWaveSound *unused = g_SoundManager.LoadSound("unused", false, false);
+    WaveHandle river = g_SoundManager.LoadSound("river", true, false);
+    WaveHandle step = g_SoundManager.LoadSound("step", false, false);
+    WaveHandle unused = g_SoundManager.LoadSound("unused", false, false);
     IncrementSoundUseCount(step); // the heroine's footstep preload
     auto *placed = new CMorvaneSound;
     placed->Init(river, 0, 0, true, true, Entity(2), false, true);
@@ -310,13 +310,13 @@ TEST_F(SoundManagerTest, SceneChangeRemovesPositionalSoundsAndUnusedWaves) {
     EXPECT_TRUE(backend.IsAlive(step));  // held by the preload count
     g_SoundManager.AfterSceneChange();
     // Only the streamed music is carried into the new scene.
-    EXPECT_EQ(backend.enteringScene, std::vector<CKWaveSound *>{MusicWave()});
+    EXPECT_EQ(backend.enteringScene, std::vector<WaveHandle>{MusicWave()});
 }
 
 TEST_F(SoundManagerTest, LowMemoryDestroysUnusedWavesOnlyAfterTheSceneChange) {
     g_LowMemory = true;
     backend.AddFile("unused.wav", 22050, 1, 100);
-    CKWaveSound *unused = g_SoundManager.LoadSound("unused", false, false);
+    WaveHandle unused = g_SoundManager.LoadSound("unused", false, false);
     g_SoundManager.DestroyUnusedWaveSounds();
     EXPECT_TRUE(backend.IsAlive(unused));
     g_SoundManager.AfterSceneChange();

@@ -8,14 +8,14 @@ namespace {
 using MorvaneSoundTest = SoundTest;
 
 // 22050 Hz mono, one second.
-CKWaveSound *MakeWave(FakeSoundBackend &backend, const char *name, std::size_t frames = 22050,
-                      std::int16_t (*sample)(std::size_t) = nullptr) {
+WaveHandle MakeWave(FakeSoundBackend &backend, const char *name, std::size_t frames = 22050,
+                    std::int16_t (*sample)(std::size_t) = nullptr) {
     backend.AddFile(std::string(name) + ".wav", 22050, 1, frames, sample);
     return g_SoundManager.LoadSound(name, false, false);
 }
 
 TEST_F(MorvaneSoundTest, OwnBufferVolumeFollowsGainAndOption) {
-    CKWaveSound *wave = MakeWave(backend, "click");
+    WaveHandle wave = MakeWave(backend, "click");
     CMorvaneSound sound;
     sound.Init(wave, 0, 0, false, true, nullptr, false, true);
     sound.Play();
@@ -36,7 +36,7 @@ TEST_F(MorvaneSoundTest, OwnBufferVolumeFollowsGainAndOption) {
 }
 
 TEST_F(MorvaneSoundTest, PitchMultipliesTheBufferRateUntilTheNextPlay) {
-    CKWaveSound *wave = MakeWave(backend, "step");
+    WaveHandle wave = MakeWave(backend, "step");
     CMorvaneSound sound;
     sound.Init(wave, 0, 0, false, true, nullptr, false, true);
     sound.Play();
@@ -50,7 +50,7 @@ TEST_F(MorvaneSoundTest, PitchMultipliesTheBufferRateUntilTheNextPlay) {
 }
 
 TEST_F(MorvaneSoundTest, OneShotEndsAfterItsLengthAndLoopKeepsGoing) {
-    CKWaveSound *wave = MakeWave(backend, "bell", 2205); // 100 ms
+    WaveHandle wave = MakeWave(backend, "bell", 2205); // 100 ms
     CMorvaneSound once, looped;
     once.Init(wave, 0, 0, false, true, nullptr, false, true);
     looped.Init(wave, 0, 0, true, true, nullptr, false, true);
@@ -71,7 +71,7 @@ TEST_F(MorvaneSoundTest, OneShotEndsAfterItsLengthAndLoopKeepsGoing) {
 }
 
 TEST_F(MorvaneSoundTest, FadeInReachesHalfGainHalfwayThenFull) {
-    CKWaveSound *wave = MakeWave(backend, "wind", 22050 * 3);
+    WaveHandle wave = MakeWave(backend, "wind", 22050 * 3);
     CMorvaneSound sound;
     sound.Init(wave, 1000.0f, 0, false, false, nullptr, false, true);
     sound.Play();
@@ -91,7 +91,7 @@ TEST_F(MorvaneSoundTest, FadeInReachesHalfGainHalfwayThenFull) {
 }
 
 TEST_F(MorvaneSoundTest, FadeOutStopsTheSoundAtItsEnd) {
-    CKWaveSound *wave = MakeWave(backend, "rain", 22050 * 3);
+    WaveHandle wave = MakeWave(backend, "rain", 22050 * 3);
     CMorvaneSound sound;
     sound.Init(wave, 0, 200.0f, false, false, nullptr, false, true);
     sound.Play();
@@ -111,7 +111,7 @@ TEST_F(MorvaneSoundTest, FadeOutStopsTheSoundAtItsEnd) {
 }
 
 TEST_F(MorvaneSoundTest, DeletingDuringAFadeOutStopsTheBuffer) {
-    CKWaveSound *wave = MakeWave(backend, "hum", 22050 * 3);
+    WaveHandle wave = MakeWave(backend, "hum", 22050 * 3);
     auto *sound = new CMorvaneSound;
     sound->Init(wave, 0, 500.0f, true, true, nullptr, false, true);
     sound->Play();
@@ -122,7 +122,7 @@ TEST_F(MorvaneSoundTest, DeletingDuringAFadeOutStopsTheBuffer) {
 }
 
 TEST_F(MorvaneSoundTest, DestructorClearsTheOwnerSlotAndCountsDown) {
-    CKWaveSound *wave = MakeWave(backend, "door");
+    WaveHandle wave = MakeWave(backend, "door");
     CMorvaneSound *slot = nullptr;
     {
         auto *a = new CMorvaneSound;
@@ -139,7 +139,7 @@ TEST_F(MorvaneSoundTest, DestructorClearsTheOwnerSlotAndCountsDown) {
 
 TEST_F(MorvaneSoundTest, SilenceIsNeverCountedDownOrDestroyed) {
     backend.AddFile("silence.wav", 22050, 1, 100);
-    CKWaveSound *silence = g_SoundManager.LoadSound("silence", false, false);
+    WaveHandle silence = g_SoundManager.LoadSound("silence", false, false);
     IncrementSoundUseCount(silence); // a footstep preload keeps it
     {
         CMorvaneSound sound;
@@ -152,7 +152,7 @@ TEST_F(MorvaneSoundTest, SilenceIsNeverCountedDownOrDestroyed) {
 }
 
 TEST_F(MorvaneSoundTest, WaveToDestroyOnDeleteSurvivesWhileAnotherSoundUsesIt) {
-    CKWaveSound *wave = MakeWave(backend, "line01");
+    WaveHandle wave = MakeWave(backend, "line01");
     CMorvaneSound *other = new CMorvaneSound;
     other->Init(wave, 0, 0, false, true, nullptr, false, true);
     other->Play();
@@ -173,7 +173,7 @@ TEST_F(MorvaneSoundTest, WaveToDestroyOnDeleteSurvivesWhileAnotherSoundUsesIt) {
 
 TEST_F(MorvaneSoundTest, InitConvertsTheWaveTypeWithAWarning) {
     backend.AddFile("engine.wav", 22050, 1, 100);
-    CKWaveSound *wave = g_SoundManager.LoadSound("engine", true, false);
+    WaveHandle wave = g_SoundManager.LoadSound("engine", true, false);
     capture.Take();
     CMorvaneSound sound;
     sound.Init(wave, 0, 0, false, false, nullptr, false, true);
@@ -188,12 +188,12 @@ TEST_F(MorvaneSoundTest, InitConvertsTheWaveTypeWithAWarning) {
 
 TEST_F(MorvaneSoundTest, InitWithoutContextOrWaveLeavesTheSoundUnbound) {
     CMorvaneSound unbound;
-    unbound.Init(nullptr, 0, 0, false, true, nullptr, false, true);
+    unbound.Init(WaveHandle{}, 0, 0, false, true, nullptr, false, true);
     EXPECT_EQ(capture.Take(), "Assert: CMorvaneSound::Init : in_WaveSound is NULL.\n");
     unbound.Play();
     EXPECT_FALSE(unbound.Update());
 
-    CKWaveSound *wave = MakeWave(backend, "knock");
+    WaveHandle wave = MakeWave(backend, "knock");
     g_NemoContext = nullptr;
     CMorvaneSound early;
     early.Init(wave, 0, 0, false, true, nullptr, false, true);
@@ -204,7 +204,7 @@ TEST_F(MorvaneSoundTest, InitWithoutContextOrWaveLeavesTheSoundUnbound) {
 }
 
 TEST_F(MorvaneSoundTest, FailedDuplicateIsLoggedAndNeverPlays) {
-    CKWaveSound *wave = MakeWave(backend, "creak");
+    WaveHandle wave = MakeWave(backend, "creak");
     backend.FailDuplicates(true);
     capture.Take();
     CMorvaneSound sound;
@@ -216,7 +216,7 @@ TEST_F(MorvaneSoundTest, FailedDuplicateIsLoggedAndNeverPlays) {
 }
 
 TEST_F(MorvaneSoundTest, PausedOwnBufferResumesWhereItStopped) {
-    CKWaveSound *wave = MakeWave(backend, "clock");
+    WaveHandle wave = MakeWave(backend, "clock");
     CMorvaneSound sound;
     sound.Init(wave, 0, 0, false, true, nullptr, false, true);
     sound.Play();
@@ -236,7 +236,7 @@ TEST_F(MorvaneSoundTest, PausedOwnBufferResumesWhereItStopped) {
 }
 
 TEST_F(MorvaneSoundTest, EnginePlayedSoundRestartsAtItsPausedPosition) {
-    CKWaveSound *wave = MakeWave(backend, "drone");
+    WaveHandle wave = MakeWave(backend, "drone");
     CMorvaneSound sound;
     sound.Init(wave, 0, 0, false, false, nullptr, false, true);
     sound.Play();
@@ -253,7 +253,7 @@ TEST_F(MorvaneSoundTest, EnginePlayedSoundRestartsAtItsPausedPosition) {
 }
 
 TEST_F(MorvaneSoundTest, NotPausableSoundIgnoresPause) {
-    CKWaveSound *wave = MakeWave(backend, "menu");
+    WaveHandle wave = MakeWave(backend, "menu");
     CMorvaneSound sound;
     sound.Init(wave, 0, 0, false, true, nullptr, false, false);
     sound.Play();
@@ -262,7 +262,7 @@ TEST_F(MorvaneSoundTest, NotPausableSoundIgnoresPause) {
 }
 
 TEST_F(MorvaneSoundTest, PositionalBufferCarriesTheCameraRelativePosition) {
-    CKWaveSound *wave = MakeWave(backend, "bird");
+    WaveHandle wave = MakeWave(backend, "bird");
     backend.SetEntityPosition(Entity(1), {1.0f, 2.0f, 3.0f});
     CMorvaneSound sound;
     sound.Init(wave, 0, 0, true, true, Entity(1), false, true);
@@ -287,7 +287,7 @@ std::int16_t EvenLoud(std::size_t i) {
 }
 
 TEST_F(MorvaneSoundTest, LevelIsMeasuredAheadOfTheCursorAndSmoothed) {
-    CKWaveSound *wave = MakeWave(backend, "speech", 22050, &EvenLoud);
+    WaveHandle wave = MakeWave(backend, "speech", 22050, &EvenLoud);
     CMorvaneSound sound;
     sound.Init(wave, 0, 0, false, false, nullptr, true, true);
     sound.Play();
@@ -311,7 +311,7 @@ TEST_F(MorvaneSoundTest, LevelIsMeasuredAheadOfTheCursorAndSmoothed) {
 }
 
 TEST_F(MorvaneSoundTest, LevelOfALoopingBufferSurvivesTheCursorWrap) {
-    CKWaveSound *wave = MakeWave(backend, "chant", 4410, &EvenLoud); // 200 ms
+    WaveHandle wave = MakeWave(backend, "chant", 4410, &EvenLoud); // 200 ms
     CMorvaneSound sound;
     sound.Init(wave, 0, 0, true, true, nullptr, true, true);
     sound.Play();

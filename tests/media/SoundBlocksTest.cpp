@@ -178,10 +178,14 @@ protected:
     static void SetFloat(CKBehavior *block, int param, float value) {
         block->GetInputParameter(param)->SetValue(&value, sizeof value);
     }
+    // The local "Sound" holds the started sound's serial.
+    static std::uint64_t LocalSerial(CKBehavior *block) {
+        std::uint64_t serial = 0;
+        block->GetLocalParameterValue(0, &serial);
+        return serial;
+    }
     static CMorvaneSound *LocalSound(CKBehavior *block) {
-        CMorvaneSound *sound = nullptr;
-        block->GetLocalParameterValue(0, &sound);
-        return sound;
+        return g_SoundManager.FindSound(LocalSerial(block));
     }
     static bool Started(CKBehavior *block) {
         CKBOOL started = 0;
@@ -223,9 +227,44 @@ TEST_F(SoundBlockTest, OneShotPlaysToItsEndThenFiresSoundFinish) {
     // frame and the block notices at the sixth.
     EXPECT_EQ(frames, 6);
     EXPECT_TRUE(block->IsOutputActive(1));
-    EXPECT_EQ(LocalSound(block), nullptr);
+    EXPECT_EQ(LocalSerial(block), 0u);
     EXPECT_FALSE(Started(block));
     EXPECT_TRUE(g_SoundManager.GetSounds().empty());
+}
+
+TEST_F(SoundBlockTest, AFinishedSoundIsNotMistakenForANewerOneInItsMemory) {
+    // The manager deletes the first block's sound; the second block's sound
+    // is allocated right after, of the same size, and may well get the same
+    // address. The first block must see its own sound gone and leave the
+    // other one playing.
+    backend.AddFile("door.wav", 22050, 1, 2205); // 100 ms
+    backend.AddFile("hum.wav", 22050, 1, 2205);
+    CKBehavior *once = MakeBlock(FillBehaviorSoundPlayerDecl);
+    SetText(once, 0, "door.wav");
+    CKBehavior *looping = MakeBlock(FillBehaviorSoundPlayerDecl);
+    SetText(looping, 0, "hum.wav");
+    SetBool(looping, 1, true);
+    once->ActivateInput(0);
+    for (int frame = 0; !g_SoundManager.GetSounds().empty() || frame == 0; ++frame) {
+        ASSERT_EQ(Run(once), CKBR_ACTIVATENEXTFRAME) << frame;
+        ASSERT_LT(frame, 50);
+    }
+    ASSERT_NE(LocalSerial(once), 0u); // not noticed yet
+
+    looping->ActivateInput(0);
+    ASSERT_EQ(looping->Execute(20.0f), CKBR_ACTIVATENEXTFRAME);
+    CMorvaneSound *hum = LocalSound(looping);
+    ASSERT_NE(hum, nullptr);
+    once->ActivateOutput(1, false);
+    EXPECT_EQ(once->Execute(20.0f), CKBR_OK);
+    EXPECT_TRUE(once->IsOutputActive(1));
+    EXPECT_EQ(LocalSerial(once), 0u);
+    ASSERT_EQ(g_SoundManager.GetSounds().size(), 1u);
+    EXPECT_EQ(g_SoundManager.GetSounds()[0], hum);
+    EXPECT_TRUE(hum->IsPlaying());
+    looping->ActivateOutput(1, false);
+    EXPECT_EQ(Run(looping), CKBR_ACTIVATENEXTFRAME);
+    EXPECT_FALSE(looping->IsOutputActive(1));
 }
 
 TEST_F(SoundBlockTest, LoopingPlaysUntilStopped) {
@@ -258,7 +297,7 @@ TEST_F(SoundBlockTest, FireAndForgetFinishesAtOnceWhileTheSoundPlaysOn) {
     EXPECT_EQ(Run(block), CKBR_OK);
     EXPECT_TRUE(block->IsOutputActive(0));
     EXPECT_TRUE(block->IsOutputActive(1));
-    EXPECT_EQ(LocalSound(block), nullptr);
+    EXPECT_EQ(LocalSerial(block), 0u);
     ASSERT_EQ(g_SoundManager.GetSounds().size(), 1u);
     EXPECT_TRUE(g_SoundManager.GetSounds()[0]->IsPlaying());
 }
@@ -388,13 +427,13 @@ TEST_F(SoundBlockTest, ScriptDeactivationStopsTheSoundAndResetOnlyForgetsIt) {
     ASSERT_EQ(g_SoundManager.GetSounds().size(), 1u);
     block->CallCallbackFunction(CKM_BEHAVIORDEACTIVATESCRIPT);
     EXPECT_TRUE(g_SoundManager.GetSounds().empty());
-    EXPECT_EQ(LocalSound(block), nullptr);
+    EXPECT_EQ(LocalSerial(block), 0u);
 
     block->ActivateInput(0);
     Run(block);
     ASSERT_EQ(g_SoundManager.GetSounds().size(), 1u);
     block->CallCallbackFunction(CKM_BEHAVIORRESET);
-    EXPECT_EQ(LocalSound(block), nullptr);
+    EXPECT_EQ(LocalSerial(block), 0u);
     EXPECT_FALSE(Started(block));
     EXPECT_EQ(g_SoundManager.GetSounds().size(), 1u); // the manager's reset takes it
 }
@@ -407,8 +446,8 @@ TEST_F(SoundBlockTest, PreloadSoundLoadsTheWave) {
     EXPECT_EQ(block->Execute(0), CKBR_OK);
     EXPECT_TRUE(block->IsOutputActive(0));
     EXPECT_FALSE(block->IsInputActive(0));
-    CKWaveSound *wave = backend.FindWave("steps");
-    ASSERT_NE(wave, nullptr);
+    const WaveHandle wave = backend.FindWave("steps");
+    ASSERT_TRUE(wave);
     EXPECT_EQ(backend.GetWaveType(wave), kWaveTypePoint);
 }
 
@@ -452,33 +491,34 @@ protected:
                         int bits = 16) {
         backend.AddFile(std::string(name) + ".wav", 22050, channels, std::move(samples), bits);
         target = CKCast<CKWaveSound>(context.CreateObject(CKCID_WAVESOUND, name), CKCID_WAVESOUND);
-        backend.AddExternalWave(target, name, std::string(name) + ".wav");
+        targetWave = backend.AddExternalWave(target, name, std::string(name) + ".wav");
         CKBehavior *block = MakeBlock(FillBehaviorRemoveMP3BlankDecl, target);
         block->ActivateInput(0);
         return block;
     }
-    std::vector<std::int16_t> Pcm(CKWaveSound *wave) {
+    std::vector<std::int16_t> Pcm(WaveHandle wave) {
         const auto bytes = backend.LockWave(wave);
         std::vector<std::int16_t> s(bytes.size() / 2);
         std::memcpy(s.data(), bytes.data(), bytes.size());
         return s;
     }
     CKWaveSound *target = nullptr;
+    WaveHandle targetWave;
 };
 
 TEST_F(RemoveMP3BlankTest, CopiesTheHeardPartIntoANewWave) {
     const std::vector<std::int16_t> source = {0, 5, -300, 1000, 20, -2000, 356, 0};
     CKBehavior *block = BlockOn("voice", source);
-    backend.SetWaveLoopMode(target, true);
+    backend.SetWaveLoopMode(targetWave, true);
     EXPECT_EQ(block->Execute(0), CKBR_OK);
     EXPECT_TRUE(block->IsOutputActive(0));
-    CKWaveSound *copy = backend.FindWave("voice_New");
-    ASSERT_NE(copy, nullptr);
+    const WaveHandle copy = backend.FindWave("voice_New");
+    ASSERT_TRUE(copy);
     EXPECT_EQ(Pcm(copy), (std::vector<std::int16_t>{1000, 20, -2000}));
     EXPECT_TRUE(backend.GetWaveLoopMode(copy));
     EXPECT_EQ(backend.GetWaveFormat(copy).sampleRate, 22050);
     // The source keeps every sample.
-    EXPECT_EQ(Pcm(target), source);
+    EXPECT_EQ(Pcm(targetWave), source);
 }
 
 TEST_F(RemoveMP3BlankTest, QuietWaveGivesOneSampleAndStereoKeepsItsChannels) {
@@ -496,14 +536,14 @@ TEST_F(RemoveMP3BlankTest, NothingToTrimCopiesNothing) {
     CKBehavior *block = BlockOn("loud", {1000, -1000, 2000});
     EXPECT_EQ(block->Execute(0), CKBR_OK);
     EXPECT_TRUE(block->IsOutputActive(0));
-    EXPECT_EQ(backend.FindWave("loud_New"), nullptr);
+    EXPECT_FALSE(backend.FindWave("loud_New"));
 }
 
 TEST_F(RemoveMP3BlankTest, RefusesEightBitWavesAndMissingTargets) {
     CKBehavior *block = BlockOn("old", {0, 1000, 0}, 1, 8);
     EXPECT_EQ(block->Execute(0), CKBR_PARAMETERERROR);
     EXPECT_FALSE(block->IsOutputActive(0));
-    EXPECT_EQ(backend.FindWave("old_New"), nullptr);
+    EXPECT_FALSE(backend.FindWave("old_New"));
     EXPECT_EQ(backend.unlocks, 1);
 
     backend.FailWaveLocks(true);

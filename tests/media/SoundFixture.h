@@ -4,6 +4,7 @@
 
 #include "FakeSoundBackend.h"
 
+#include "engine/CK3dEntity.h"
 #include "engine/CKContext.h"
 #include "os/Random.h"
 #include "plugin/framework/core/Globals.h"
@@ -13,6 +14,8 @@
 #include "support/Capture.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace testing_support {
 
@@ -40,9 +43,14 @@ protected:
             g_SoundManager.Process();
         }
     }
-    static CK3dEntity *Entity(int n) {
-        static int anchors[4];
-        return reinterpret_cast<CK3dEntity *>(&anchors[n]);
+    // An entity of the fixture's context (made on first use).
+    CK3dEntity *Entity(int n) {
+        const std::string name = "Entity" + std::to_string(n);
+        CKObject *entity = context.GetObjectByNameAndClass(name, CKCID_3DENTITY);
+        if (!entity) {
+            entity = context.CreateObject(CKCID_3DENTITY, name);
+        }
+        return CKCast<CK3dEntity>(entity, CKCID_3DENTITY);
     }
 
     DebugCapture capture;

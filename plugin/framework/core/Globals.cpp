@@ -43,14 +43,14 @@ CKSoundManager *g_CKSoundManager = nullptr;
 CKAttributeManager *g_AttributeManager = nullptr;
 CKRenderManager *g_RenderManager = nullptr;
 CKMessageManager *g_MessageManager = nullptr;
-CKScene *g_LevelScene = nullptr;
+CKHandle<CKScene> g_LevelScene;
 
 int g_BigFileMode = kBigFileDevelopment;
 std::unique_ptr<VxBigFile> g_GameBigFile;
 
 bool g_LowMemory = false;
 bool g_ResetDone = false;
-CK3dEntity *g_WorldReferential = nullptr;
+CKHandle<CK3dEntity> g_WorldReferential;
 std::vector<std::uint32_t> g_DynamicArray;
 
 void ClearCachedEnginePointers() {

@@ -2,6 +2,7 @@
 // The plug-in's globals shared by several subsystems, and the small engine
 // chores around them.
 
+#include "engine/CKHandle.h"
 #include "shared/HostInterface.h"
 
 #include <cstdint>
@@ -52,7 +53,7 @@ extern CKSoundManager *g_CKSoundManager;
 extern CKAttributeManager *g_AttributeManager;
 extern CKRenderManager *g_RenderManager;
 extern CKMessageManager *g_MessageManager;
-extern CKScene *g_LevelScene;
+extern CKHandle<CKScene> g_LevelScene;
 void ClearCachedEnginePointers();
 
 inline constexpr int kBigFileDevelopment = 0;
@@ -68,7 +69,7 @@ void CloseBigFile(std::unique_ptr<VxBigFile> &slot);
 
 extern bool g_LowMemory;                          // less than 110 MB of physical memory
 extern bool g_ResetDone;                          // the reset sequence ran since the last boot
-extern CK3dEntity *g_WorldReferential;            // "WorldReferential", made at boot
+extern CKHandle<CK3dEntity> g_WorldReferential;   // "WorldReferential", made at boot
 extern std::vector<std::uint32_t> g_DynamicArray; // ids of the objects the last scene load created
 
 // Whole megabytes below which a machine counts as low on memory.

@@ -8,6 +8,8 @@
 // null, or no change). Returned texts are table cells: use them at once, they
 // stay valid only until the table changes.
 
+#include "engine/CKHandle.h"
+
 #include <cstdint>
 #include <map>
 #include <span>
@@ -137,19 +139,19 @@ private:
     int FindNameRow(CKDataArray *table, const char *name);
     int FindSceneRow(int scene);
 
-    CKDataArray *m_GameStateArray = nullptr;
-    CKDataArray *m_PersoArray = nullptr;
-    CKDataArray *m_ConceptArray = nullptr;
-    CKDataArray *m_ItemArray = nullptr;
-    CKDataArray *m_DialogArray = nullptr;
-    CKDataArray *m_ExpressionArray = nullptr;
-    CKDataArray *m_SceneArray = nullptr;
-    CKDataArray *m_AnimDialogArray = nullptr;
-    CKDataArray *m_TextArray = nullptr;
-    CKDataArray *m_SceneNodeArray = nullptr;
-    CKDataArray *m_ScenePanArray = nullptr;
-    CKDataArray *m_AreaArray = nullptr;
-    CKDataArray *m_CinematicArray = nullptr;
+    CKHandle<CKDataArray> m_GameStateArray;
+    CKHandle<CKDataArray> m_PersoArray;
+    CKHandle<CKDataArray> m_ConceptArray;
+    CKHandle<CKDataArray> m_ItemArray;
+    CKHandle<CKDataArray> m_DialogArray;
+    CKHandle<CKDataArray> m_ExpressionArray;
+    CKHandle<CKDataArray> m_SceneArray;
+    CKHandle<CKDataArray> m_AnimDialogArray;
+    CKHandle<CKDataArray> m_TextArray;
+    CKHandle<CKDataArray> m_SceneNodeArray;
+    CKHandle<CKDataArray> m_ScenePanArray;
+    CKHandle<CKDataArray> m_AreaArray;
+    CKHandle<CKDataArray> m_CinematicArray;
     std::int32_t m_DataVersion = 0;
     char m_NameBuffer[256] = {};
     std::map<int, int> m_VariantMap;

@@ -58,7 +58,7 @@ int GetSoundInfoBehavior(const CKBehaviorContext &behaviorContext) {
     const auto *name = static_cast<const char *>(behavior->GetInputParameterReadDataPtr(0));
     CKBeObject *target = behavior->GetTarget();
     const bool is3d = target && target->IsInstanceOf(CKCID_3DENTITY);
-    CKWaveSound *wave = g_SoundManager.LoadSound(name ? name : "", is3d, false);
+    const WaveHandle wave = g_SoundManager.LoadSound(name ? name : "", is3d, false);
     // A sound that cannot be had lasts no time.
     float length = 0.0f;
     if (CSoundBackend *backend = GetSoundBackend(); wave && backend) {

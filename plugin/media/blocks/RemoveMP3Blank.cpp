@@ -57,8 +57,9 @@ int RemoveMP3BlankBehavior(const CKBehaviorContext &behaviorContext) {
     }
     behavior->ActivateInput(0, false);
     CSoundBackend *backend = GetSoundBackend();
-    auto *wave = CKCast<CKWaveSound>(behavior->GetTarget(), CKCID_WAVESOUND);
-    if (!backend || !wave) {
+    auto *target = CKCast<CKWaveSound>(behavior->GetTarget(), CKCID_WAVESOUND);
+    const WaveHandle wave = backend && target ? backend->WaveOfObject(target) : WaveHandle{};
+    if (!wave) {
         return CKBR_PARAMETERERROR;
     }
     const std::span<const std::byte> pcm = backend->LockWave(wave);
@@ -76,7 +77,7 @@ int RemoveMP3BlankBehavior(const CKBehaviorContext &behaviorContext) {
     // The source wave is never changed: the heard part goes straight into the
     // new wave.
     if (heard.length != 0 && heard.length != pcm.size()) {
-        CKWaveSound *copy = backend->CreateWave(std::string(wave->Name()) + "_New", false);
+        const WaveHandle copy = backend->CreateWave(target->Name() + "_New", false);
         if (!copy) {
             backend->UnlockWave(wave);
             return CKBR_PARAMETERERROR;

@@ -27,14 +27,24 @@ enum { kOutOut, kOutSoundFinish };
 enum { kParamName, kParamLoop, kParamFireAndForget, kParamGain, kParamPitch, kParamPitchVariance };
 enum { kLocalSound, kLocalStarted };
 
-CMorvaneSound *GetSound(const CKBehavior *behavior) {
-    CMorvaneSound *sound = nullptr;
-    behavior->GetLocalParameterValue(kLocalSound, &sound);
-    return sound;
+// The local "Sound" names the started sound by its serial, never by its
+// address: once the manager has deleted it, a newer sound (another block's)
+// may take its memory, and must not be taken for it.
+std::uint64_t GetSoundSerial(const CKBehavior *behavior) {
+    std::uint64_t serial = 0;
+    behavior->GetLocalParameterValue(kLocalSound, &serial);
+    return serial;
 }
 
-void SetSound(CKBehavior *behavior, CMorvaneSound *sound) {
-    behavior->SetLocalParameterValue(kLocalSound, &sound, sizeof sound);
+// The sound the block started, while the manager still owns it.
+CMorvaneSound *GetSound(const CKBehavior *behavior) {
+    return g_SoundManager.FindSound(GetSoundSerial(behavior));
+}
+
+void SetSound(CKBehavior *behavior, const CMorvaneSound *sound) {
+    const std::uint64_t serial = sound ? sound->GetSerial() : 0;
+    static_assert(sizeof serial == sizeof(void *), "the local is declared as a pointer");
+    behavior->SetLocalParameterValue(kLocalSound, &serial, sizeof serial);
 }
 
 bool GetBool(const CKBehavior *behavior, int param) {
@@ -76,7 +86,7 @@ CK3dEntity *TargetEntity(const CKBehavior *behavior) {
 }
 
 void SoundPlayerStart(CKBehavior *behavior) {
-    if (GetSound(behavior)) {
+    if (GetSoundSerial(behavior) != 0) {
         if (!IsStarted(behavior)) {
             Assert("Error: Sound in script '%s' exist but is not started!", ScriptName(behavior));
         }
@@ -93,7 +103,7 @@ void SoundPlayerStart(CKBehavior *behavior) {
         return;
     }
     CK3dEntity *entity = TargetEntity(behavior);
-    CKWaveSound *wave = g_SoundManager.LoadSound(name.c_str(), entity != nullptr, false);
+    const WaveHandle wave = g_SoundManager.LoadSound(name.c_str(), entity != nullptr, false);
     if (!wave) {
         Assert("SoundPlayer in script '%s': the sound '%s' could not be played. Skipping.",
                ScriptName(behavior), name.c_str());
@@ -122,16 +132,14 @@ void SoundPlayerStart(CKBehavior *behavior) {
     }
 }
 
-// The sound the block started is still the one playing for its parameter.
-bool IsOwnSoundPlaying(const CKBehavior *behavior, CMorvaneSound *sound) {
-    if (!g_SoundManager.HasSound(sound)) {
-        return false;
-    }
+// The sound the block started (still owned by the manager: GetSound) is still
+// the one playing for its parameter.
+bool IsOwnSoundPlaying(const CKBehavior *behavior, const CMorvaneSound *sound) {
     CSoundBackend *backend = GetSoundBackend();
-    CKWaveSound *wave = sound->GetWaveSound();
-    if (!backend || !wave) {
+    if (!sound || !backend || !sound->GetWaveSound()) {
         return false;
     }
+    const WaveHandle wave = sound->GetWaveSound();
     return SoundParameterMatchesWave(SoundName(behavior), backend->GetWaveName(wave));
 }
 
@@ -199,6 +207,7 @@ int SoundPlayerBehavior(const CKBehaviorContext &behaviorContext) {
         behavior->ActivateInput(kInStop, false);
         behavior->ActivateOutput(kOutOut);
         g_SoundManager.RemoveSound(sound);
+        sound = nullptr;
     }
     if (IsOwnSoundPlaying(behavior, sound)) {
         if (behavior->IsInputActive(kInRestart)) {
