@@ -101,7 +101,7 @@ MORVANE_HOST_EXPORT void CKContextCreate(CKContext *context, HostWindow mainWind
 }
 
 MORVANE_HOST_EXPORT void CallSoundSystem(int command) {
-    g_SoundManager.SoundSystemCommand(command);
+    g_SoundManager.SoundSystemCommand(static_cast<SoundCommand>(command));
 }
 
 // Key states need no invalidating here: the player runs the input manager

@@ -92,8 +92,7 @@ CMorvaneSound::~CMorvaneSound() {
     m_WaveSound = {};
 }
 
-void CMorvaneSound::Init(WaveHandle wave, float fadeInMs, float fadeOutMs, bool loop, bool ownBuffer,
-                         CK3dEntity *entity, bool measureLevel, bool pausable) {
+void CMorvaneSound::Init(WaveHandle wave, const SoundOptions &options) {
     if (!g_NemoContext) {
         Assert("CMorvaneSound::Init : g_NemoContext is invalid. Have you forgotten MorvaneBoot?");
         return;
@@ -105,16 +104,16 @@ void CMorvaneSound::Init(WaveHandle wave, float fadeInMs, float fadeOutMs, bool 
     }
     m_WaveSound = wave;
     IncrementSoundUseCount(wave);
-    m_FadeInTime = fadeInMs;
-    m_FadeOutTime = fadeOutMs;
-    m_Loop = loop;
-    m_OwnBuffer = ownBuffer;
-    m_Entity = entity;
-    m_MeasureLevel = measureLevel;
-    m_Pausable = pausable;
+    m_FadeInTime = options.fadeInMs;
+    m_FadeOutTime = options.fadeOutMs;
+    m_Loop = options.loop;
+    m_OwnBuffer = options.ownBuffer;
+    m_Entity = options.entity;
+    m_MeasureLevel = options.measureLevel;
+    m_Pausable = options.pausable;
 
     const std::string name = backend->GetWaveName(wave);
-    if (entity) {
+    if (options.entity) {
         if (backend->GetWaveType(wave) != kWaveTypePoint) {
             Assert("Sound: Performance warning: the sound '%s' was 2D but is converted to 3D here!",
                    name.c_str());
@@ -127,7 +126,7 @@ void CMorvaneSound::Init(WaveHandle wave, float fadeInMs, float fadeOutMs, bool 
         }
         backend->SetWaveType(wave, kWaveTypeBackground);
     }
-    backend->SetWaveLoopMode(wave, loop);
+    backend->SetWaveLoopMode(wave, options.loop);
 }
 
 float CMorvaneSound::GetEffectiveGain() const {

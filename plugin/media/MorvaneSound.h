@@ -14,6 +14,20 @@
 
 class CK3dEntity;
 
+// How a bound sound plays.
+struct SoundOptions {
+    float fadeInMs = 0.0f;
+    float fadeOutMs = 0.0f;
+    bool loop = false;
+    // Plays through a private duplicate of the wave's buffer, so that one wave
+    // can sound several times at once.
+    bool ownBuffer = false;
+    // Followed in 3D while the sound plays; null for a 2D sound.
+    CK3dEntity *entity = nullptr;
+    bool measureLevel = false; // for lip-sync (GetLevel)
+    bool pausable = false;     // paused and resumed with the engine
+};
+
 class CMorvaneSound {
 public:
     CMorvaneSound();
@@ -21,8 +35,7 @@ public:
     CMorvaneSound(const CMorvaneSound &) = delete;
     CMorvaneSound &operator=(const CMorvaneSound &) = delete;
 
-    void Init(WaveHandle wave, float fadeInMs, float fadeOutMs, bool loop, bool ownBuffer, CK3dEntity *entity,
-              bool measureLevel, bool pausable);
+    void Init(WaveHandle wave, const SoundOptions &options);
     void Play();
     // One frame; false once the sound has finished.
     bool Update();

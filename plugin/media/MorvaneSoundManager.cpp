@@ -30,9 +30,14 @@ std::uint32_t g_LastLoadingStep = 0;
 
 CMorvaneSoundManager::CMorvaneSoundManager() = default;
 
-// The sounds themselves belong to the engine's lifetime (reset deletes them);
-// only the list's storage goes with the library.
-CMorvaneSoundManager::~CMorvaneSoundManager() = default;
+// The sounds belong to the engine's lifetime: its reset deletes them. Any
+// still held when the library goes are left alone, undeleted, since their
+// buffers and owner slots may belong to what is already gone.
+CMorvaneSoundManager::~CMorvaneSoundManager() {
+    for (auto &sound : m_Sounds) {
+        static_cast<void>(sound.release());
+    }
+}
 
 void CMorvaneSoundManager::SetContext(CKContext *context) {
     g_EngineBackend = MakeEngineSoundBackend(context);
@@ -51,10 +56,18 @@ void CMorvaneSoundManager::Init() {
 }
 
 void CMorvaneSoundManager::DeleteSound(std::size_t index) {
-    CMorvaneSound *sound = m_Sounds[index];
     // Out of the list first: the destructor writes the owner slot (m_Music).
+    std::unique_ptr<CMorvaneSound> sound = std::move(m_Sounds[index]);
     m_Sounds.erase(m_Sounds.begin() + static_cast<std::ptrdiff_t>(index));
-    delete sound;
+}
+
+std::vector<CMorvaneSound *> CMorvaneSoundManager::GetSounds() const {
+    std::vector<CMorvaneSound *> sounds;
+    sounds.reserve(m_Sounds.size());
+    for (const auto &sound : m_Sounds) {
+        sounds.push_back(sound.get());
+    }
+    return sounds;
 }
 
 void CMorvaneSoundManager::Process() {
@@ -68,27 +81,26 @@ void CMorvaneSoundManager::Process() {
     }
 }
 
-void CMorvaneSoundManager::SoundSystemCommand(int command) {
+void CMorvaneSoundManager::SoundSystemCommand(SoundCommand command) {
     switch (command) {
-    case 0:
+    case SoundCommand::UpdateAll:
         Process();
         break;
-    case 1:
+    case SoundCommand::DisablePausing:
         m_PausingEnabled = false;
         break;
-    case 2:
+    case SoundCommand::EnablePausing:
         m_PausingEnabled = true;
         break;
-    default:
+    default: // an unknown command from the player does nothing
         break;
     }
 }
 
 void CMorvaneSoundManager::OnCKReset() {
-    for (CMorvaneSound *sound : m_Sounds) {
+    for (const auto &sound : m_Sounds) {
         // The engine is destroying its objects: the sound must not touch its wave.
         sound->DetachWave();
-        delete sound;
     }
     m_Sounds.clear();
     m_Music = nullptr;
@@ -149,19 +161,21 @@ WaveHandle CMorvaneSoundManager::LoadSound(const char *name, bool is3d, bool str
     return wave;
 }
 
-void CMorvaneSoundManager::AddSound(CMorvaneSound *sound) {
+CMorvaneSound *CMorvaneSoundManager::AddSound(std::unique_ptr<CMorvaneSound> sound) {
     if (!sound) {
-        return;
+        return nullptr;
     }
     sound->Play();
-    m_Sounds.push_back(sound);
+    m_Sounds.push_back(std::move(sound));
+    return m_Sounds.back().get();
 }
 
 void CMorvaneSoundManager::RemoveSound(CMorvaneSound *sound) {
     if (!sound) {
         return;
     }
-    const auto it = std::find(m_Sounds.begin(), m_Sounds.end(), sound);
+    const auto it = std::find_if(m_Sounds.begin(), m_Sounds.end(),
+                                 [sound](const auto &owned) { return owned.get() == sound; });
     if (it == m_Sounds.end()) {
         return;
     }
@@ -170,17 +184,17 @@ void CMorvaneSoundManager::RemoveSound(CMorvaneSound *sound) {
 }
 
 bool CMorvaneSoundManager::HasSound(const CMorvaneSound *sound) const {
-    return sound && std::find(m_Sounds.begin(), m_Sounds.end(), sound) != m_Sounds.end();
+    return sound && std::any_of(m_Sounds.begin(), m_Sounds.end(),
+                                [sound](const auto &owned) { return owned.get() == sound; });
 }
 
 CMorvaneSound *CMorvaneSoundManager::FindSound(std::uint64_t serial) const {
     if (serial == 0) {
         return nullptr;
     }
-    const auto it = std::find_if(m_Sounds.begin(), m_Sounds.end(), [serial](const CMorvaneSound *sound) {
-        return sound->GetSerial() == serial;
-    });
-    return it == m_Sounds.end() ? nullptr : *it;
+    const auto it = std::find_if(m_Sounds.begin(), m_Sounds.end(),
+                                 [serial](const auto &sound) { return sound->GetSerial() == serial; });
+    return it == m_Sounds.end() ? nullptr : it->get();
 }
 
 void CMorvaneSoundManager::PlaySound(const char *name, float pitchVariance, float gain) {
@@ -188,22 +202,21 @@ void CMorvaneSoundManager::PlaySound(const char *name, float pitchVariance, floa
     if (!wave) {
         return;
     }
-    auto *sound = new CMorvaneSound;
-    sound->Init(wave, 0.0f, 0.0f, false, true, nullptr, false, false);
-    AddSound(sound);
+    auto owned = std::make_unique<CMorvaneSound>();
+    owned->Init(wave, {.ownBuffer = true});
+    CMorvaneSound *sound = AddSound(std::move(owned));
     sound->SetGain(gain);
     sound->SetPitch(RandomFloat(1.0f - pitchVariance, 1.0f + pitchVariance));
 }
 
 void CMorvaneSoundManager::StartMusicTrack() {
     WaveHandle wave = LoadSound(m_MusicName.c_str(), false, true);
-    auto *sound = new CMorvaneSound;
-    sound->Init(wave, 0.0f, 0.0f, m_MusicLoop, false, nullptr, false, false);
+    auto sound = std::make_unique<CMorvaneSound>();
+    sound->Init(wave, {.loop = m_MusicLoop});
     sound->SetDestroyWaveOnDelete();
     sound->SetOwnerSlot(&m_Music);
     sound->SetMusic();
-    m_Music = sound;
-    AddSound(sound);
+    m_Music = AddSound(std::move(sound));
 }
 
 void CMorvaneSoundManager::PlayMusic(const char *name, bool loop) {
@@ -268,7 +281,7 @@ void CMorvaneSoundManager::SetMusicVolume(float volume) {
 }
 
 void CMorvaneSoundManager::UpdateVolumes() {
-    for (CMorvaneSound *sound : m_Sounds) {
+    for (const auto &sound : m_Sounds) {
         sound->RefreshGain();
     }
 }
@@ -280,13 +293,13 @@ void CMorvaneSoundManager::PauseAll() {
     if (CSoundBackend *backend = GetSoundBackend()) {
         backend->NotifyPause();
     }
-    for (CMorvaneSound *sound : m_Sounds) {
+    for (const auto &sound : m_Sounds) {
         sound->Pause();
     }
 }
 
 void CMorvaneSoundManager::ResumeAll() {
-    for (CMorvaneSound *sound : m_Sounds) {
+    for (const auto &sound : m_Sounds) {
         sound->Resume();
     }
 }
@@ -325,7 +338,7 @@ void CMorvaneSoundManager::DestroyUnusedWaveSounds() {
 
 void CMorvaneSoundManager::AfterSceneChange() {
     if (CSoundBackend *backend = GetSoundBackend()) {
-        for (CMorvaneSound *sound : m_Sounds) {
+        for (const auto &sound : m_Sounds) {
             if (WaveHandle wave = sound->GetWaveSound(); wave && backend->IsWaveStreamed(wave)) {
                 backend->AddWaveToEnteringScene(wave);
             }

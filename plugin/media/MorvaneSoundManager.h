@@ -7,11 +7,19 @@
 #include "plugin/media/SoundBackend.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 class CKContext;
 class CMorvaneSound;
+
+// What the player asks of the sound system (CallSoundSystem).
+enum class SoundCommand : int {
+    UpdateAll = 0,      // step every sound and drop the finished ones
+    DisablePausing = 1, // before the player pauses for an in-scene cinematic
+    EnablePausing = 2,  // after it
+};
 
 class CMorvaneSoundManager {
 public:
@@ -23,11 +31,13 @@ public:
     void SetContext(CKContext *context);
     void Init();
     void Process();
-    void SoundSystemCommand(int command);
+    void SoundSystemCommand(SoundCommand command);
     void OnCKReset();
 
     WaveHandle LoadSound(const char *name, bool is3d, bool streamed);
-    void AddSound(CMorvaneSound *sound);
+    // Plays the sound and keeps it until it ends or is removed; gives it back
+    // for the caller's settings of this frame (null for null).
+    CMorvaneSound *AddSound(std::unique_ptr<CMorvaneSound> sound);
     void RemoveSound(CMorvaneSound *sound);
     bool HasSound(const CMorvaneSound *sound) const;
     // The owned sound of that serial (CMorvaneSound::GetSerial), or null once
@@ -43,7 +53,8 @@ public:
     void DestroyUnusedWaveSounds();
     void AfterSceneChange();
 
-    const std::vector<CMorvaneSound *> &GetSounds() const { return m_Sounds; }
+    // The owned sounds, in the order they were added.
+    std::vector<CMorvaneSound *> GetSounds() const;
     CMorvaneSound *GetMusic() const { return m_Music; }
     const std::string &GetMusicName() const { return m_MusicName; }
     float GetMusicVolume() const { return m_MusicVolume; }
@@ -61,8 +72,8 @@ private:
     void DeleteSound(std::size_t index);
     void DestroyWavesWithoutUsers();
 
-    std::vector<CMorvaneSound *> m_Sounds;
-    CMorvaneSound *m_Music = nullptr;
+    std::vector<std::unique_ptr<CMorvaneSound>> m_Sounds;
+    CMorvaneSound *m_Music = nullptr; // one of m_Sounds; its owner slot nulls it
     std::string m_MusicName;
     bool m_MusicLoop = false;
     float m_MusicVolume = 0.0f;

@@ -2,6 +2,8 @@
 // the engine's frame time.
 #if __has_include("engine/CKSound.h")
 
+#include "SoundFixture.h"
+
 #include "engine/CK3dEntity.h"
 #include "engine/CKAll.h"
 #include "engine/CKBehavior.h"
@@ -113,12 +115,8 @@ TEST_F(EngineSoundTest, MusicChangeFadesOutThenInOnTheEngineClock) {
 TEST_F(EngineSoundTest, OneShotEndsAfterItsLengthAndLoopingGoesOn) {
     WaveHandle click = g_SoundManager.LoadSound("click.wav", false, false);
     ASSERT_TRUE(click);
-    auto *once = new CMorvaneSound;
-    once->Init(click, 0, 0, false, true, nullptr, false, true);
-    g_SoundManager.AddSound(once);
-    auto *looped = new CMorvaneSound;
-    looped->Init(click, 0, 0, true, true, nullptr, false, true);
-    g_SoundManager.AddSound(looped);
+    CMorvaneSound *once = AddNewSound(click, {.ownBuffer = true, .pausable = true});
+    CMorvaneSound *looped = AddNewSound(click, {.loop = true, .ownBuffer = true, .pausable = true});
     EXPECT_EQ(context.GetSoundManager()->GetDuplicateCount(), 2);
     EXPECT_EQ(GetSoundUseCount(click), 2);
     for (int i = 0; i < 4; ++i) {
@@ -138,9 +136,7 @@ TEST_F(EngineSoundTest, OneShotEndsAfterItsLengthAndLoopingGoesOn) {
 TEST_F(EngineSoundTest, SharedWaveSurvivesTheSceneChangeWhileUsed) {
     WaveHandle click = g_SoundManager.LoadSound("click", false, false);
     WaveHandle unused = g_SoundManager.LoadSound("trackb", false, false);
-    auto *user = new CMorvaneSound;
-    user->Init(click, 0, 0, true, true, nullptr, false, true);
-    g_SoundManager.AddSound(user);
+    CMorvaneSound *user = AddNewSound(click, {.loop = true, .ownBuffer = true, .pausable = true});
     g_SoundManager.RemovePositionalSounds();
     g_SoundManager.DestroyUnusedWaveSounds();
     EXPECT_EQ(Wave("click"), Object(click));
@@ -153,9 +149,7 @@ TEST_F(EngineSoundTest, SharedWaveSurvivesTheSceneChangeWhileUsed) {
 
 TEST_F(EngineSoundTest, PauseAndResumeWithTheEngine) {
     WaveHandle click = g_SoundManager.LoadSound("trackb", false, false);
-    auto *sound = new CMorvaneSound;
-    sound->Init(click, 0, 0, true, true, nullptr, false, true);
-    g_SoundManager.AddSound(sound);
+    CMorvaneSound *sound = AddNewSound(click, {.loop = true, .ownBuffer = true, .pausable = true});
     context.Play();
     Frame(100.0f);
     const std::uint32_t position = sound->GetOwnBuffer()->GetCurrentPosition();
@@ -186,9 +180,7 @@ TEST_F(EngineSoundTest, MissingSoundFallsBackToSilence) {
 TEST_F(EngineSoundTest, EngineFramesEndSoundsWithoutTheHostAdvancingThem) {
     WaveHandle click = g_SoundManager.LoadSound("click.wav", false, false);
     ASSERT_TRUE(click);
-    auto *once = new CMorvaneSound;
-    once->Init(click, 0, 0, false, true, nullptr, false, true);
-    g_SoundManager.AddSound(once);
+    CMorvaneSound *once = AddNewSound(click, {.ownBuffer = true, .pausable = true});
     context.Play();
     int frames = 0;
     while (g_SoundManager.HasSound(once) && frames < 50) {

@@ -193,9 +193,8 @@ TEST_F(SoundManagerTest, FinishedSoundsAreDeletedAndTheListKeepsItsOrder) {
     backend.AddFile("long.wav", 22050, 1, 22050);
     std::vector<CMorvaneSound *> sounds;
     for (const char *name : {"long", "short", "long", "short", "long"}) {
-        auto *s = new CMorvaneSound;
-        s->Init(g_SoundManager.LoadSound(name, false, false), 0, 0, false, true, nullptr, false, true);
-        g_SoundManager.AddSound(s);
+        CMorvaneSound *s =
+            AddNewSound(g_SoundManager.LoadSound(name, false, false), {.ownBuffer = true, .pausable = true});
         sounds.push_back(s);
     }
     Frames(3, 50.0f);
@@ -207,13 +206,11 @@ TEST_F(SoundManagerTest, RemoveSoundDeletesOnlyItsOwnSounds) {
     backend.AddFile("tick.wav", 22050, 1, 22050);
     WaveHandle wave = g_SoundManager.LoadSound("tick", false, false);
     CMorvaneSound stranger;
-    stranger.Init(wave, 0, 0, false, true, nullptr, false, true);
+    stranger.Init(wave, {.ownBuffer = true, .pausable = true});
     g_SoundManager.RemoveSound(&stranger);
     g_SoundManager.RemoveSound(nullptr);
     EXPECT_EQ(GetSoundUseCount(wave), 1); // not deleted
-    auto *owned = new CMorvaneSound;
-    owned->Init(wave, 0, 0, false, true, nullptr, false, true);
-    g_SoundManager.AddSound(owned);
+    CMorvaneSound *owned = AddNewSound(wave, {.ownBuffer = true, .pausable = true});
     EXPECT_TRUE(g_SoundManager.HasSound(owned));
     g_SoundManager.RemoveSound(owned);
     EXPECT_FALSE(g_SoundManager.HasSound(owned));
@@ -241,25 +238,24 @@ TEST_F(SoundManagerTest, PlaySoundIsAnUnpausableOneShotWithRandomPitch) {
 
 TEST_F(SoundManagerTest, PausingCanBeSwitchedOffAroundCinematics) {
     backend.AddFile("amb.wav", 22050, 1, 22050 * 5);
-    auto *s = new CMorvaneSound;
-    s->Init(g_SoundManager.LoadSound("amb", false, false), 0, 0, true, true, nullptr, false, true);
-    g_SoundManager.AddSound(s);
+    CMorvaneSound *s = AddNewSound(g_SoundManager.LoadSound("amb", false, false),
+                                   {.loop = true, .ownBuffer = true, .pausable = true});
     FakeBuffer *buffer = backend.LiveDuplicates().at(0);
 
-    g_SoundManager.SoundSystemCommand(1);
+    g_SoundManager.SoundSystemCommand(SoundCommand::DisablePausing);
     g_SoundManager.PauseAll();
     EXPECT_TRUE(buffer->IsPlaying());
     EXPECT_EQ(backend.pauseNotifications, 0);
     // Command 0 steps the sounds like the frame pump.
     backend.Frame(100.0f);
-    g_SoundManager.SoundSystemCommand(0);
+    g_SoundManager.SoundSystemCommand(SoundCommand::UpdateAll);
     EXPECT_EQ(buffer->GetCurrentPosition(), 4410u);
-    g_SoundManager.SoundSystemCommand(2);
+    g_SoundManager.SoundSystemCommand(SoundCommand::EnablePausing);
     g_SoundManager.PauseAll();
     EXPECT_FALSE(buffer->IsPlaying());
     EXPECT_EQ(backend.pauseNotifications, 1);
     // A paused sound survives the sound steps of a cinematic.
-    g_SoundManager.SoundSystemCommand(1);
+    g_SoundManager.SoundSystemCommand(SoundCommand::DisablePausing);
     Frames(5, 100.0f);
     ASSERT_TRUE(g_SoundManager.HasSound(s));
     g_SoundManager.ResumeAll();
@@ -270,7 +266,7 @@ TEST_F(SoundManagerTest, PausingCanBeSwitchedOffAroundCinematics) {
 TEST_F(SoundManagerTest, ResetEmptiesEverythingWithoutTouchingWaves) {
     backend.AddFile("a.wav", 22050, 1, 22050);
     g_SoundManager.PlayMusic("a", true);
-    g_SoundManager.SoundSystemCommand(1);
+    g_SoundManager.SoundSystemCommand(SoundCommand::DisablePausing);
     WaveHandle wave = MusicWave();
     g_SoundManager.OnCKReset();
     EXPECT_TRUE(g_SoundManager.GetSounds().empty());
@@ -293,12 +289,9 @@ TEST_F(SoundManagerTest, SceneChangeRemovesPositionalSoundsAndUnusedWaves) {
     WaveHandle step = g_SoundManager.LoadSound("step", false, false);
     WaveHandle unused = g_SoundManager.LoadSound("unused", false, false);
     IncrementSoundUseCount(step); // the heroine's footstep preload
-    auto *placed = new CMorvaneSound;
-    placed->Init(river, 0, 0, true, true, Entity(2), false, true);
-    g_SoundManager.AddSound(placed);
-    auto *flat = new CMorvaneSound;
-    flat->Init(river, 0, 0, true, true, nullptr, false, true);
-    g_SoundManager.AddSound(flat);
+    CMorvaneSound *placed =
+        AddNewSound(river, {.loop = true, .ownBuffer = true, .entity = Entity(2), .pausable = true});
+    CMorvaneSound *flat = AddNewSound(river, {.loop = true, .ownBuffer = true, .pausable = true});
     g_SoundManager.PlayMusic("music", true);
 
     g_SoundManager.RemovePositionalSounds();

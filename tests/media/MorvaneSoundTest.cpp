@@ -17,7 +17,7 @@ WaveHandle MakeWave(FakeSoundBackend &backend, const char *name, std::size_t fra
 TEST_F(MorvaneSoundTest, OwnBufferVolumeFollowsGainAndOption) {
     WaveHandle wave = MakeWave(backend, "click");
     CMorvaneSound sound;
-    sound.Init(wave, 0, 0, false, true, nullptr, false, true);
+    sound.Init(wave, {.ownBuffer = true, .pausable = true});
     sound.Play();
     auto *buffer = static_cast<FakeBuffer *>(sound.GetOwnBuffer());
     ASSERT_NE(buffer, nullptr);
@@ -38,7 +38,7 @@ TEST_F(MorvaneSoundTest, OwnBufferVolumeFollowsGainAndOption) {
 TEST_F(MorvaneSoundTest, PitchMultipliesTheBufferRateUntilTheNextPlay) {
     WaveHandle wave = MakeWave(backend, "step");
     CMorvaneSound sound;
-    sound.Init(wave, 0, 0, false, true, nullptr, false, true);
+    sound.Init(wave, {.ownBuffer = true, .pausable = true});
     sound.Play();
     sound.SetPitch(1.2f);
     EXPECT_EQ(sound.GetOwnBuffer()->GetFrequency(), 26460u);
@@ -52,8 +52,8 @@ TEST_F(MorvaneSoundTest, PitchMultipliesTheBufferRateUntilTheNextPlay) {
 TEST_F(MorvaneSoundTest, OneShotEndsAfterItsLengthAndLoopKeepsGoing) {
     WaveHandle wave = MakeWave(backend, "bell", 2205); // 100 ms
     CMorvaneSound once, looped;
-    once.Init(wave, 0, 0, false, true, nullptr, false, true);
-    looped.Init(wave, 0, 0, true, true, nullptr, false, true);
+    once.Init(wave, {.ownBuffer = true, .pausable = true});
+    looped.Init(wave, {.loop = true, .ownBuffer = true, .pausable = true});
     once.Play();
     looped.Play();
     for (int i = 0; i < 3; ++i) {
@@ -73,7 +73,7 @@ TEST_F(MorvaneSoundTest, OneShotEndsAfterItsLengthAndLoopKeepsGoing) {
 TEST_F(MorvaneSoundTest, FadeInReachesHalfGainHalfwayThenFull) {
     WaveHandle wave = MakeWave(backend, "wind", 22050 * 3);
     CMorvaneSound sound;
-    sound.Init(wave, 1000.0f, 0, false, false, nullptr, false, true);
+    sound.Init(wave, {.fadeInMs = 1000.0f, .pausable = true});
     sound.Play();
     EXPECT_TRUE(sound.IsFadingIn());
     float gains[12];
@@ -93,7 +93,7 @@ TEST_F(MorvaneSoundTest, FadeInReachesHalfGainHalfwayThenFull) {
 TEST_F(MorvaneSoundTest, FadeOutStopsTheSoundAtItsEnd) {
     WaveHandle wave = MakeWave(backend, "rain", 22050 * 3);
     CMorvaneSound sound;
-    sound.Init(wave, 0, 200.0f, false, false, nullptr, false, true);
+    sound.Init(wave, {.fadeOutMs = 200.0f, .pausable = true});
     sound.Play();
     sound.Stop();
     EXPECT_TRUE(sound.IsFadingOut());
@@ -112,12 +112,12 @@ TEST_F(MorvaneSoundTest, FadeOutStopsTheSoundAtItsEnd) {
 
 TEST_F(MorvaneSoundTest, DeletingDuringAFadeOutStopsTheBuffer) {
     WaveHandle wave = MakeWave(backend, "hum", 22050 * 3);
-    auto *sound = new CMorvaneSound;
-    sound->Init(wave, 0, 500.0f, true, true, nullptr, false, true);
+    auto sound = std::make_unique<CMorvaneSound>();
+    sound->Init(wave, {.fadeOutMs = 500.0f, .loop = true, .ownBuffer = true, .pausable = true});
     sound->Play();
     sound->Stop(); // only starts the fade
     ASSERT_EQ(backend.LiveDuplicates().size(), 1u);
-    delete sound;
+    sound.reset();
     EXPECT_TRUE(backend.LiveDuplicates().empty());
 }
 
@@ -125,12 +125,12 @@ TEST_F(MorvaneSoundTest, DestructorClearsTheOwnerSlotAndCountsDown) {
     WaveHandle wave = MakeWave(backend, "door");
     CMorvaneSound *slot = nullptr;
     {
-        auto *a = new CMorvaneSound;
-        a->Init(wave, 0, 0, false, true, nullptr, false, true);
+        auto a = std::make_unique<CMorvaneSound>();
+        a->Init(wave, {.ownBuffer = true, .pausable = true});
         a->SetOwnerSlot(&slot);
-        slot = a;
+        slot = a.get();
         EXPECT_EQ(GetSoundUseCount(wave), 1);
-        delete a;
+        a.reset();
     }
     EXPECT_EQ(slot, nullptr);
     EXPECT_EQ(GetSoundUseCount(wave), 0);
@@ -143,7 +143,7 @@ TEST_F(MorvaneSoundTest, SilenceIsNeverCountedDownOrDestroyed) {
     IncrementSoundUseCount(silence); // a footstep preload keeps it
     {
         CMorvaneSound sound;
-        sound.Init(silence, 0, 0, false, false, nullptr, false, true);
+        sound.Init(silence, {.pausable = true});
         sound.SetDestroyWaveOnDelete();
         EXPECT_EQ(GetSoundUseCount(silence), 2);
     }
@@ -153,12 +153,12 @@ TEST_F(MorvaneSoundTest, SilenceIsNeverCountedDownOrDestroyed) {
 
 TEST_F(MorvaneSoundTest, WaveToDestroyOnDeleteSurvivesWhileAnotherSoundUsesIt) {
     WaveHandle wave = MakeWave(backend, "line01");
-    CMorvaneSound *other = new CMorvaneSound;
-    other->Init(wave, 0, 0, false, true, nullptr, false, true);
+    auto other = std::make_unique<CMorvaneSound>();
+    other->Init(wave, {.ownBuffer = true, .pausable = true});
     other->Play();
     {
         CMorvaneSound line;
-        line.Init(wave, 0, 0, false, false, nullptr, false, true);
+        line.Init(wave, {.pausable = true});
         line.SetDestroyWaveOnDelete();
     }
     ASSERT_TRUE(backend.IsAlive(wave));
@@ -167,7 +167,7 @@ TEST_F(MorvaneSoundTest, WaveToDestroyOnDeleteSurvivesWhileAnotherSoundUsesIt) {
     EXPECT_TRUE(other->Update());
     // The last user, deleted with the flag, takes the wave with it.
     other->SetDestroyWaveOnDelete();
-    delete other;
+    other.reset();
     EXPECT_FALSE(backend.IsAlive(wave));
 }
 
@@ -176,19 +176,19 @@ TEST_F(MorvaneSoundTest, InitConvertsTheWaveTypeWithAWarning) {
     WaveHandle wave = g_SoundManager.LoadSound("engine", true, false);
     capture.Take();
     CMorvaneSound sound;
-    sound.Init(wave, 0, 0, false, false, nullptr, false, true);
+    sound.Init(wave, {.pausable = true});
     EXPECT_EQ(capture.Take(),
               "Assert: Sound: Performance warning: the sound 'engine' was 3D but is converted to 2D here!\n");
     EXPECT_EQ(backend.GetWaveType(wave), kWaveTypeBackground);
     CMorvaneSound placed;
-    placed.Init(wave, 0, 0, false, true, Entity(0), false, true);
+    placed.Init(wave, {.ownBuffer = true, .entity = Entity(0), .pausable = true});
     EXPECT_NE(capture.Take().find("was 2D but is converted to 3D here!"), std::string::npos);
     EXPECT_EQ(backend.GetWaveType(wave), kWaveTypePoint);
 }
 
 TEST_F(MorvaneSoundTest, InitWithoutContextOrWaveLeavesTheSoundUnbound) {
     CMorvaneSound unbound;
-    unbound.Init(WaveHandle{}, 0, 0, false, true, nullptr, false, true);
+    unbound.Init(WaveHandle{}, {.ownBuffer = true, .pausable = true});
     EXPECT_EQ(capture.Take(), "Assert: CMorvaneSound::Init : in_WaveSound is NULL.\n");
     unbound.Play();
     EXPECT_FALSE(unbound.Update());
@@ -196,7 +196,7 @@ TEST_F(MorvaneSoundTest, InitWithoutContextOrWaveLeavesTheSoundUnbound) {
     WaveHandle wave = MakeWave(backend, "knock");
     g_NemoContext = nullptr;
     CMorvaneSound early;
-    early.Init(wave, 0, 0, false, true, nullptr, false, true);
+    early.Init(wave, {.ownBuffer = true, .pausable = true});
     EXPECT_EQ(capture.Take(),
               "Assert: CMorvaneSound::Init : g_NemoContext is invalid. Have you forgotten MorvaneBoot?\n");
     EXPECT_EQ(GetSoundUseCount(wave), 0);
@@ -208,7 +208,7 @@ TEST_F(MorvaneSoundTest, FailedDuplicateIsLoggedAndNeverPlays) {
     backend.FailDuplicates(true);
     capture.Take();
     CMorvaneSound sound;
-    sound.Init(wave, 0, 0, false, true, nullptr, false, true);
+    sound.Init(wave, {.ownBuffer = true, .pausable = true});
     sound.Play();
     EXPECT_EQ(capture.Take(), "CMorvaneSound::Play: Warning, cannot instanciate the sound 'creak'\n");
     EXPECT_FALSE(sound.IsPlaying());
@@ -218,7 +218,7 @@ TEST_F(MorvaneSoundTest, FailedDuplicateIsLoggedAndNeverPlays) {
 TEST_F(MorvaneSoundTest, PausedOwnBufferResumesWhereItStopped) {
     WaveHandle wave = MakeWave(backend, "clock");
     CMorvaneSound sound;
-    sound.Init(wave, 0, 0, false, true, nullptr, false, true);
+    sound.Init(wave, {.ownBuffer = true, .pausable = true});
     sound.Play();
     backend.Frame(100.0f);
     sound.Update();
@@ -238,7 +238,7 @@ TEST_F(MorvaneSoundTest, PausedOwnBufferResumesWhereItStopped) {
 TEST_F(MorvaneSoundTest, EnginePlayedSoundRestartsAtItsPausedPosition) {
     WaveHandle wave = MakeWave(backend, "drone");
     CMorvaneSound sound;
-    sound.Init(wave, 0, 0, false, false, nullptr, false, true);
+    sound.Init(wave, {.pausable = true});
     sound.Play();
     backend.Frame(50.0f);
     sound.Update();
@@ -255,7 +255,7 @@ TEST_F(MorvaneSoundTest, EnginePlayedSoundRestartsAtItsPausedPosition) {
 TEST_F(MorvaneSoundTest, NotPausableSoundIgnoresPause) {
     WaveHandle wave = MakeWave(backend, "menu");
     CMorvaneSound sound;
-    sound.Init(wave, 0, 0, false, true, nullptr, false, false);
+    sound.Init(wave, {.ownBuffer = true});
     sound.Play();
     sound.Pause();
     EXPECT_TRUE(sound.GetOwnBuffer()->IsPlaying());
@@ -265,7 +265,7 @@ TEST_F(MorvaneSoundTest, PositionalBufferCarriesTheCameraRelativePosition) {
     WaveHandle wave = MakeWave(backend, "bird");
     backend.SetEntityPosition(Entity(1), {1.0f, 2.0f, 3.0f});
     CMorvaneSound sound;
-    sound.Init(wave, 0, 0, true, true, Entity(1), false, true);
+    sound.Init(wave, {.loop = true, .ownBuffer = true, .entity = Entity(1), .pausable = true});
     sound.Play();
     auto *buffer = static_cast<FakeBuffer *>(sound.GetOwnBuffer());
     EXPECT_TRUE(buffer->IsHeadRelative());
@@ -277,7 +277,7 @@ TEST_F(MorvaneSoundTest, PositionalBufferCarriesTheCameraRelativePosition) {
 
     backend.SetCamera(false);
     CMorvaneSound blind;
-    blind.Init(wave, 0, 0, true, true, Entity(1), false, true);
+    blind.Init(wave, {.loop = true, .ownBuffer = true, .entity = Entity(1), .pausable = true});
     blind.Play();
     EXPECT_EQ(static_cast<FakeBuffer *>(blind.GetOwnBuffer())->Get3dPosition().y, 9999999.0f);
 }
@@ -289,7 +289,7 @@ std::int16_t EvenLoud(std::size_t i) {
 TEST_F(MorvaneSoundTest, LevelIsMeasuredAheadOfTheCursorAndSmoothed) {
     WaveHandle wave = MakeWave(backend, "speech", 22050, &EvenLoud);
     CMorvaneSound sound;
-    sound.Init(wave, 0, 0, false, false, nullptr, true, true);
+    sound.Init(wave, {.measureLevel = true, .pausable = true});
     sound.Play();
     backend.Frame(40.0f);
     sound.Update();
@@ -303,7 +303,7 @@ TEST_F(MorvaneSoundTest, LevelIsMeasuredAheadOfTheCursorAndSmoothed) {
     EXPECT_FLOAT_EQ(sound.GetLevel(), smoothed);
     // Without measuring the level reads 0.
     CMorvaneSound quiet;
-    quiet.Init(wave, 0, 0, false, true, nullptr, false, true);
+    quiet.Init(wave, {.ownBuffer = true, .pausable = true});
     quiet.Play();
     backend.Frame(40.0f);
     quiet.Update();
@@ -313,7 +313,7 @@ TEST_F(MorvaneSoundTest, LevelIsMeasuredAheadOfTheCursorAndSmoothed) {
 TEST_F(MorvaneSoundTest, LevelOfALoopingBufferSurvivesTheCursorWrap) {
     WaveHandle wave = MakeWave(backend, "chant", 4410, &EvenLoud); // 200 ms
     CMorvaneSound sound;
-    sound.Init(wave, 0, 0, true, true, nullptr, true, true);
+    sound.Init(wave, {.loop = true, .ownBuffer = true, .measureLevel = true, .pausable = true});
     sound.Play();
     for (int i = 0; i < 30; ++i) {
         backend.Frame(33.0f);

@@ -15,9 +15,17 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 namespace testing_support {
+
+// A new sound bound to the wave and handed to the sound manager (which plays it).
+inline CMorvaneSound *AddNewSound(WaveHandle wave, const SoundOptions &options) {
+    auto sound = std::make_unique<CMorvaneSound>();
+    sound->Init(wave, options);
+    return g_SoundManager.AddSound(std::move(sound));
+}
 
 class SoundTest : public ::testing::Test {
 protected:

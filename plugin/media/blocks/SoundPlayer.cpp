@@ -16,6 +16,7 @@
 #include "engine/CKParameter.h"
 #include "shared/DebugLog.h"
 
+#include <memory>
 #include <string>
 
 namespace {
@@ -111,9 +112,9 @@ void SoundPlayerStart(CKBehavior *behavior) {
         SetStarted(behavior, false);
         return;
     }
-    auto *sound = new CMorvaneSound;
-    sound->Init(wave, 0.0f, 0.0f, loop, true, entity, false, true);
-    g_SoundManager.AddSound(sound);
+    auto owned = std::make_unique<CMorvaneSound>();
+    owned->Init(wave, {.loop = loop, .ownBuffer = true, .entity = entity, .pausable = true});
+    CMorvaneSound *sound = g_SoundManager.AddSound(std::move(owned));
     sound->SetGain(GetFloat(behavior, kParamGain, 1.0f));
     const float pitch = GetFloat(behavior, kParamPitch, 1.0f);
     const float variance = GetFloat(behavior, kParamPitchVariance, 0.0f);
