@@ -5,6 +5,7 @@
 
 #include "engine/VxBigFile.h"
 #include "os/Paths.h"
+#include "os/Text.h"
 #include "player/CKApplication.h"
 #include "player/PlayerEngine.h"
 #include "shared/DebugLog.h"

@@ -4,10 +4,12 @@
 #include "os/MessageBox.h"
 #include "os/Paths.h"
 #include "os/System.h"
+#include "os/Text.h"
 #include "player/BigFileBuilder.h"
 #include "player/PlayerSettings.h"
 #include "shared/DebugLog.h"
 #include "shared/GameOptions.h"
+#include "shared/Screen.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -231,7 +233,7 @@ bool CCKApplication::InitApplication(std::string commandLine) {
     }
 
     bool has32 = std::any_of(driver->modes.begin(), driver->modes.end(), [](const PlayerDisplayMode &mode) {
-        return mode.width == 800 && mode.height == 600 && mode.bpp == 32;
+        return mode.width == kScreenWidth && mode.height == kScreenHeight && mode.bpp == 32;
     });
     if (has32) {
         m_BitDepth = 32;
@@ -346,13 +348,13 @@ bool CCKApplication::CreateRenderContext() {
         m_MainWindow->Show();
         m_MainWindow->Update();
         DebugLog("Creating full-screen render context (%dx%dx%d)\n", m_Width, m_Height, m_BitDepth);
-        m_Engine->CreateRenderContext(m_MainWindow.get(), m_Driver, {0, 0, 800, 600}, true, m_BitDepth, -1,
-                                      -1, 0);
+        m_Engine->CreateRenderContext(m_MainWindow.get(), m_Driver, {0, 0, kScreenWidth, kScreenHeight}, true,
+                                      m_BitDepth, -1, -1, 0);
     } else {
         DebugLog("Creating windowed render context (%dx%d)\n", m_Width, m_Height);
-        m_Engine->CreateRenderContext(m_MainWindow.get(), m_Driver,
-                                      {m_WindowX, m_WindowY, m_WindowX + 800, m_WindowY + 600}, false, 0, -1,
-                                      -1, 0);
+        m_Engine->CreateRenderContext(
+            m_MainWindow.get(), m_Driver,
+            {m_WindowX, m_WindowY, m_WindowX + kScreenWidth, m_WindowY + kScreenHeight}, false, 0, -1, -1, 0);
     }
     if (!m_Engine->HasRenderContext()) {
         ErrorBox("RenderError", "RenderCaption", true);
@@ -600,7 +602,7 @@ void CCKApplication::OnActivateApp(bool active) {
     if (active) {
         if (m_Engine->IsFullScreen()) {
             m_Engine->StopFullScreen();
-            m_Engine->GoFullScreen(800, 600, m_BitDepth, 0, 0);
+            m_Engine->GoFullScreen(kScreenWidth, kScreenHeight, m_BitDepth, 0, 0);
         }
         m_GameDll->ForceBinkUpdate();
         DebugLog("User has task switched: activating.\n");

@@ -2,6 +2,7 @@
 
 #include "os/Paths.h"
 #include "os/System.h"
+#include "os/Text.h"
 #include "shared/DebugLog.h"
 
 #include <string_view>

@@ -3,6 +3,7 @@
 #include "os/Files.h"
 #include "os/Paths.h"
 #include "shared/DebugLog.h"
+#include "shared/Screen.h"
 
 #include <climits>
 
@@ -109,7 +110,7 @@ PlayerRenderParams LoadRenderParams(std::string_view exeFolder, CGameOptions &op
              options.GetSubtitles(), options.GetBitDepth(), options.GetAntiAlias() != 0 ? 1 : 0,
              options.GetDetailLevel(), options.GetSoundVolume(), options.GetMusicVolume());
 
-    params.width = 800;
-    params.height = 600;
+    params.width = kScreenWidth;
+    params.height = kScreenHeight;
     return params;
 }

@@ -4,6 +4,7 @@
 // are) and the game options.
 
 #include "shared/GameOptions.h"
+#include "shared/Screen.h"
 
 #include <string>
 #include <string_view>
@@ -13,8 +14,8 @@ struct PlayerRenderParams {
     std::string composition = "BaseCMO.cmo"; // inside the "Cmo" folder
     std::string dataRoot;                    // holds "Textures" and "Sounds", ends with "\"
     int bitDepth = 32;
-    int width = 800;
-    int height = 600;
+    int width = kScreenWidth;
+    int height = kScreenHeight;
 };
 
 // The longest composition name or data root kept, as the settings' buffers allow.

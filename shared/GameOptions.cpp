@@ -3,6 +3,7 @@
 #include "os/Files.h"
 #include "os/Paths.h"
 #include "os/System.h"
+#include "os/Text.h"
 #include "shared/DebugLog.h"
 
 #include <cstdio>

@@ -11,6 +11,7 @@
 #include "engine/CKAll.h"
 #include "os/Debugger.h"
 #include "os/Paths.h"
+#include "os/Text.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,6 +3,7 @@
 #include "engine/CKContext.h"
 #include "os/Files.h"
 #include "os/Paths.h"
+#include "os/Text.h"
 
 #include <system_error>
 

@@ -2,6 +2,7 @@
 
 #include "engine/CKContext.h"
 #include "os/Paths.h"
+#include "os/Text.h"
 
 #include <dlfcn.h>
 

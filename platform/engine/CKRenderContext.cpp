@@ -6,6 +6,7 @@
 #include "engine/CKMaterial.h"
 #include "engine/CKRenderManager.h"
 #include "engine/CKTexture.h"
+#include "os/Text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -487,9 +488,7 @@ int CKRenderContext::DumpToMemory(const VxRect *rect, int buffer, std::vector<st
 }
 
 CKERROR CKRenderContext::DumpToFile(const std::filesystem::path &path, const VxRect *rect, int buffer) const {
-    std::string extension = path.extension().string();
-    for (char &c : extension)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string extension = os::ToLower(path.extension().string());
     if (extension != ".png")
         return CKERR_INVALIDPARAMETER;
     std::vector<std::uint32_t> pixels;

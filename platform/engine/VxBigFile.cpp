@@ -2,6 +2,7 @@
 
 #include "os/Debugger.h"
 #include "os/Paths.h"
+#include "os/Text.h"
 
 #include <array>
 #include <cstring>

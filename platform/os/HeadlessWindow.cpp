@@ -5,6 +5,7 @@
 #include "os/Files.h"
 #include "os/Paths.h"
 #include "os/Shots.h"
+#include "os/Text.h"
 
 #include <charconv>
 #include <cstdlib>

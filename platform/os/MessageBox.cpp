@@ -1,6 +1,7 @@
 #include "os/MessageBox.h"
 
 #include "os/Paths.h"
+#include "os/Text.h"
 
 #include <cstdio>
 #include <cstdlib>

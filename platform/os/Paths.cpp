@@ -1,5 +1,7 @@
 #include "os/Paths.h"
 
+#include "os/Text.h"
+
 #include <algorithm>
 #include <system_error>
 
@@ -9,15 +11,11 @@ namespace os {
 
 namespace {
 
-char LowerAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 bool MatchFrom(std::string_view pattern, std::string_view name) {
     // Iterative glob with one backtrack point: linear in practice, never recursive.
     std::size_t p = 0, n = 0, starP = std::string_view::npos, starN = 0;
     while (n < name.size()) {
-        if (p < pattern.size() && (pattern[p] == '?' || LowerAscii(pattern[p]) == LowerAscii(name[n]))) {
+        if (p < pattern.size() && (pattern[p] == '?' || ToLowerAscii(pattern[p]) == ToLowerAscii(name[n]))) {
             ++p;
             ++n;
         } else if (p < pattern.size() && pattern[p] == '*') {
@@ -65,17 +63,6 @@ fs::path Walk(const std::vector<std::string> &components, fs::path current) {
 }
 
 } // namespace
-
-std::string ToLower(std::string_view text) {
-    std::string result(text);
-    std::transform(result.begin(), result.end(), result.begin(), LowerAscii);
-    return result;
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
-}
 
 std::vector<std::string> SplitGamePath(std::string_view gamePath) {
     std::vector<std::string> components;

@@ -40,8 +40,4 @@ std::optional<std::filesystem::path> ResolvePathWithin(std::string_view gamePath
 // sorted by name. Folders are not listed.
 std::vector<std::filesystem::path> FindFiles(std::string_view gamePattern, const std::filesystem::path &base);
 
-// Lower-cases ASCII letters; the data's names are ASCII.
-std::string ToLower(std::string_view text);
-bool EqualsNoCase(std::string_view a, std::string_view b);
-
 } // namespace os

@@ -3,6 +3,7 @@
 #include "os/Files.h"
 #include "os/Paths.h"
 #include "os/Runtime.h"
+#include "os/Text.h"
 
 #include <system_error>
 

@@ -3,6 +3,7 @@
 #include "os/Files.h"
 #include "os/Machine.h"
 #include "os/Paths.h"
+#include "os/Text.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -5,6 +5,7 @@
 #include "os/Paths.h"
 
 #include "os/Shots.h"
+#include "os/Text.h"
 
 #include <algorithm>
 #include <array>

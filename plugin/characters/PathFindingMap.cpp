@@ -1,6 +1,7 @@
 #include "plugin/characters/PathFindingMap.h"
 
 #include "shared/DebugLog.h"
+#include "shared/Screen.h"
 
 #include <algorithm>
 #include <cmath>
@@ -96,7 +97,8 @@ void CPathFindingMap::CreateGrid() {
         boxMin = m_GridFrame.boxMin;
         boxMax = m_GridFrame.boxMax;
     } else {
-        if (!m_Scene.IsInPlayerMode() && (m_Scene.GetPanWidth() != 800 || m_Scene.GetPanHeight() != 600))
+        if (!m_Scene.IsInPlayerMode() &&
+            (m_Scene.GetPanWidth() != kScreenWidth || m_Scene.GetPanHeight() != kScreenHeight))
             Assert("CPathfindingMap: We're in a pan and there is NO PFGrid, the 'click to orientate' will "
                    "fail!");
         bool any = false;
@@ -202,10 +204,10 @@ void CPathFindingMap::GrowBlockedNodes() {
 
 void CPathFindingMap::PanRectangle(float &left, float &top, float &right, float &bottom) const {
     const int w = m_Scene.GetPanWidth(), h = m_Scene.GetPanHeight();
-    left = static_cast<float>(-((w - 800) / 2));
-    top = static_cast<float>(-((h - 600) / 2));
-    right = static_cast<float>((w + 800) / 2);
-    bottom = static_cast<float>((h + 600) / 2);
+    left = static_cast<float>(-((w - kScreenWidth) / 2));
+    top = static_cast<float>(-((h - kScreenHeight) / 2));
+    right = static_cast<float>((w + kScreenWidth) / 2);
+    bottom = static_cast<float>((h + kScreenHeight) / 2);
 }
 
 void CPathFindingMap::ComputeGridScreenCoordinates() {
@@ -214,7 +216,7 @@ void CPathFindingMap::ComputeGridScreenCoordinates() {
     if (vx == 0.0f && vz == 0.0f)
         Assert("Pathfinding: Warning: Tried to MASK or UNMASK with a improper link delay!");
     const int w = m_Scene.GetPanWidth(), h = m_Scene.GetPanHeight();
-    m_Scene.ScrollPanTo((w - 800) / 2, (h - 600) / 2);
+    m_Scene.ScrollPanTo((w - kScreenWidth) / 2, (h - kScreenHeight) / 2);
     float left, top, right, bottom;
     PanRectangle(left, top, right, bottom);
     const float margin = static_cast<float>(m_ScreenMargin);
@@ -661,8 +663,9 @@ bool CPathFindingMap::IsNodeCovered(const CPathFindingNode &node, float offsetX,
 VxVector CPathFindingMap::GetNearestToMousePosition() {
     float mx = 0.0f, my = 0.0f;
     m_Scene.GetMousePosition(mx, my);
-    const float ox = static_cast<float>((m_Scene.GetPanWidth() - 800) / 2 - m_Scene.GetPanScrollX());
-    const float oy = static_cast<float>((m_Scene.GetPanHeight() - 600) / 2 - m_Scene.GetPanScrollY());
+    const float ox = static_cast<float>((m_Scene.GetPanWidth() - kScreenWidth) / 2 - m_Scene.GetPanScrollX());
+    const float oy =
+        static_cast<float>((m_Scene.GetPanHeight() - kScreenHeight) / 2 - m_Scene.GetPanScrollY());
     CPathFindingNode *hover = nullptr, *target = nullptr;
     float hoverBest = kFarDistance, targetBest = kFarDistance;
     for (CPathFindingNode &node : m_Nodes) {

@@ -39,6 +39,7 @@
 #include "engine/CKVariableManager.h"
 #include "os/System.h"
 #include "shared/DebugLog.h"
+#include "shared/Screen.h"
 
 #include <algorithm>
 #include <climits>
@@ -194,7 +195,8 @@ void MorvaneBootInit() {
     DebugLog("MorvaneBootInit: Done\n");
     g_ResetDone = false;
     if (CKRenderContext *renderContext = context->GetPlayerRenderContext())
-        renderContext->SetViewRect(VxRect(0.0f, 0.0f, 800.0f, 600.0f));
+        renderContext->SetViewRect(
+            VxRect(0.0f, 0.0f, static_cast<float>(kScreenWidth), static_cast<float>(kScreenHeight)));
 
     g_WorldReferential =
         CKCast<CK3dEntity>(context->CreateObject(CKCID_3DENTITY, "WorldReferential",

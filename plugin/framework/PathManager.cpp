@@ -3,6 +3,7 @@
 #include "engine/CKContext.h"
 #include "os/MessageBox.h"
 #include "os/Paths.h"
+#include "os/Text.h"
 #include "os/Volumes.h"
 #include "os/Window.h"
 #include "plugin/framework/HostInterface.h"

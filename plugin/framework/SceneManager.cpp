@@ -35,6 +35,8 @@
 #include "engine/CKRenderContext.h"
 #include "engine/CKTexture.h"
 #include "os/Clock.h"
+#include "os/Text.h"
+#include "shared/Screen.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -107,14 +109,6 @@ bool HasSubBehaviorNamed(const CKBehavior *graph, std::string_view name) {
         }
     }
     return false;
-}
-
-std::string Lower(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) {
-        return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    });
-    return out;
 }
 
 void SetIntValue(CKParameter *parameter, int value) {
@@ -408,7 +402,7 @@ void CSceneManager::ReduceSnowParticles() {
         if (!script) {
             continue;
         }
-        const std::string owner = Lower(script->Name());
+        const std::string owner = os::ToLower(script->Name());
         if (owner.find("snowcone") == std::string::npos && owner.find("snow cone") == std::string::npos) {
             continue;
         }
@@ -454,7 +448,7 @@ void CSceneManager::DoPhase4() {
         }
     }
     RestoreRenderFlags();
-    camera->SetAspectRatio(800, 600);
+    camera->SetAspectRatio(kScreenWidth, kScreenHeight);
     if (CKRenderContext *rc = RenderContext()) {
         rc->AttachViewpointToCamera(camera);
         rc->UpdateProjection();

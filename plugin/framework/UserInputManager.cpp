@@ -13,6 +13,7 @@
 #include "engine/CKContext.h"
 #include "engine/CKInputManager.h"
 #include "engine/CKTimeManager.h"
+#include "plugin/framework/core/Angles.h"
 
 #include <cmath>
 #include <string_view>
@@ -46,8 +47,6 @@ constexpr int kKeyA = 30;
 // The interface's action-key bits.
 constexpr int kActionKeyBit = 0;
 constexpr int kRunKeyBit = 3;
-
-constexpr float kDegreesToRadians = 0.017453292f;
 
 // Authoring markers left in the scenes, and the Z order each kind gets.
 struct HelperPrefix {
@@ -122,7 +121,7 @@ void CUserInputManager::ProcessKeyboardWalking() {
     const float angle = g_InterfaceManager.GetDirectionAngle();
     // TODO(heroine): g_Nirelia.SetWalkDirection(angle).
     if (m_LastDirectionAngle == -1.0f || angle == -1.0f ||
-        std::cos((m_LastDirectionAngle - angle) * kDegreesToRadians) < std::cos(g_JoystickDeadAngle)) {
+        std::cos(DegreesToRadians(m_LastDirectionAngle - angle)) < std::cos(g_JoystickDeadAngle)) {
         // TODO(heroine): g_Nirelia.UpdateCameraAxes().
         m_LastDirectionAngle = angle;
     }

@@ -14,6 +14,8 @@
 #include "engine/CKInputManager.h"
 #include "engine/CKRenderContext.h"
 #include "engine/CKTimeManager.h"
+#include "plugin/framework/core/Angles.h"
+#include "shared/Screen.h"
 
 #include <algorithm>
 #include <cmath>
@@ -40,8 +42,6 @@ constexpr int kKeyLeft = 203;
 constexpr int kKeyRight = 205;
 constexpr int kKeyDown = 208;
 
-constexpr float kDegreesPerRadian = 57.2957763671875f;
-constexpr float kRadiansPerDegree = 0.017453292f;
 constexpr float kNoDirection = -1.0f;
 
 // Below this squared deflection (of 100 per axis) the stick counts as centred.
@@ -56,11 +56,6 @@ constexpr float kNextRepeat = 130.0f;
 // The tooltip sits this far below the cursor and fades in or out in 250 ms.
 constexpr int kToolTipBelowCursor = 20;
 constexpr float kToolTipFadeRate = 0.004f;
-constexpr int kScreenRight = 800;
-constexpr int kScreenBottom = 600;
-
-constexpr float kScreenWidth = 800.0f;
-constexpr float kScreenHeight = 600.0f;
 
 // Where the virtual cursor is parked when it has nothing to point at.
 constexpr float kParked = -99.0f;
@@ -247,7 +242,7 @@ void CInterfaceManager::UpdateKeyboard() {
         y *= 100.0f;
         const float squared = x * x + y * y;
         if (squared >= kStickDeadZone) {
-            m_DirectionAngle = std::atan2(x, y) * kDegreesPerRadian + 180.0f;
+            m_DirectionAngle = RadiansToDegrees(std::atan2(x, y)) + 180.0f;
             squaredDeflection = squared;
         }
     } else {
@@ -280,13 +275,13 @@ void CInterfaceManager::UpdateKeyboard() {
             }
         } else if (m_CloseUpMode && !GetPlayerControl().IsCutSceneMode()) {
             const float step = (m_BaseSpeed + m_ExtraSpeed) * frame * deflection;
-            const float radians = m_DirectionAngle * kRadiansPerDegree;
+            const float radians = DegreesToRadians(m_DirectionAngle);
             m_VirtualX -= step * std::sin(radians);
             m_VirtualY -= step * std::cos(radians);
-            if (m_VirtualX >= kScreenWidth)
-                m_VirtualX = kScreenWidth - 1.0f;
-            if (m_VirtualY >= kScreenHeight)
-                m_VirtualY = kScreenHeight - 1.0f;
+            if (m_VirtualX >= static_cast<float>(kScreenWidth))
+                m_VirtualX = static_cast<float>(kScreenWidth) - 1.0f;
+            if (m_VirtualY >= static_cast<float>(kScreenHeight))
+                m_VirtualY = static_cast<float>(kScreenHeight) - 1.0f;
             if (m_VirtualX < 0.0f)
                 m_VirtualX = 0.0f;
             if (m_VirtualY < 0.0f)
@@ -380,9 +375,9 @@ void CInterfaceManager::UpdateToolTip() {
         const int width = m_ToolTip->GetRight() - m_ToolTip->GetLeft();
         const int height = m_ToolTip->GetBottom() - m_ToolTip->GetTop();
         int left = pointer.x - width / 2;
-        left = std::max(std::min(left, kScreenRight - width), 0);
+        left = std::max(std::min(left, kScreenWidth - width), 0);
         int top = pointer.y + kToolTipBelowCursor;
-        top = std::max(std::min(top, kScreenBottom - height), 0);
+        top = std::max(std::min(top, kScreenHeight - height), 0);
         m_ToolTip->SetPosition(left, top);
     }
 

@@ -3,6 +3,7 @@
 #include "plugin/interface/ScreenQuad.h"
 #include "plugin/media/Texture.h"
 #include "shared/DebugLog.h"
+#include "shared/Screen.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,8 +11,8 @@
 namespace {
 
 // The screen's size in virtual units and in pixels.
-constexpr std::int64_t kVirtualWidth = 800;
-constexpr std::int64_t kVirtualHeight = 600;
+constexpr std::int64_t kVirtualWidth = kScreenWidth;
+constexpr std::int64_t kVirtualHeight = kScreenHeight;
 
 // Rounds to the nearest pixel, as integers: non-negative values stay, negative
 // ones move one step toward zero. Widened, so that no value overflows.

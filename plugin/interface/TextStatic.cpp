@@ -8,6 +8,7 @@
 
 #include "engine/CKContext.h"
 #include "engine/CKTexture.h"
+#include "shared/Screen.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,8 +16,6 @@
 
 namespace {
 
-constexpr int kScreenWidth = 800;
-constexpr int kScreenHeight = 600;
 constexpr int kPageBatches = 4;
 // Sixteen-bit indices reach 65536 vertices: four a character.
 constexpr int kMaxBatchCharacters = 16384;

@@ -14,6 +14,7 @@
 #include "plugin/media/WaterEffect.h"
 #include "shared/DebugLog.h"
 #include "shared/GameOptions.h"
+#include "shared/Screen.h"
 
 #include <cmath>
 #include <cstdio>
@@ -168,8 +169,8 @@ void CMultiPanEffectManager::InitScene() {
         }
 
     CKSprite *front = SpriteOf(m_Sprites[0]);
-    const int width = front ? front->GetWidth() : 800;
-    const int height = front ? front->GetHeight() : 600;
+    const int width = front ? front->GetWidth() : kScreenWidth;
+    const int height = front ? front->GetHeight() : kScreenHeight;
     g_WaterEffect.Init(scene, state, front);
     g_PanManager.SetScene(scene, width, height);
     SetupSceneSprites();
@@ -201,10 +202,10 @@ float CMultiPanEffectManager::GetSpriteOffsetX(int layer) const {
     int w = sprite ? sprite->GetWidth() : 0;
     if (!g_ArrayManager.IsPanBackground(row) && g_ArrayManager.GetPanWidth(row) != 0)
         w = g_ArrayManager.GetPanWidth(row);
-    const int span = g_PanManager.GetPanWidth() - 800;
+    const int span = g_PanManager.GetPanWidth() - kScreenWidth;
     float offset = 0.0f;
     if (span != 0)
-        offset = static_cast<float>(w - 800) * scrollX / static_cast<float>(span);
+        offset = static_cast<float>(w - kScreenWidth) * scrollX / static_cast<float>(span);
     return std::floor(static_cast<float>(g_ArrayManager.GetPanPositionX(row)) - offset);
 }
 
@@ -218,13 +219,13 @@ float CMultiPanEffectManager::GetSpriteOffsetY(int layer) const {
     const CKSprite *sprite = SpriteOf(m_Sprites[static_cast<std::size_t>(layer)]);
     int h = sprite ? sprite->GetHeight() : 0;
     if (g_ArrayManager.IsPanBackground(row))
-        h = std::max(h, 600);
+        h = std::max(h, kScreenHeight);
     else if (g_ArrayManager.GetPanHeight(row) != 0)
         h = g_ArrayManager.GetPanHeight(row);
-    const int span = g_PanManager.GetPanHeight() - 600;
+    const int span = g_PanManager.GetPanHeight() - kScreenHeight;
     float offset = 0.0f;
     if (span != 0)
-        offset = static_cast<float>(h - 600) * scrollY / static_cast<float>(span);
+        offset = static_cast<float>(h - kScreenHeight) * scrollY / static_cast<float>(span);
     return std::floor(static_cast<float>(g_ArrayManager.GetPanPositionY(row)) - offset);
 }
 

@@ -9,6 +9,7 @@
 #include "plugin/framework/core/Globals.h"
 #include "plugin/framework/core/SceneLink.h"
 #include "shared/DebugLog.h"
+#include "shared/Screen.h"
 
 #include <cmath>
 #include <cstdio>
@@ -75,10 +76,10 @@ void CPanManager::SetScene(int scene, int width, int height) {
     m_ScrollX = m_ScrollY = 0.0f;
     m_VelocityX = m_VelocityY = 0.0f;
     m_ExactX = m_ExactY = 0.0f;
-    m_PanRect[0] = -static_cast<float>(width - 800) / 2.0f;
-    m_PanRect[1] = -static_cast<float>(height - 600) / 2.0f;
-    m_PanRect[2] = static_cast<float>(width + 800) / 2.0f;
-    m_PanRect[3] = static_cast<float>(height + 600) / 2.0f;
+    m_PanRect[0] = -static_cast<float>(width - kScreenWidth) / 2.0f;
+    m_PanRect[1] = -static_cast<float>(height - kScreenHeight) / 2.0f;
+    m_PanRect[2] = static_cast<float>(width + kScreenWidth) / 2.0f;
+    m_PanRect[3] = static_cast<float>(height + kScreenHeight) / 2.0f;
 
     ApplyCameraOffset();
 
@@ -128,8 +129,8 @@ void CPanManager::FollowTarget(bool immediate) {
     if (length == 0.0f)
         return;
     const float along = DotProduct(t - p0, d) / length;
-    ScrollTo(along * static_cast<float>(m_PanWidth - 800), along * static_cast<float>(m_PanHeight - 600),
-             immediate);
+    ScrollTo(along * static_cast<float>(m_PanWidth - kScreenWidth),
+             along * static_cast<float>(m_PanHeight - kScreenHeight), immediate);
 }
 
 void CPanManager::ScrollTo(float x, float y, bool immediate) {
@@ -151,8 +152,8 @@ void CPanManager::ScrollTo(float x, float y, bool immediate) {
 }
 
 void CPanManager::Clamp() {
-    const float maxX = static_cast<float>(m_PanWidth - 800);
-    const float maxY = static_cast<float>(m_PanHeight - 600);
+    const float maxX = static_cast<float>(m_PanWidth - kScreenWidth);
+    const float maxY = static_cast<float>(m_PanHeight - kScreenHeight);
     if (m_ScrollX < 0.0f)
         m_ScrollX = m_ExactX = 0.0f;
     if (m_ScrollX > maxX)
@@ -173,8 +174,8 @@ void CPanManager::ApplyCameraOffset() {
     CKCamera *camera = renderContext ? renderContext->GetAttachedCamera() : nullptr;
     if (!camera || std::strncmp(camera->GetName(), "Camera", 6) != 0)
         return;
-    const float ox = (static_cast<float>(m_PanWidth - 800) * 0.5f - m_ScrollX) * 0.0025f;
-    const float oy = (static_cast<float>(m_PanHeight - 600) * 0.5f - m_ScrollY) * -0.0033333334f;
+    const float ox = (static_cast<float>(m_PanWidth - kScreenWidth) * 0.5f - m_ScrollX) * 0.0025f;
+    const float oy = (static_cast<float>(m_PanHeight - kScreenHeight) * 0.5f - m_ScrollY) * -0.0033333334f;
     const float halfFov = camera->GetFov() / 2.0f;
     const float sine = std::sin(halfFov);
     // A camera without a field of view has no projection to shift.
@@ -183,7 +184,7 @@ void CPanManager::ApplyCameraOffset() {
     const float cot = std::cos(halfFov) / sine;
     VxMatrix projection = renderContext->GetProjectionTransformationMatrix();
     projection[0][0] = cot;
-    projection[1][1] = cot * 800.0f / 600.0f;
+    projection[1][1] = cot * static_cast<float>(kScreenWidth) / static_cast<float>(kScreenHeight);
     projection[2][0] = ox;
     projection[2][1] = oy;
     renderContext->SetProjectionTransformationMatrix(projection);
@@ -201,13 +202,13 @@ void CPanManager::SetTarget(CK3dEntity *entity) {
 
 void CPanManager::OnCKReset() {
     m_SceneNumber = -1;
-    m_PanWidth = 800;
-    m_PanHeight = 600;
+    m_PanWidth = kScreenWidth;
+    m_PanHeight = kScreenHeight;
     m_ScrollX = m_ScrollY = 0.0f;
     m_PanRect[0] = 0.0f;
     m_PanRect[1] = 0.0f;
-    m_PanRect[2] = 800.0f;
-    m_PanRect[3] = 600.0f;
+    m_PanRect[2] = static_cast<float>(kScreenWidth);
+    m_PanRect[3] = static_cast<float>(kScreenHeight);
     m_ScriptOffset = false;
     m_Curve = 0;
     m_Target = 0;

@@ -6,6 +6,7 @@
 // and path-finding read it directly.
 
 #include "engine/CKTypes.h"
+#include "shared/Screen.h"
 
 class CK3dEntity;
 class CKCurve;
@@ -22,7 +23,7 @@ public:
     void Refresh();
     // Null follows the heroine.
     void SetTarget(CK3dEntity *entity);
-    bool IsScrollable() const { return m_PanWidth > 800 || m_PanHeight > 600; }
+    bool IsScrollable() const { return m_PanWidth > kScreenWidth || m_PanHeight > kScreenHeight; }
     void OnCKReset();
 
     int GetSceneNumber() const { return m_SceneNumber; }
@@ -44,8 +45,8 @@ private:
     void Clamp();
 
     int m_SceneNumber = -1;
-    int m_PanWidth = 800;
-    int m_PanHeight = 600;
+    int m_PanWidth = kScreenWidth;
+    int m_PanHeight = kScreenHeight;
     float m_ScrollX = 0.0f;
     float m_ScrollY = 0.0f;
     float m_VelocityX = 0.0f;

@@ -1,4 +1,5 @@
 #include "plugin/media/SoundRules.h"
+#include "os/Text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,28 +22,14 @@ int GainToBufferVolume(float gain) {
 
 std::string WaveNameFromSoundName(std::string_view soundName) {
     const std::size_t dot = soundName.find('.');
-    std::string name(soundName.substr(0, dot));
-    for (char &c : name) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return name;
+    return os::ToLower(soundName.substr(0, dot));
 }
-
-namespace {
-
-char LowerAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-} // namespace
 
 bool SoundParameterMatchesWave(std::string_view parameter, std::string_view waveName) {
     // Shorter parameters have no extension to leave out.
     const std::size_t count = parameter.size() < 4 ? parameter.size() : parameter.size() - 4;
     for (std::size_t i = 0; i < count; ++i) {
-        if (i >= waveName.size() || LowerAscii(parameter[i]) != LowerAscii(waveName[i])) {
+        if (i >= waveName.size() || os::ToLowerAscii(parameter[i]) != os::ToLowerAscii(waveName[i])) {
             return false;
         }
     }

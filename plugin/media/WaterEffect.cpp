@@ -15,6 +15,7 @@
 #include "plugin/media/PanManager.h"
 #include "shared/DebugLog.h"
 #include "shared/GameOptions.h"
+#include "shared/Screen.h"
 
 #include <cmath>
 #include <cstdio>
@@ -168,8 +169,8 @@ void WaterEffect::BuildSineTables() {
 }
 
 bool WaterEffect::GetMaskBounds(float &minX, float &minY, float &maxX, float &maxY) const {
-    minX = 800.0f;
-    minY = 600.0f;
+    minX = static_cast<float>(kScreenWidth);
+    minY = static_cast<float>(kScreenHeight);
     maxX = 0.0f;
     maxY = 0.0f;
     for (const WaterMaskRow &row : m_Rows) {
@@ -331,7 +332,7 @@ void WaterEffect::Process(int scrollX) {
                         const int idx = (x + p) & 31;
                         const int sx = static_cast<int>(m_SineX[idx]) + x;
                         const int sy = static_cast<int>(static_cast<float>(ry) + m_SineY[idx]);
-                        if (sy < 0 || sy >= 600 || sx < scrollX || sx - m_X - left >= w + scrollX)
+                        if (sy < 0 || sy >= kScreenHeight || sx < scrollX || sx - m_X - left >= w + scrollX)
                             continue;
                         // The displaced pixel must lie on the picture itself.
                         const int sourceRow = sy + m_Y;

@@ -1,6 +1,7 @@
 #include "FakeSoundBackend.h"
 
 #include "engine/CKSound.h"
+#include "os/Text.h"
 
 #include <gtest/gtest.h>
 
@@ -8,20 +9,6 @@
 #include <cstring>
 
 namespace testing_support {
-
-namespace {
-
-std::string Lower(std::string_view s) {
-    std::string r(s);
-    for (char &c : r) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return r;
-}
-
-} // namespace
 
 struct FakeSoundBackend::Wave {
     std::string name;
@@ -61,7 +48,7 @@ void FakeSoundBackend::AddFile(const std::string &name, int sampleRate, int chan
     File file;
     file.format = {sampleRate, channels, bitsPerSample};
     file.samples = std::move(samples);
-    m_Files[Lower(name)] = std::move(file);
+    m_Files[os::ToLower(name)] = std::move(file);
 }
 
 void FakeSoundBackend::Frame(float ms) {
@@ -194,7 +181,7 @@ void FakeSoundBackend::SetWaveAppData(WaveHandle wave, std::uintptr_t value) {
 }
 
 bool FakeSoundBackend::LoadWaveFile(WaveHandle wave, std::string_view fileName, bool streamed) {
-    const auto it = m_Files.find(Lower(fileName));
+    const auto it = m_Files.find(os::ToLower(fileName));
     if (it == m_Files.end()) {
         return false;
     }

@@ -3,6 +3,7 @@
 // calls that matter to the order of start-up, frames and shut-down.
 
 #include "os/Paths.h"
+#include "os/Text.h"
 #include "player/PlayerEngine.h"
 
 #include <algorithm>

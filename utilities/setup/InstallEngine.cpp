@@ -12,6 +12,7 @@
 #include "os/Shell.h"
 #include "os/Shortcuts.h"
 #include "os/System.h"
+#include "os/Text.h"
 
 #include <cstdio>
 #include <cstdlib>

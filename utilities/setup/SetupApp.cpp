@@ -13,6 +13,7 @@
 #include "os/Processes.h"
 #include "os/Shell.h"
 #include "os/System.h"
+#include "os/Text.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -10,6 +10,7 @@
 #include "os/Processes.h"
 #include "os/Shortcuts.h"
 #include "os/System.h"
+#include "os/Text.h"
 
 #include <cstdio>
 #include <system_error>

@@ -14,6 +14,7 @@
 #include "os/Paths.h"
 #include "os/Random.h"
 #include "os/System.h"
+#include "plugin/framework/core/Angles.h"
 #include "shared/DebugLog.h"
 #include "shared/GameOptions.h"
 
@@ -284,8 +285,7 @@ void OrientEntityAxisToward(CK3dEntity *entity, const VxVector &direction, int m
 void SetOrientationFromEulerDegrees(CK3dEntity *entity, float x, float y, float z) {
     if (!entity)
         return;
-    constexpr float kDegreesToRadians = 0.017453292f;
     VxQuaternion rotation;
-    rotation.FromEulerAngles(x * kDegreesToRadians, y * kDegreesToRadians, z * kDegreesToRadians);
+    rotation.FromEulerAngles(DegreesToRadians(x), DegreesToRadians(y), DegreesToRadians(z));
     entity->SetQuaternion(&rotation, entity->GetParent(), true, true);
 }

@@ -5,6 +5,7 @@
 #include "shared/DebugLog.h"
 
 #include "os/Paths.h"
+#include "os/Text.h"
 
 #include <string>
 

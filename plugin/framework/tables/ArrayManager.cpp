@@ -9,6 +9,7 @@
 #include "os/Files.h"
 #include "os/Paths.h"
 #include "os/Random.h"
+#include "os/Text.h"
 #include "shared/DebugLog.h"
 
 #include <cstdio>
@@ -295,7 +296,7 @@ bool CArrayManager::SetLookupName(const char *name) {
     }
     for (std::size_t i = 0; i <= length; ++i) {
         char c = name[i];
-        m_NameBuffer[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        m_NameBuffer[i] = os::ToLowerAscii(c);
     }
     return true;
 }
