@@ -8,6 +8,7 @@
 #include "os/Text.h"
 
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
 #include <set>
 
@@ -24,13 +25,38 @@ struct NamedKey {
 };
 
 constexpr NamedKey kKeyNames[] = {
-    {"escape", vk::Escape},   {"space", vk::Space},    {"enter", vk::Return},
-    {"tab", vk::Tab},         {"backspace", vk::Back}, {"shift", vk::Shift},
-    {"control", vk::Control}, {"alt", vk::Alt},        {"pause", vk::Pause},
-    {"left", vk::Left},       {"up", vk::Up},          {"right", vk::Right},
-    {"down", vk::Down},       {"pageup", vk::PageUp},  {"pagedown", vk::PageDown},
-    {"home", vk::Home},       {"end", vk::End},        {"insert", vk::Insert},
+    {"escape", vk::Escape},
+    {"space", vk::Space},
+    {"enter", vk::Return},
+    {"tab", vk::Tab},
+    {"backspace", vk::Back},
+    {"shift", vk::Shift},
+    {"control", vk::Control},
+    {"alt", vk::Alt},
+    {"pause", vk::Pause},
+    {"left", vk::Left},
+    {"up", vk::Up},
+    {"right", vk::Right},
+    {"down", vk::Down},
+    {"pageup", vk::PageUp},
+    {"pagedown", vk::PageDown},
+    {"home", vk::Home},
+    {"end", vk::End},
+    {"insert", vk::Insert},
     {"delete", vk::Delete},
+    {"grave", vk::Grave},
+    {"numpadenter", vk::NumpadEnter},
+    {"multiply", vk::Multiply},
+    {"add", vk::Add},
+    {"subtract", vk::Subtract},
+    {"decimal", vk::Decimal},
+    {"divide", vk::Divide},
+    {"lshift", vk::LShift},
+    {"rshift", vk::RShift},
+    {"lcontrol", vk::LControl},
+    {"rcontrol", vk::RControl},
+    {"lalt", vk::LAlt},
+    {"ralt", vk::RAlt},
 };
 
 int ButtonFromName(std::string_view name) {
@@ -92,7 +118,60 @@ int KeyFromName(std::string_view name) {
         if (ParseNumber(name.substr(1), number) && number >= 1 && number <= 12)
             return vk::F1 + number - 1;
     }
+    if (name.size() == 7 && EqualsNoCase(name.substr(0, 6), "numpad") && name[6] >= '0' && name[6] <= '9')
+        return vk::Numpad0 + (name[6] - '0');
     return 0;
+}
+
+std::string KeyName(int virtualKey) {
+    for (const NamedKey &named : kKeyNames)
+        if (named.key == virtualKey)
+            return std::string(named.name);
+    if ((virtualKey >= 'A' && virtualKey <= 'Z'))
+        return std::string(1, static_cast<char>(virtualKey - 'A' + 'a'));
+    if (virtualKey >= '0' && virtualKey <= '9')
+        return std::string(1, static_cast<char>(virtualKey));
+    if (virtualKey >= vk::F1 && virtualKey < vk::F1 + 12)
+        return "f" + std::to_string(virtualKey - vk::F1 + 1);
+    if (virtualKey >= vk::Numpad0 && virtualKey <= vk::Numpad0 + 9)
+        return "numpad" + std::to_string(virtualKey - vk::Numpad0);
+    return "";
+}
+
+std::string ScriptLineOf(const Message &message) {
+    const Point point{static_cast<std::int16_t>(message.lParam & 0xFFFF),
+                      static_cast<std::int16_t>((message.lParam >> 16) & 0xFFFF)};
+    switch (message.message) {
+    case msg::MouseMove:
+        return "move " + std::to_string(point.x) + " " + std::to_string(point.y);
+    case msg::LButtonDown:
+        return "press left";
+    case msg::LButtonUp:
+        return "release left";
+    case msg::RButtonDown:
+        return "press right";
+    case msg::RButtonUp:
+        return "release right";
+    case msg::MButtonDown:
+        return "press middle";
+    case msg::MButtonUp:
+        return "release middle";
+    case msg::MouseWheel:
+        return "wheel " + std::to_string(WheelDelta(message.wParam) / kWheelNotch);
+    case msg::KeyDown:
+    case msg::KeyUp: {
+        const std::string name = KeyName(static_cast<int>(message.wParam));
+        if (name.empty())
+            return "";
+        return (message.message == msg::KeyDown ? "keydown " : "keyup ") + name;
+    }
+    case msg::ActivateApp:
+        return message.wParam != 0 ? "activate" : "deactivate";
+    case msg::Close:
+        return "close";
+    default:
+        return "";
+    }
 }
 
 std::optional<InputScript> ParseInputScript(std::string_view text, std::string &error) {
@@ -284,6 +363,50 @@ InputScript ScriptFromEnvironment() {
         return {};
     }
     return std::move(*script);
+}
+
+namespace {
+
+struct InputRecord {
+    bool started = false;
+    std::uint32_t startMs = 0;
+    std::unique_ptr<std::FILE, int (*)(std::FILE *)> file{nullptr, &std::fclose};
+};
+
+InputRecord &Record() {
+    static InputRecord record;
+    return record;
+}
+
+} // namespace
+
+void StartInputRecord() {
+    InputRecord &record = Record();
+    if (record.started)
+        return;
+    record.started = true;
+    record.startMs = GetTickCount();
+    const char *path = std::getenv("MORVANE_INPUT_RECORD");
+    if (!path || !*path)
+        return;
+    record.file.reset(std::fopen(path, "w"));
+    if (!record.file)
+        OutputDebugString("Cannot write the input record '" + std::string(path) + "'\n");
+}
+
+void RecordInputMessage(const Message &message) {
+    InputRecord &record = Record();
+    if (!record.file)
+        return;
+    const std::string line = ScriptLineOf(message);
+    if (line.empty())
+        return;
+    std::fprintf(record.file.get(), "%u %s\n", GetTickCount() - record.startMs, line.c_str());
+    std::fflush(record.file.get());
+}
+
+void ResetInputRecord() {
+    Record() = InputRecord{};
 }
 
 std::unique_ptr<WindowBackend> MakeDefaultWindowBackend() {

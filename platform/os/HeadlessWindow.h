@@ -27,9 +27,15 @@
 //                                   toward the user)
 //     shot NAME                     the next presented frame is saved as
 //                                   NAME.png in the shots folder (Shots.h)
-// KEY is a letter, a digit, f1 to f12, or one of escape, space, enter, tab,
-// backspace, shift, control, alt, pause, left, up, right, down, pageup,
-// pagedown, home, end, insert, delete. Blank lines and text after "#" are
+// KEY is a letter, a digit, f1 to f12, numpad0 to numpad9, or one of escape,
+// space, enter, tab, backspace, shift, control, alt, lshift, rshift,
+// lcontrol, rcontrol, lalt, ralt, pause, left, up, right, down, pageup,
+// pagedown, home, end, insert, delete, grave, numpadenter, multiply, add,
+// subtract, decimal, divide.
+//
+// With MORVANE_INPUT_RECORD naming a file, every input message that reaches
+// a window is written there as a script line, with its time since the first
+// window: a session in the real window can be played again headless. Blank lines and text after "#" are
 // ignored. Names are read without regard to case.
 //
 // Events due at the same pass are applied in order, except that a key or
@@ -66,6 +72,11 @@ std::optional<InputScript> LoadInputScript(const std::filesystem::path &file, st
 
 // The virtual key of a key name of the script; 0 when unknown.
 int KeyFromName(std::string_view name);
+// The script's name of a virtual key; "" when it has none.
+std::string KeyName(int virtualKey);
+// The script's event (without its time) that makes this input message; ""
+// for a message no script event makes.
+std::string ScriptLineOf(const Message &message);
 
 // Applies one event of a script to the window as a back end's input would.
 void ApplyInputEvent(const InputEvent &event, Window &window);
@@ -100,6 +111,12 @@ public:
 private:
     InputScriptPlayer m_Player;
 };
+
+// The input record (MORVANE_INPUT_RECORD): started with the first window,
+// fed by PostMessage, forgotten with the window system.
+void StartInputRecord();
+void RecordInputMessage(const Message &message);
+void ResetInputRecord();
 
 // The default back end: headless, with the script MORVANE_INPUT_SCRIPT names
 // (a script that cannot be read is reported on the debugger output and left out).

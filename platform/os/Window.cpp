@@ -106,6 +106,7 @@ std::unique_ptr<Window> CreateWindow(std::string_view className, std::string_vie
     auto found = system.classes.find(ToLower(className));
     if (found == system.classes.end())
         return nullptr;
+    StartInputRecord();
     std::unique_ptr<Window> window(new Window(title, style, found->second));
     window->SetFrame({x, y, x + std::max(0, width), y + std::max(0, height)});
     system.windows.push_back(window.get());
@@ -160,6 +161,7 @@ bool PostMessage(Window *window, std::uint32_t message, std::uintptr_t wParam, s
     if (!IsAlive(window))
         return false;
     System().queue.push_back({window, message, wParam, lParam});
+    RecordInputMessage(System().queue.back());
     return true;
 }
 
@@ -290,6 +292,7 @@ void ResetWindowSystem() {
     system.joysticks = {};
     system.backend.reset();
     ResetShots();
+    ResetInputRecord();
 }
 
 } // namespace os

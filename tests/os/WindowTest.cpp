@@ -1,4 +1,5 @@
 #include "os/Window.h"
+#include "os/Files.h"
 #include "os/HeadlessWindow.h"
 
 #include "support/Capture.h"
@@ -296,6 +297,55 @@ TEST_F(WindowTest, PadsOutsideTheTwoTheGameReadsAreDetached) {
     EXPECT_FALSE(os::Joystick(-1).attached);
     os::ResetWindowSystem();
     EXPECT_FALSE(os::Joystick(1).attached);
+}
+
+TEST_F(WindowTest, TheInputRecordWritesWhatReachedTheWindowAsAScript) {
+    DrivenClock clock(1000);
+    const std::filesystem::path record = m_Sandbox.Folder().Path() / "record.input";
+    ::setenv("MORVANE_INPUT_RECORD", record.c_str(), 1);
+    os::ResetWindowSystem();
+    os::RegisterWindowClass("Morvane 2MainWindowClass", RecordingProcedure);
+    const char *script = "0 move 12 34\n"
+                         "0 click right\n"
+                         "50 key grave\n"
+                         "60 keydown numpadenter\n"
+                         "60 keydown numpad7\n"
+                         "70 wheel -2\n"
+                         "80 deactivate\n"
+                         "90 activate\n"
+                         "100 close\n";
+    std::string error;
+    std::optional<os::InputScript> parsed = os::ParseInputScript(script, error);
+    ASSERT_TRUE(parsed) << error;
+    os::SetWindowBackend(std::make_unique<os::HeadlessWindowBackend>(*parsed));
+    std::unique_ptr<os::Window> window = Create();
+    for (int pass = 0; pass < 12; ++pass) {
+        Pass();
+        clock.Advance(10);
+    }
+    window.reset();
+    os::ResetWindowSystem();
+    ::unsetenv("MORVANE_INPUT_RECORD");
+    EXPECT_EQ(os::ReadTextFile(record).value_or(""), "0 move 12 34\n"
+                                                     "0 press right\n"
+                                                     "10 release right\n"
+                                                     "50 keydown grave\n"
+                                                     "60 keyup grave\n"
+                                                     "60 keydown numpadenter\n"
+                                                     "60 keydown numpad7\n"
+                                                     "70 wheel -2\n"
+                                                     "80 deactivate\n"
+                                                     "90 activate\n"
+                                                     "100 close\n");
+}
+
+TEST(InputScript, EveryKeyNameReadsBackAsItsKey) {
+    for (int key = 1; key < os::vk::Count; ++key) {
+        if (std::string name = os::KeyName(key); !name.empty()) {
+            EXPECT_EQ(os::KeyFromName(name), key) << name;
+        }
+    }
+    EXPECT_EQ(os::KeyName(os::vk::LButton), "");
 }
 
 TEST_F(WindowTest, TheDefaultBackEndTakesTheScriptFromTheEnvironment) {

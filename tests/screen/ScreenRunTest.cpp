@@ -204,6 +204,29 @@ std::optional<Picture> ReadPng(const fs::path &file) {
     return picture;
 }
 
+// The events of a recorded script, without their times.
+std::vector<std::string> Events(const fs::path &record) {
+    std::vector<std::string> events;
+    for (const std::string &line : os::SplitLines(os::ReadTextFile(record).value_or("")))
+        if (std::size_t space = line.find(' '); space != std::string::npos)
+            events.push_back(line.substr(space + 1));
+    return events;
+}
+
+::testing::AssertionResult InOrder(const std::vector<std::string> &events,
+                                   const std::vector<std::string> &wanted) {
+    std::size_t at = 0;
+    for (const std::string &event : events)
+        if (at < wanted.size() && event == wanted[at])
+            ++at;
+    if (at == wanted.size())
+        return ::testing::AssertionSuccess();
+    std::string all;
+    for (const std::string &event : events)
+        all += event + "\n";
+    return ::testing::AssertionFailure() << "missing or out of order: \"" << wanted[at] << "\" in\n" << all;
+}
+
 class ScreenRun : public testing::Test {
 protected:
     ScreenRun() {
@@ -224,7 +247,8 @@ protected:
                 "SDL_AUDIODRIVER=disk",
                 "SDL_DISKAUDIOFILE=" + (m_Folder.Path() / "sound.raw").string(),
                 "MORVANE_SHOTS=" + (m_Folder.Path() / "shots").string(),
-                "MORVANE_SHOTS_EVERY=1"};
+                "MORVANE_SHOTS_EVERY=1",
+                "MORVANE_INPUT_RECORD=" + (m_Folder.Path() / "record.input").string()};
     }
 
     std::string Log() const { return os::ReadTextFile(m_Game / "debug.log").value_or(""); }
@@ -247,9 +271,9 @@ TEST_F(ScreenRun, TheWindowTakesInputFromTheDisplayShowsTheFrameAndPlaysTheChime
         std::this_thread::sleep_for(50ms);
     std::this_thread::sleep_for(2500ms);
 
+    OnDisplay("xdotool windowfocus --sync " + window, display.Name());
     OnDisplay("xdotool mousemove --window " + window + " 400 300 click 3 key space", display.Name());
     // Another window takes the focus and gives it back: the task switch.
-    OnDisplay("xdotool windowfocus --sync " + window, display.Name());
     {
         // Beside the game window, which is centred on the 1024x768 screen.
         Child clock({"xclock", "-geometry", "100x100+0+0"}, {"DISPLAY=" + display.Name()});
@@ -272,6 +296,21 @@ TEST_F(ScreenRun, TheWindowTakesInputFromTheDisplayShowsTheFrameAndPlaysTheChime
     EXPECT_NE(deactivated, std::string::npos) << log;
     EXPECT_NE(log.find("User has task switched: activating.\n", deactivated), std::string::npos) << log;
     EXPECT_NE(log.find("Received WM_QUIT message.  Exiting.\n"), std::string::npos) << log;
+
+    // What came through the display reached the game as the script's events
+    // would; played again headless, the record gives the same messages.
+    const std::vector<std::string> recorded = Events(m_Folder.Path() / "record.input");
+    EXPECT_TRUE(InOrder(recorded, {"move 400 300", "press right", "release right", "keydown space",
+                                   "keyup space", "deactivate", "activate", "close"}));
+    const fs::path replay = m_Folder.Path() / "replay.input";
+    fs::copy_file(m_Folder.Path() / "record.input", replay);
+    std::vector<std::string> environment = Environment("");
+    environment.push_back("MORVANE_WINDOW=headless");
+    environment.push_back("MORVANE_INPUT_SCRIPT=" + replay.string());
+    environment.push_back("MORVANE_INPUT_RECORD=" + (m_Folder.Path() / "again.input").string());
+    Child again({"./player"}, environment, m_Game);
+    EXPECT_EQ(again.Wait(60s), 0);
+    EXPECT_EQ(Events(m_Folder.Path() / "again.input"), recorded);
 
     // What the window shows is a frame the engine presented, pixel for pixel
     // (frames go on between the grab and the close: any of them may match).
