@@ -207,7 +207,7 @@ void MorvaneBootInit() {
 }
 
 void MorvaneBootProcess() {
-    if (g_BinkRequested != 0)
+    if (g_BinkRequested != BinkRequest::None)
         return;
     Run("CSceneManager::Process", [] { g_SceneManager.Process(); });
     Run("CUserInputManager::Process", [] { g_UserInputManager.Process(); });

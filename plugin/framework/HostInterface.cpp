@@ -44,11 +44,11 @@ MORVANE_HOST_EXPORT bool IsCMOLoaded_DLL() {
 }
 
 MORVANE_HOST_EXPORT int BinkRequested() {
-    return g_BinkRequested;
+    return static_cast<int>(g_BinkRequested);
 }
 
 MORVANE_HOST_EXPORT void SetBinkRequested(int request) {
-    g_BinkRequested = request;
+    g_BinkRequested = static_cast<BinkRequest>(request);
 }
 
 MORVANE_HOST_EXPORT void SetBinkGain(float gain) {

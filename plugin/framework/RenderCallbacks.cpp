@@ -124,7 +124,7 @@ void MorvanePreRenderCallback(CKRenderContext *, void *) {
 
 void MorvanePostSpriteCallback(CKRenderContext *renderContext, void *) {
     // While a cinematic plays, the player draws the frame.
-    if (g_BinkRequested != 0 || !renderContext)
+    if (g_BinkRequested != BinkRequest::None || !renderContext)
         return;
     // The 2D layer is drawn without the scene's fog.
     const bool fog = renderContext->GetState(CKRS_FOGENABLE) != 0;
@@ -133,7 +133,7 @@ void MorvanePostSpriteCallback(CKRenderContext *renderContext, void *) {
 
     g_InGameMenuManager.Update();
     // The frame that becomes a save's thumbnail shows the scene alone.
-    if (g_SaveShotState == 2)
+    if (g_SaveShotState == SaveShotState::Shooting)
         return;
     g_InterfaceManager.ProcessUserInput();
 

@@ -156,8 +156,8 @@ void CSceneManager::Init() {
 }
 
 void CSceneManager::OnCKReset() {
-    m_Phase = -1;
-    m_FadeState = -1;
+    m_Phase = SceneChangePhase::Idle;
+    m_FadeState = SceneFadeState::None;
     if (CKRenderContext *rc = RenderContext()) {
         rc->SetCurrentRenderOptions(kRenderOptionsReset);
     }
@@ -168,8 +168,7 @@ void CSceneManager::OnCKReset() {
     m_SceneObject = nullptr;
 }
 
-void CSceneManager::StartSceneChange(bool fade, bool fadeMusic, int scene, bool reload,
-                                     bool restoreCompanion) {
+void CSceneManager::StartSceneChange(int scene, const SceneChangeOptions &options) {
     if (IsChangingScene()) {
         if (m_TargetScene == scene) {
             return;
@@ -179,25 +178,25 @@ void CSceneManager::StartSceneChange(bool fade, bool fadeMusic, int scene, bool 
     m_Level = g_NemoContext ? g_NemoContext->GetCurrentLevel() : nullptr;
     m_SceneObject = nullptr;
     m_TargetScene = scene;
-    m_Reload = reload;
-    m_RestoreCompanion = restoreCompanion;
-    m_Phase = 0;
-    if (fade && !g_FadeManager.IsBlack()) {
+    m_Reload = options.reload;
+    m_RestoreCompanion = options.restoreCompanion;
+    m_Phase = SceneChangePhase::Warped;
+    if (options.fade && !g_FadeManager.IsBlack()) {
         g_FadeManager.FadeOut(kFadeOutMs);
-        m_FadeState = 0;
-        m_FadeMusic = fadeMusic;
-        g_FadeManager.SetFadeMusic(fadeMusic);
+        m_FadeState = SceneFadeState::FadingOut;
+        m_FadeMusic = options.fadeMusic;
+        g_FadeManager.SetFadeMusic(options.fadeMusic);
         return;
     }
-    if (fade) {
-        m_FadeMusic = fadeMusic;
-        m_FadeState = 1;
+    if (options.fade) {
+        m_FadeMusic = options.fadeMusic;
+        m_FadeState = SceneFadeState::FadeInPending;
     }
     Warp();
 }
 
 void CSceneManager::Warp() {
-    m_Phase = 0;
+    m_Phase = SceneChangePhase::Warped;
     g_MainMenuManager.Show(false);
     g_LastSceneNumber = g_SceneNumber;
     g_SceneNumber = m_TargetScene;
@@ -233,26 +232,26 @@ void CSceneManager::Warp() {
 }
 
 void CSceneManager::Process() {
-    if (m_Phase == -1) {
+    if (m_Phase == SceneChangePhase::Idle) {
         return;
     }
     g_FadeManager.Update();
     if (!g_FadeManager.IsFinished()) {
         return;
     }
-    if (m_FadeState == 0) {
-        m_FadeState = 1;
+    if (m_FadeState == SceneFadeState::FadingOut) {
+        m_FadeState = SceneFadeState::FadeInPending;
         Warp();
-    } else if (m_FadeState == 2) {
-        m_Phase = -1;
-        m_FadeState = -1;
+    } else if (m_FadeState == SceneFadeState::FadingIn) {
+        m_Phase = SceneChangePhase::Idle;
+        m_FadeState = SceneFadeState::None;
         return;
     }
     switch (m_Phase) {
-    case 1:
+    case SceneChangePhase::Loading:
         DoPhase1();
         break;
-    case 2:
+    case SceneChangePhase::Activating:
         DebugLog(".");
         if (g_SceneNumber != 3) {
             SetAlphaTexturesVideoFormat("AlphaTextures");
@@ -261,13 +260,13 @@ void CSceneManager::Process() {
             }
         }
         break;
-    case 3:
+    case SceneChangePhase::Loaded:
         DebugLog(".Ok\n");
         break;
-    case 4:
+    case SceneChangePhase::SettingUp:
         DoPhase4();
         break;
-    case 5:
+    case SceneChangePhase::Finishing:
         if (g_SceneNumber >= 0) {
             g_ArrayManager.SetSceneVisitedInternal(g_SceneNumber);
         }
@@ -275,19 +274,19 @@ void CSceneManager::Process() {
     default:
         break;
     }
-    if (m_Phase == 5) {
-        if (m_FadeState == 1) {
-            m_FadeState = 2;
+    if (m_Phase == SceneChangePhase::Finishing) {
+        if (m_FadeState == SceneFadeState::FadeInPending) {
+            m_FadeState = SceneFadeState::FadingIn;
             g_FadeManager.FadeIn(kFadeInMs);
             g_FadeManager.SetFadeMusic(m_FadeMusic);
         } else {
-            m_Phase = -1;
+            m_Phase = SceneChangePhase::Idle;
         }
         if (CPathFindingMap *grid = g_FloorManager.GetPathFindingMap()) {
             grid->ComputeGridScreenCoordinates();
         }
     } else {
-        ++m_Phase;
+        m_Phase = static_cast<SceneChangePhase>(static_cast<int>(m_Phase) + 1);
     }
 }
 
@@ -334,7 +333,7 @@ void CSceneManager::DoPhase1() {
                 rc->AttachViewpointToCamera(FindCameraByName("Perspective View"));
             }
             RestoreRenderFlags();
-            m_Phase = 5;
+            m_Phase = SceneChangePhase::Finishing;
             return;
         }
         m_LoadingScreen = false;
@@ -352,7 +351,7 @@ void CSceneManager::DoPhase1() {
                           g_SceneNumber);
             g_NemoContext->OutputToConsole(line, true);
             Assert("%s", line);
-            m_Phase = 4;
+            m_Phase = SceneChangePhase::SettingUp;
             return;
         }
         // Scripts that switch whole groups of scenes stay off until asked for.

@@ -38,18 +38,49 @@ std::array<char, 32> SceneCameraName(int scene);
 void RestoreRenderFlags();
 void SetCloseUpRenderFlags();
 
+// The steps of a scene change, one a frame; the warp comes first (inside the
+// request or when the fade-out ends) and the last step lasts the fade-in.
+enum class SceneChangePhase : int {
+    Idle = -1,      // no change runs
+    Warped = 0,     // waits for the fade-out, if any
+    Loading = 1,    // DoPhase1: loads the scene's composition when needed
+    Activating = 2, // activates the heroine in the scene
+    Loaded = 3,
+    SettingUp = 4, // DoPhase4: camera, interface, characters, fog
+    Finishing = 5, // marks the scene visited; the fade-in, if any
+};
+
+enum class SceneFadeState : int {
+    None = -1,         // the change fades neither out nor in
+    FadingOut = 0,     // the warp waits for the fade-out to end
+    FadeInPending = 1, // warped behind a black screen; the fade-in follows
+    FadingIn = 2,      // the change ends with the fade-in
+};
+
+// How a scene change goes; the default is a cut.
+struct SceneChangeOptions {
+    bool fade = false;      // out, then back in, over black
+    bool fadeMusic = false; // the music fades with the screen
+    bool reload = false;    // reload the scene's composition even when loaded
+    bool restoreCompanion = false;
+};
+
 class CSceneManager {
 public:
     void Init();
     void Process();
     void OnCKReset();
 
-    void StartSceneChange(bool fade, bool fadeMusic, int scene, bool reload, bool restoreCompanion);
+    void StartSceneChange(int scene, const SceneChangeOptions &options = {});
 
-    bool IsChangingScene() const { return m_Phase != -1; }
-    bool IsLoadingScene() const { return m_Phase != -1; }
-    bool IsSceneLoaded() const { return m_Phase == -1 || m_Phase >= 2; }
-    bool IsSceneReady() const { return m_Phase == -1 || m_Phase > 4; }
+    bool IsChangingScene() const { return m_Phase != SceneChangePhase::Idle; }
+    bool IsLoadingScene() const { return m_Phase != SceneChangePhase::Idle; }
+    bool IsSceneLoaded() const {
+        return m_Phase == SceneChangePhase::Idle || m_Phase >= SceneChangePhase::Activating;
+    }
+    bool IsSceneReady() const {
+        return m_Phase == SceneChangePhase::Idle || m_Phase > SceneChangePhase::SettingUp;
+    }
     // Whether the last change loaded a composition; reading clears it.
     bool IsCMOLoaded();
     const char *GetCMOFromScene(int scene);
@@ -58,8 +89,8 @@ public:
     // only the render context and the loading pictures.
     void UpdateLoadingScreen();
 
-    int GetPhase() const { return m_Phase; }
-    int GetFadeState() const { return m_FadeState; }
+    SceneChangePhase GetPhase() const { return m_Phase; }
+    SceneFadeState GetFadeState() const { return m_FadeState; }
     int GetTargetScene() const { return m_TargetScene; }
     CKScene *GetSceneObject() const { return m_SceneObject; }
     bool IsRestoreCompanion() const { return m_RestoreCompanion; }
@@ -74,8 +105,8 @@ private:
     void ApplySceneFog();
     void DrawLoadingPicture(int index);
 
-    int m_Phase = -1;
-    int m_FadeState = -1;
+    SceneChangePhase m_Phase = SceneChangePhase::Idle;
+    SceneFadeState m_FadeState = SceneFadeState::None;
     bool m_FadeMusic = false;
     CKHandle<CKLevel> m_Level;
     CKHandle<CKScene> m_SceneObject;

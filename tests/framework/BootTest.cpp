@@ -145,7 +145,7 @@ protected:
         ClearCachedEnginePointers();
         CloseBigFile(g_GameBigFile);
         g_IsInPlayerMode = false;
-        g_BinkRequested = 0;
+        g_BinkRequested = BinkRequest::None;
         g_InGame = 1;
         os::SetExecutablePath(std::nullopt);
         os::SetPhysicalMemoryBytes(std::nullopt);
@@ -290,12 +290,12 @@ TEST_F(BootTest, ALoadedCompositionForgetsThePreviousRunAndRegistersTheFogAttrib
     ASSERT_TRUE(veiled->SetAttribute(old));
     ASSERT_TRUE(veiled->IsInstanceOf(CKCID_RENDEROBJECT));
     g_SceneNumber = 21030;
-    g_BinkRequested = 1;
+    g_BinkRequested = BinkRequest::FromScript;
     g_BinkName = "Intro.bik";
 
     Load();
     EXPECT_EQ(g_SceneNumber, -1);
-    EXPECT_EQ(g_BinkRequested, 0);
+    EXPECT_EQ(g_BinkRequested, BinkRequest::None);
     EXPECT_EQ(g_BinkName, "");
     EXPECT_EQ(g_NemoContext, &m_Context);
     EXPECT_EQ(g_AttributeManager, attributes);
@@ -460,7 +460,7 @@ protected:
     }
     void TearDown() override {
         SetBootTrace(nullptr);
-        g_BinkRequested = 0;
+        g_BinkRequested = BinkRequest::None;
         g_InGame = 1;
     }
     std::vector<std::string> m_Steps;
@@ -478,7 +478,7 @@ TEST_F(PumpTest, MenusStopTheGameHalfOfThePump) {
 }
 
 TEST_F(PumpTest, NothingRunsWhileAVideoIsRequested) {
-    for (int request : {1, 2}) {
+    for (BinkRequest request : {BinkRequest::FromScript, BinkRequest::FromMainMenu}) {
         g_BinkRequested = request;
         MorvaneBootProcess();
     }

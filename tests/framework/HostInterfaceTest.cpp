@@ -19,7 +19,7 @@ namespace {
 
 TEST(HostInterface, RequestsPassBetweenThePlayerAndTheGame) {
     SetBinkRequested(2);
-    EXPECT_EQ(g_BinkRequested, 2);
+    EXPECT_EQ(g_BinkRequested, BinkRequest::FromMainMenu);
     EXPECT_EQ(BinkRequested(), 2);
     SetBinkRequested(0);
     EXPECT_EQ(BinkRequested(), 0);

@@ -31,7 +31,7 @@ protected:
     void TearDown() override {
         SetBootTrace(nullptr);
         ClearCachedEnginePointers();
-        g_BinkRequested = 0;
+        g_BinkRequested = BinkRequest::None;
         g_IsInPlayerMode = false;
         g_GameOptions.SetBitDepth(32);
     }
@@ -44,7 +44,7 @@ protected:
 TEST_F(RenderCallbacksTest, NothingIsDrawnWhileAVideoIsRequestedButThePanStillApplies) {
     m_Render->AddPreRenderCallBack(MorvanePreRenderCallback, nullptr);
     m_Render->AddPostSpriteRenderCallBack(MorvanePostSpriteCallback, nullptr);
-    g_BinkRequested = 1;
+    g_BinkRequested = BinkRequest::FromScript;
     m_Render->Render();
     EXPECT_EQ(m_Steps, std::vector<std::string>{"CPanManager::ApplyCameraOffset"});
 }
@@ -60,9 +60,9 @@ TEST_F(RenderCallbacksTest, TheThumbnailFrameShowsNoInterfaceAndLeavesFogOff) {
     m_Render->SetState(CKRS_FOGENABLE, 1);
     g_IsInPlayerMode = true;
     m_Context.Pause();
-    g_SaveShotState = 2;
+    g_SaveShotState = SaveShotState::Shooting;
     MorvanePostSpriteCallback(m_Render, nullptr);
-    g_SaveShotState = 0;
+    g_SaveShotState = SaveShotState::Idle;
     EXPECT_EQ(m_Render->GetState(CKRS_FOGENABLE), 0u);
     EXPECT_TRUE(m_Render->GetDrawCalls().empty());
     EXPECT_TRUE(m_Steps.empty());

@@ -126,29 +126,30 @@ TEST(SceneNames, FiveDigitsAndTheSignOfMenuScenes) {
 
 TEST_F(SceneManagerTest, ChangeWithoutFadeStepsThroughEveryPhase) {
     g_SceneNumber = 100;
-    m_Manager.StartSceneChange(false, false, 21030, false, false);
+    m_Manager.StartSceneChange(21030);
     // The warp happened inside the request.
     EXPECT_EQ(g_SceneNumber, 21030);
     EXPECT_EQ(g_LastSceneNumber, 100);
     EXPECT_EQ(m_Render->GetCurrentRenderOptions(), kRenderOptionsWarp);
     EXPECT_EQ(m_Debug.Take(), "  Warping from 100 to 21030");
-    EXPECT_EQ(m_Manager.GetPhase(), 0);
+    EXPECT_EQ(m_Manager.GetPhase(), SceneChangePhase::Warped);
     EXPECT_TRUE(m_Manager.IsChangingScene());
     EXPECT_FALSE(m_Manager.IsSceneLoaded());
 
+    using enum SceneChangePhase;
     struct After {
-        int phase;
+        SceneChangePhase phase;
         bool loaded, ready;
-    } expected[] = {{1, false, false}, {2, true, false}, {3, true, false},
-                    {4, true, false},  {5, true, true},  {-1, true, true}};
+    } expected[] = {{Loading, false, false},  {Activating, true, false}, {Loaded, true, false},
+                    {SettingUp, true, false}, {Finishing, true, true},   {Idle, true, true}};
     std::string log;
     for (const After &after : expected) {
         Step();
-        SCOPED_TRACE(after.phase);
+        SCOPED_TRACE(static_cast<int>(after.phase));
         EXPECT_EQ(m_Manager.GetPhase(), after.phase);
         EXPECT_EQ(m_Manager.IsSceneLoaded(), after.loaded);
         EXPECT_EQ(m_Manager.IsSceneReady(), after.ready);
-        if (after.phase != -1) {
+        if (after.phase != Idle) {
             g_SceneManager = m_Manager;
             EXPECT_EQ(GetSceneNumber(), -1);
         }
@@ -180,33 +181,33 @@ TEST_F(SceneManagerTest, ChangeWithoutFadeStepsThroughEveryPhase) {
 }
 
 TEST_F(SceneManagerTest, FadedChangeWaitsForTheFadeOutAndFadesInAtTheEnd) {
-    m_Manager.StartSceneChange(true, true, 21030, false, false);
-    EXPECT_EQ(m_Manager.GetFadeState(), 0);
+    m_Manager.StartSceneChange(21030, {.fade = true, .fadeMusic = true});
+    EXPECT_EQ(m_Manager.GetFadeState(), SceneFadeState::FadingOut);
     EXPECT_EQ(g_SceneNumber, -1);
     EXPECT_TRUE(g_FadeManager.IsFadeMusic());
     // 300 ms at 125 ms a frame.
     for (int frame = 0; frame < 2; ++frame) {
         Step();
         EXPECT_EQ(g_SceneNumber, -1);
-        EXPECT_EQ(m_Manager.GetPhase(), 0);
+        EXPECT_EQ(m_Manager.GetPhase(), SceneChangePhase::Warped);
     }
     Step(); // reaches black; the render's check marks the fade finished
     EXPECT_TRUE(g_FadeManager.IsBlack());
     EXPECT_EQ(g_SceneNumber, -1);
     Step();
     EXPECT_EQ(g_SceneNumber, 21030);
-    EXPECT_EQ(m_Manager.GetFadeState(), 1);
-    EXPECT_EQ(m_Manager.GetPhase(), 1);
+    EXPECT_EQ(m_Manager.GetFadeState(), SceneFadeState::FadeInPending);
+    EXPECT_EQ(m_Manager.GetPhase(), SceneChangePhase::Loading);
     for (int frame = 0; frame < 5; ++frame) {
         Step();
     }
-    EXPECT_EQ(m_Manager.GetPhase(), 5);
-    EXPECT_EQ(m_Manager.GetFadeState(), 2);
+    EXPECT_EQ(m_Manager.GetPhase(), SceneChangePhase::Finishing);
+    EXPECT_EQ(m_Manager.GetFadeState(), SceneFadeState::FadingIn);
     EXPECT_FALSE(g_FadeManager.IsFinished());
     EXPECT_TRUE(g_FadeManager.IsFadeMusic());
     // 500 ms of fade-in, then one step ends the change.
     EXPECT_EQ(Finish(), 5);
-    EXPECT_EQ(m_Manager.GetFadeState(), -1);
+    EXPECT_EQ(m_Manager.GetFadeState(), SceneFadeState::None);
     EXPECT_EQ(g_FadeManager.GetLevel(), 0.0f);
 }
 
@@ -215,42 +216,42 @@ TEST_F(SceneManagerTest, FadeRequestOnABlackScreenWarpsAtOnceAndStillFadesIn) {
     g_FadeManager.Update();
     g_FadeManager.CheckFinished();
     ASSERT_TRUE(g_FadeManager.IsBlack());
-    m_Manager.StartSceneChange(true, false, 21030, false, false);
+    m_Manager.StartSceneChange(21030, {.fade = true});
     EXPECT_EQ(g_SceneNumber, 21030);
-    EXPECT_EQ(m_Manager.GetFadeState(), 1);
+    EXPECT_EQ(m_Manager.GetFadeState(), SceneFadeState::FadeInPending);
     for (int frame = 0; frame < 6; ++frame) {
         Step();
     }
-    EXPECT_EQ(m_Manager.GetFadeState(), 2);
+    EXPECT_EQ(m_Manager.GetFadeState(), SceneFadeState::FadingIn);
     EXPECT_TRUE(m_Manager.IsChangingScene());
     Finish();
     EXPECT_FALSE(m_Manager.IsChangingScene());
 }
 
 TEST_F(SceneManagerTest, RequestsDuringAChange) {
-    m_Manager.StartSceneChange(false, false, 21030, false, false);
+    m_Manager.StartSceneChange(21030);
     Step();
-    m_Manager.StartSceneChange(false, false, 21030, true, false);
-    EXPECT_EQ(m_Manager.GetPhase(), 1);
+    m_Manager.StartSceneChange(21030, {.reload = true});
+    EXPECT_EQ(m_Manager.GetPhase(), SceneChangePhase::Loading);
     EXPECT_EQ(g_LastSceneNumber, -1);
     m_Debug.Take();
-    m_Manager.StartSceneChange(false, false, 21031, false, true);
+    m_Manager.StartSceneChange(21031, {.restoreCompanion = true});
     EXPECT_EQ(m_Debug.Take(),
               "Assert: CSceneManager::StartSceneChange: error: previous loading wasn't finished\n"
               "  Warping from 21030 to 21031");
-    EXPECT_EQ(m_Manager.GetPhase(), 0);
+    EXPECT_EQ(m_Manager.GetPhase(), SceneChangePhase::Warped);
     EXPECT_TRUE(m_Manager.IsRestoreCompanion());
     Finish();
     EXPECT_EQ(g_SceneNumber, 21031);
 }
 
 TEST_F(SceneManagerTest, ReenteringALoadedSceneReusesItsComposition) {
-    m_Manager.StartSceneChange(false, false, 21030, false, false);
+    m_Manager.StartSceneChange(21030);
     Finish();
     m_Manager.IsCMOLoaded();
     const auto loaded = g_DynamicArray;
     m_Debug.Take();
-    m_Manager.StartSceneChange(false, false, 21031, false, false);
+    m_Manager.StartSceneChange(21031);
     EXPECT_EQ(m_Manager.GetSceneObject(), Scene("Scene21031"));
     Finish();
     EXPECT_EQ(g_DynamicArray, loaded);
@@ -265,10 +266,10 @@ TEST_F(SceneManagerTest, ReenteringALoadedSceneReusesItsComposition) {
 }
 
 TEST_F(SceneManagerTest, ReloadDropsTheLoadedObjectsAndLoadsAgain) {
-    m_Manager.StartSceneChange(false, false, 21030, false, false);
+    m_Manager.StartSceneChange(21030);
     Finish();
     const auto first = g_DynamicArray;
-    m_Manager.StartSceneChange(false, false, 21031, true, false);
+    m_Manager.StartSceneChange(21031, {.reload = true});
     for (std::uint32_t id : first) {
         EXPECT_EQ(m_Context.GetObject(id), nullptr);
     }
@@ -282,7 +283,7 @@ TEST_F(SceneManagerTest, SceneMergedInAStayingCompositionIsWarned) {
     // The scene belongs to the base composition, not to the dynamic list.
     auto *scene = static_cast<CKScene *>(m_Context.CreateObject(CKCID_SCENE, "Scene21030"));
     m_Level->AddScene(scene);
-    m_Manager.StartSceneChange(false, false, 21030, true, false);
+    m_Manager.StartSceneChange(21030, {.reload = true});
     Finish();
     EXPECT_NE(m_Debug.Take().find(
                   "Assert: CSceneManager: Warning: the scene 21030 is merged in this CMO:\nNewGame and "
@@ -293,7 +294,7 @@ TEST_F(SceneManagerTest, SceneMergedInAStayingCompositionIsWarned) {
 }
 
 TEST_F(SceneManagerTest, MissingCompositionFallsBackToThePerspectiveView) {
-    m_Manager.StartSceneChange(false, false, 21040, false, false);
+    m_Manager.StartSceneChange(21040);
     Step();
     Step();
     EXPECT_FALSE(m_Manager.IsChangingScene());
@@ -306,10 +307,10 @@ TEST_F(SceneManagerTest, MissingCompositionFallsBackToThePerspectiveView) {
 }
 
 TEST_F(SceneManagerTest, CompositionWithoutTheSceneSkipsTheSetUp) {
-    m_Manager.StartSceneChange(false, false, 21050, false, false);
+    m_Manager.StartSceneChange(21050);
     Step();
     Step();
-    EXPECT_EQ(m_Manager.GetPhase(), 5);
+    EXPECT_EQ(m_Manager.GetPhase(), SceneChangePhase::Finishing);
     EXPECT_NE(m_Debug.Take().find("Assert: GotoScene: Can't find the scene '21050' in this level\n"),
               std::string::npos);
     Step();
@@ -324,7 +325,7 @@ TEST_F(SceneManagerTest, MenuScenesLoadNothingFlushTheCacheAndUseTheMenuCamera) 
     g_PreloadManager.AddSpriteScene({1, 0, -1});
     for (int scene : {-3, -4}) {
         SCOPED_TRACE(scene);
-        m_Manager.StartSceneChange(false, false, scene, false, false);
+        m_Manager.StartSceneChange(scene);
         EXPECT_EQ(Finish(), 6);
         EXPECT_EQ(m_Render->GetAttachedCamera(), m_Menu);
         EXPECT_TRUE(g_DynamicArray.empty());
@@ -339,11 +340,11 @@ TEST_F(SceneManagerTest, LowMemoryMachinesFlushTheSpriteCacheAtEveryChange) {
     const CK_ID sprite = m_Context.CreateObject(CKCID_SPRITE, "sc00001-0")->GetID();
     g_PreloadManager.SetCacheSize(10);
     g_PreloadManager.AddSpriteScene({1, 0, -1});
-    m_Manager.StartSceneChange(false, false, 21030, false, false);
+    m_Manager.StartSceneChange(21030);
     Finish();
     EXPECT_EQ(g_PreloadManager.GetCount(), 1);
     g_LowMemory = true;
-    m_Manager.StartSceneChange(false, false, 21031, false, false);
+    m_Manager.StartSceneChange(21031);
     Finish();
     g_LowMemory = false;
     EXPECT_EQ(g_PreloadManager.GetCount(), 0);
@@ -353,7 +354,7 @@ TEST_F(SceneManagerTest, LowMemoryMachinesFlushTheSpriteCacheAtEveryChange) {
 TEST_F(SceneManagerTest, AddObjectToSceneMarksTheObjectAndItsScripts) {
     auto *holder = static_cast<CKBeObject *>(m_Context.CreateObject(CKCID_GROUP, "Holder"));
     m_Manager.AddObjectToScene(holder); // no scene held: nothing
-    m_Manager.StartSceneChange(false, false, 21030, false, false);
+    m_Manager.StartSceneChange(21030);
     Step();
     Step();
     CKScene *scene = m_Manager.GetSceneObject();
@@ -371,10 +372,10 @@ TEST_F(SceneManagerTest, LoadingPictureAdvancesOnlyWhileActive) {
 }
 
 TEST_F(SceneManagerTest, ResetSetsTheResetRenderOptions) {
-    m_Manager.StartSceneChange(false, false, 21030, false, false);
+    m_Manager.StartSceneChange(21030);
     m_Manager.OnCKReset();
     EXPECT_FALSE(m_Manager.IsChangingScene());
-    EXPECT_EQ(m_Manager.GetFadeState(), -1);
+    EXPECT_EQ(m_Manager.GetFadeState(), SceneFadeState::None);
     EXPECT_EQ(m_Render->GetCurrentRenderOptions(), kRenderOptionsReset);
 }
 

@@ -149,7 +149,7 @@ TEST_F(PanManagerTest, DuringASceneChangeOnlyTheImmediateFollowMoves) {
     g_PanManager.SetScene(11240, 1600, 600);
     PlaceHeroine(10.0f);
     Frame(20.0f);
-    g_SceneManager.StartSceneChange(false, false, 20000, false, false);
+    g_SceneManager.StartSceneChange(20000);
     ASSERT_TRUE(g_SceneManager.IsChangingScene());
     g_PanManager.Process();
     EXPECT_EQ(g_PanManager.GetVelocityX(), 0.0f);

@@ -28,7 +28,7 @@ constexpr CKGUID kMorvane2BootGuid{0x6595163d, 0x604170c4};
 void ForgetPreviousRun() {
     g_ArrayManager.ResetArrayPointers();
     g_SceneNumber = -1;
-    g_BinkRequested = 0;
+    g_BinkRequested = BinkRequest::None;
     g_BinkName.clear();
     ClearCachedEnginePointers();
 }
@@ -48,7 +48,7 @@ void OnAttachOrLoad(CKBehavior *behavior, CKContext *context) {
     behavior->SetPriority(1000);
     g_ArrayManager.ResetArrayPointers();
     g_SceneNumber = -1;
-    g_BinkRequested = 0;
+    g_BinkRequested = BinkRequest::None;
     g_BinkName.clear();
     ClearCachedEnginePointers();
     g_ArrayManager.ResetArrayPointers();

@@ -22,7 +22,7 @@
 
 namespace fs = std::filesystem;
 
-int g_BinkRequested = 0;
+BinkRequest g_BinkRequested = BinkRequest::None;
 std::string g_BinkName;
 int g_SceneNumber = -1;
 int g_LastSceneNumber = -1;
@@ -35,7 +35,7 @@ bool g_PauseRequested = false;
 std::string g_LanguagePrefix;
 HostWindow g_MainWindow = nullptr;
 
-int g_SaveShotState = 0;
+SaveShotState g_SaveShotState = SaveShotState::Idle;
 
 CKContext *g_NemoContext = nullptr;
 CKInputManager *g_InputManager = nullptr;

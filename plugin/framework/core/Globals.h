@@ -28,7 +28,14 @@ class VxBigFile;
 class VxVector;
 
 // Requests exchanged with the player.
-extern int g_BinkRequested;    // 0 none, 1 asked by a script, 2 replayed from the main menu
+// A video the player is asked to play full screen (named by g_BinkName); the
+// player clears the request when the video ends.
+enum class BinkRequest : int {
+    None = 0,
+    FromScript = 1,   // the PlayBink block
+    FromMainMenu = 2, // a cinematic replayed from the main menu
+};
+extern BinkRequest g_BinkRequested;
 extern std::string g_BinkName; // file name of the requested video
 extern int g_SceneNumber;      // -1 none, -3 main menu, -4 end credits
 extern int g_LastSceneNumber;
@@ -41,9 +48,15 @@ extern bool g_PauseRequested;        // raised while the insert-disc prompt is s
 extern std::string g_LanguagePrefix; // prefix of the string table file, copied from the player
 extern HostWindow g_MainWindow;      // the player's main window, only kept
 
-// The in-game menu's save thumbnail: 0 idle, 1 and 2 while it is being taken
-// (the frame of state 2 shows no interface).
-extern int g_SaveShotState;
+// The in-game menu's save thumbnail, taken over three frames: while it is not
+// Idle the frames are rendered but not presented, and the Shooting frame
+// shows the scene without the interface.
+enum class SaveShotState : int {
+    Idle = 0,
+    Requested = 1,
+    Shooting = 2,
+};
+extern SaveShotState g_SaveShotState;
 
 // The engine context and managers, cached by the boot block; always cleared together.
 extern CKContext *g_NemoContext;
