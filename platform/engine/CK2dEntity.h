@@ -7,6 +7,8 @@
 #include "engine/CKBeObject.h"
 #include "engine/CKBitmapData.h"
 #include "engine/VxMath.h"
+#include "engine/VxRasterizer.h"
+#include "engine/VxRenderStates.h"
 
 class CKMaterial;
 class CKRenderContext;
@@ -45,9 +47,9 @@ public:
     void SetMaterial(CKMaterial *material);
 
     // Blending and alpha test of the picture (values as the render states).
-    void SetBlending(bool enable, int srcBlend = 5, int dstBlend = 6);
+    void SetBlending(bool enable, int srcBlend = kBlendSrcAlpha, int dstBlend = kBlendInvSrcAlpha);
     bool IsBlending() const { return m_Blend; }
-    void SetAlphaTest(bool enable, int ref = 0, int func = 5);
+    void SetAlphaTest(bool enable, int ref = 0, int func = kCompareGreater);
     bool IsAlphaTest() const { return m_AlphaTest; }
     // 1 nearest, 2 linear, for pictures drawn at another size.
     void SetFilter(int filter) { m_Filter = filter; }
@@ -71,10 +73,10 @@ protected:
     bool m_ClipToView = true;
     CK_ID m_Material = 0;
     bool m_Blend = true;
-    int m_SrcBlend = 5, m_DstBlend = 6;
+    int m_SrcBlend = kBlendSrcAlpha, m_DstBlend = kBlendInvSrcAlpha;
     bool m_AlphaTest = false;
-    int m_AlphaRef = 0, m_AlphaFunc = 5;
-    int m_Filter = 1;
+    int m_AlphaRef = 0, m_AlphaFunc = kCompareGreater;
+    int m_Filter = kFilterNearest;
 
     friend class CKRenderContext;
 };

@@ -5,6 +5,8 @@
 
 #include "engine/CKBeObject.h"
 #include "engine/VxColor.h"
+#include "engine/VxRasterizer.h"
+#include "engine/VxRenderStates.h"
 
 class CKRenderContext;
 class CKTexture;
@@ -78,17 +80,17 @@ private:
     VxColor m_Emissive{0.0f, 0.0f, 0.0f, 1.0f};
     float m_Power = 0.0f;
     CK_ID m_Texture = 0;
-    int m_TextureBlend = 4;
-    int m_MinFilter = 2;
-    int m_MagFilter = 2;
-    int m_Address = 1;
+    int m_TextureBlend = kTextureBlendModulateAlpha;
+    int m_MinFilter = kFilterLinear;
+    int m_MagFilter = kFilterLinear;
+    int m_Address = kAddressWrap;
     bool m_AlphaBlend = false;
-    int m_SrcBlend = 2;
-    int m_DstBlend = 1;
+    int m_SrcBlend = kBlendOne;
+    int m_DstBlend = kBlendZero;
     bool m_AlphaTest = false;
-    int m_AlphaFunc = 5;
+    int m_AlphaFunc = kCompareGreater;
     int m_AlphaRef = 0;
     bool m_ZWrite = true;
-    int m_ZFunc = 4;
+    int m_ZFunc = kCompareLessEqual;
     bool m_TwoSided = false;
 };

@@ -7,6 +7,7 @@
 #include "engine/CKObject.h"
 #include "engine/VxMath.h"
 #include "engine/VxRasterizer.h"
+#include "engine/VxRenderStates.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -208,7 +208,7 @@ CKSprite *CPreloadManager::LoadPanSpriteMask(int scene, int state, int panLevel,
             // it at 32 bits per pixel, one at 16.
             const bool sixteenBit = IsSixteenBitMode(g_GameOptions.GetBitDepth());
             sprite->SetDesiredVideoFormat(sixteenBit ? kTextureFormat1555 : kTextureFormat32);
-            sprite->SetBlending(true, 5, 6);
+            sprite->SetBlending(true, kBlendSrcAlpha, kBlendInvSrcAlpha);
         }
         g_NemoContext->DestroyObject(mask);
     } else {

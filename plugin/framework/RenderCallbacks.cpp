@@ -23,11 +23,7 @@
 
 namespace {
 
-// Direct3D's numbers for the states the overlay sets.
-constexpr CKDWORD kBlendOne = 2;
-constexpr CKDWORD kBlendSourceAlpha = 5;
-constexpr CKDWORD kBlendInverseSourceAlpha = 6;
-constexpr CKDWORD kCullNone = 1;
+// Direct3D's numbers for the texture-stage states the overlay sets.
 constexpr int kStageColorOperation = 1;
 constexpr CKDWORD kStageDisable = 1;
 
@@ -80,8 +76,8 @@ void DrawScreenOverlay(CKRenderContext *renderContext, float red, float green, f
         return;
     CKDWORD color;
     if (alphaBlend) {
-        renderContext->SetState(CKRS_SRCBLEND, kBlendSourceAlpha);
-        renderContext->SetState(CKRS_DESTBLEND, kBlendInverseSourceAlpha);
+        renderContext->SetState(CKRS_SRCBLEND, kBlendSrcAlpha);
+        renderContext->SetState(CKRS_DESTBLEND, kBlendInvSrcAlpha);
         color = ToColor(red, green, blue, factor);
     } else {
         renderContext->SetState(CKRS_SRCBLEND, kBlendOne);

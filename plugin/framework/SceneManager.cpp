@@ -485,7 +485,7 @@ void CSceneManager::ApplySceneFog() {
     }
     if (row < 0) {
         if (rc) {
-            rc->SetFogMode(0);
+            rc->SetFogMode(kFogNone);
         }
         return;
     }
@@ -499,7 +499,7 @@ void CSceneManager::ApplySceneFog() {
     const float fogEnd = static_cast<float>(end) * 0.1f;
     const auto colour = static_cast<CKDWORD>(red * 65536 + green * 256 + blue);
     if (rc) {
-        rc->SetFogMode(3);
+        rc->SetFogMode(kFogLinear);
         rc->SetFogStart(fogStart);
         rc->SetFogEnd(fogEnd);
         rc->SetFogColor(colour);

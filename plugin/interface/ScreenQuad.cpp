@@ -10,13 +10,6 @@
 
 namespace {
 
-// Direct3D's numbers for the material's settings (filters and addressing are
-// the engine's: kFilterNearest, kFilterLinear, kAddressClamp).
-constexpr int kBlendSourceAlpha = 5;
-constexpr int kBlendInverseSourceAlpha = 6;
-constexpr int kCompareAlways = 8;
-constexpr int kBlendModulateAlpha = 4;
-
 // Texture-stage state switched off on stage 1, so that only the first stage
 // blends.
 constexpr int kStageState = 40;
@@ -99,12 +92,12 @@ CKMaterial *GetScreenPolyMaterial(CKContext *context) {
         return nullptr;
     material->SetDiffuse(VxColor(1.0f, 1.0f, 1.0f, 1.0f));
     material->EnableAlphaBlend(true);
-    material->SetSourceBlend(kBlendSourceAlpha);
-    material->SetDestBlend(kBlendInverseSourceAlpha);
+    material->SetSourceBlend(kBlendSrcAlpha);
+    material->SetDestBlend(kBlendInvSrcAlpha);
     material->EnableAlphaTest(true);
     material->EnableZWrite(false);
     material->SetZFunc(kCompareAlways);
-    material->SetTextureBlendMode(kBlendModulateAlpha);
+    material->SetTextureBlendMode(kTextureBlendModulateAlpha);
     material->SetTextureAddressMode(kAddressClamp);
     return material;
 }

@@ -265,10 +265,10 @@ void WaterEffect::Init(int scene, int state, CKSprite *source) {
     sprite->SetDesiredVideoFormat(1);
     if (std::uint8_t *pixels = sprite->LockSurfacePtr()) {
         std::memset(pixels, 0, static_cast<std::size_t>(sprite->GetWidth()) * sprite->GetHeight() * 4);
-        sprite->SetBlending(true, 5, 6);
+        sprite->SetBlending(true, kBlendSrcAlpha, kBlendInvSrcAlpha);
         sprite->ReleaseSurfacePtr();
     } else {
-        sprite->SetBlending(true, 5, 6);
+        sprite->SetBlending(true, kBlendSrcAlpha, kBlendInvSrcAlpha);
     }
     m_SourceWidth = source->GetWidth();
     m_SurfaceCount = sprite->GetVideoSurfaceCount();

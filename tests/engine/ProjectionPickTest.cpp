@@ -209,7 +209,7 @@ TEST_F(Projection, WorldSpacePrimitivesUseTheWorldMatrix) {
     auto *p = static_cast<float *>(data->positions);
     const float tri[9] = {-0.5f, -0.5f, 0, -0.5f, 0.5f, 0, 0.5f, 0, 0};
     std::copy(tri, tri + 9, p);
-    m_Rc->SetState(CKRS_CULLMODE, 1);
+    m_Rc->SetState(CKRS_CULLMODE, kCullNone);
     m_Rc->SetState(CKRS_ZENABLE, 0);
     ASSERT_TRUE(m_Rc->DrawPrimitive(CKRST_DP_TRILIST, nullptr, 0, data));
     // x = 2 projects to 400 + 2 / 10 * 400 = 480.

@@ -392,7 +392,7 @@ TEST_F(Render, DriverDescriptionIsConfigurable) {
     EXPECT_EQ(manager->GetRenderDriverDescription(3), nullptr);
     // Without stencil bits the stencil states have no effect.
     m_Rc->SetState(CKRS_STENCILENABLE, 1);
-    m_Rc->SetState(CKRS_STENCILFUNC, 1); // never
+    m_Rc->SetState(CKRS_STENCILFUNC, kCompareNever);
     CKMaterial *material = ScreenMaterial();
     ScreenQuad(material, LoadTexture("pic.tga"), 0, 0, 4, 2, 0xFFFFFFFFu, false);
     EXPECT_EQ(Pixel(0, 0), kTexels[0]);
