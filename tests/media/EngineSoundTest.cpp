@@ -192,6 +192,27 @@ TEST_F(EngineSoundTest, EngineFramesEndSoundsWithoutTheHostAdvancingThem) {
     EXPECT_EQ(frames, 5);
 }
 
+TEST_F(EngineSoundTest, AWaveDestroyedAndReplacedKeepsItsHandleDead) {
+    // The new wave has the same class and size, so it may take the old one's
+    // memory; its handle is new and the old handle reaches nothing.
+    std::unique_ptr<CSoundBackend> backend = MakeEngineSoundBackend(&context);
+    ASSERT_NE(backend, nullptr);
+    const WaveHandle first = backend->CreateWave("first", true);
+    ASSERT_TRUE(backend->LoadWaveFile(first, "click.wav", false));
+    ASSERT_NE(backend->GetWaveSource(first), nullptr);
+    backend->DestroyWave(first);
+    const WaveHandle second = backend->CreateWave("second", true);
+    ASSERT_TRUE(backend->LoadWaveFile(second, "click.wav", false));
+    EXPECT_NE(first, second);
+    EXPECT_EQ(backend->GetWaveName(first), "");
+    EXPECT_TRUE(backend->IsWaveMarkedForDeletion(first));
+    EXPECT_EQ(backend->GetWaveSource(first), nullptr);
+    EXPECT_EQ(backend->GetWaveLengthMs(first), 0.0f);
+    backend->SetWaveName(first, "renamed"); // reaches nothing
+    EXPECT_EQ(backend->GetWaveName(second), "second");
+    EXPECT_NE(backend->GetWaveSource(second), nullptr);
+}
+
 TEST_F(EngineSoundTest, SoundsArePlacedRelativeToTheRenderContextsCamera) {
     std::unique_ptr<CSoundBackend> backend = MakeEngineSoundBackend(&context);
     ASSERT_NE(backend, nullptr);
