@@ -254,6 +254,44 @@ TEST_F(SdlWindowTest, AGamePadGivesItsButtonsAndStick) {
     EXPECT_FALSE(os::Joystick(0).attached);
 }
 
+TEST(SdlFullScreen, APopupWindowCoversTheScreenWithTheFrameScaledToIt) {
+    ScopedVariable video("SDL_VIDEODRIVER", "dummy");
+    testing_support::RuntimeSandbox sandbox;
+    std::string failure;
+    std::unique_ptr<os::WindowBackend> backend = os::MakeSdlWindowBackend({}, failure);
+    ASSERT_TRUE(backend) << failure;
+    os::SetWindowBackend(std::move(backend));
+    os::RegisterWindowClass("SdlTestClass", RecordingProcedure);
+    std::unique_ptr<os::Window> window =
+        os::CreateWindow("SdlTestClass", "Full", os::WindowStyle::Popup, 0, 0, 800, 600, nullptr);
+    window->Show();
+    SDL_Window *sdl = nullptr;
+    for (Uint32 id = 1; id < 10000 && !sdl; ++id)
+        if (SDL_Window *candidate = SDL_GetWindowFromID(id);
+            candidate && std::string(SDL_GetWindowTitle(candidate)) == "Full")
+            sdl = candidate;
+    ASSERT_NE(sdl, nullptr);
+    EXPECT_NE(SDL_GetWindowFlags(sdl) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0u);
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(sdl, &width, &height);
+    SDL_Event motion{};
+    motion.type = SDL_MOUSEMOTION;
+    motion.motion.windowID = SDL_GetWindowID(sdl);
+    motion.motion.x = width / 2;
+    motion.motion.y = height / 2;
+    SDL_PushEvent(&motion);
+    os::Message message;
+    while (os::PeekMessage(message))
+        os::DispatchMessage(message);
+    EXPECT_EQ(os::CursorPosition(), (os::Point{400, 300})) << width << "x" << height;
+    // Asked away from the full-screen game, the window goes down.
+    window->Minimize();
+    EXPECT_TRUE(window->IsMinimized());
+    window.reset();
+    g_Seen.clear();
+}
+
 TEST(WindowBackendChoice, HeadlessWhenAskedOrWithoutADisplay) {
     testing_support::RuntimeSandbox sandbox;
     std::string note;

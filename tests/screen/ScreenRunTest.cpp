@@ -17,6 +17,7 @@
 #include <fcntl.h>
 #include <optional>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -37,6 +38,9 @@ public:
         m_Pid = ::fork();
         if (m_Pid != 0)
             return;
+        // Ended with the test program, even when it is killed (a time limit):
+        // no X server outlives its test.
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
         if (!folder.empty() && ::chdir(folder.c_str()) != 0)
             ::_exit(127);
         if (outputFd >= 0) {
