@@ -147,4 +147,43 @@ TEST_F(EngineDriverTest, EveryInputOfTheWindowReachesTheEnginesInputManager) {
     os::ResetWindowSystem();
 }
 
+// A back end that keeps what it was asked to show.
+class PresentRecorder : public os::WindowBackend {
+public:
+    explicit PresentRecorder(std::vector<bool> &vsyncs) : m_Vsyncs(vsyncs) {}
+    void Pump(std::uint32_t) override {}
+    void Present(os::Window &, std::span<const std::uint32_t> pixels, int width, int height,
+                 bool vsync) override {
+        EXPECT_EQ(pixels.size(), static_cast<std::size_t>(width) * height);
+        m_Vsyncs.push_back(vsync);
+    }
+
+private:
+    std::vector<bool> &m_Vsyncs;
+};
+
+TEST(EnginePresent, FramesWaitForTheVerticalBlankWhenTheRenderOptionsAsk) {
+    os::ResetWindowSystem();
+    std::vector<bool> vsyncs;
+    os::SetWindowBackend(std::make_unique<PresentRecorder>(vsyncs));
+    os::RegisterWindowClass("EnginePresent", PlainWindowProcedure);
+    std::unique_ptr<os::Window> window =
+        os::CreateWindow("EnginePresent", "test", os::WindowStyle::Popup, 0, 0, 64, 48, nullptr);
+    CEnginePlayerEngine engine;
+    ASSERT_EQ(engine.StartUp(), 0);
+    ASSERT_EQ(engine.CreateContext(window.get()), 0);
+    ASSERT_TRUE(engine.CreateRenderContext(window.get(), 0, {0, 0, 64, 48}, false, 0, -1, -1, 0));
+    for (std::uint32_t options : {0x293u, 0x400u, 0x213u}) {
+        engine.SetCurrentRenderOptions(options);
+        engine.Render(0);
+    }
+    EXPECT_EQ(vsyncs, (std::vector<bool>{true, false, true}));
+    engine.Reset();
+    engine.ClearAll();
+    engine.CloseContext();
+    engine.Shutdown();
+    window.reset();
+    os::ResetWindowSystem();
+}
+
 } // namespace
