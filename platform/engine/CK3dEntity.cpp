@@ -270,6 +270,46 @@ void CK3dEntity::GetEulerAngles(VxVector *angles) const {
         Vx3DMatrixToEulerAngles(RotationOf(GetWorldMatrix()), &angles->x, &angles->y, &angles->z);
 }
 
+// ---- Point and vector transforms -------------------------------------------------
+
+namespace {
+
+// The matrix taking this entity's frame to ref's (null: the world).
+VxMatrix ToFrame(const CK3dEntity *entity, const CK3dEntity *ref) {
+    VxMatrix m = entity->GetWorldMatrix();
+    if (ref)
+        Vx3DMultiplyMatrix(m, m, ref->GetInverseWorldMatrix());
+    return m;
+}
+
+} // namespace
+
+void CK3dEntity::Transform(VxVector *dest, const VxVector *src, const CK3dEntity *ref) const {
+    if (dest && src)
+        Vx3DMultiplyMatrixVector(dest, ToFrame(this, ref), src);
+}
+
+void CK3dEntity::InverseTransform(VxVector *dest, const VxVector *src, const CK3dEntity *ref) const {
+    if (!dest || !src)
+        return;
+    VxMatrix inverse;
+    Vx3DInverseMatrix(inverse, ToFrame(this, ref));
+    Vx3DMultiplyMatrixVector(dest, inverse, src);
+}
+
+void CK3dEntity::TransformVector(VxVector *dest, const VxVector *src, const CK3dEntity *ref) const {
+    if (dest && src)
+        Vx3DRotateVector(dest, ToFrame(this, ref), src);
+}
+
+void CK3dEntity::InverseTransformVector(VxVector *dest, const VxVector *src, const CK3dEntity *ref) const {
+    if (!dest || !src)
+        return;
+    VxMatrix inverse;
+    Vx3DInverseMatrix(inverse, ToFrame(this, ref));
+    Vx3DRotateVector(dest, inverse, src);
+}
+
 void CK3dEntity::Show(CK_OBJECT_SHOWOPTION show) {
     CKRenderObject::Show(show);
     m_HierarchicalHide = show == CKHIERARCHICALHIDE;

@@ -59,6 +59,14 @@ public:
     // World-space Euler angles (X, Y, Z order).
     void GetEulerAngles(VxVector *angles) const;
 
+    // ---- Point and vector transforms ----
+    // A point of this entity's frame into ref's frame (null: the world), and
+    // back; the vector forms leave out the translation.
+    void Transform(VxVector *dest, const VxVector *src, const CK3dEntity *ref = nullptr) const;
+    void InverseTransform(VxVector *dest, const VxVector *src, const CK3dEntity *ref = nullptr) const;
+    void TransformVector(VxVector *dest, const VxVector *src, const CK3dEntity *ref = nullptr) const;
+    void InverseTransformVector(VxVector *dest, const VxVector *src, const CK3dEntity *ref = nullptr) const;
+
     // ---- Flags ----
     CKDWORD GetFlags() const { return m_EntityFlags; }
     void SetFlags(CKDWORD flags) { m_EntityFlags = flags; }
@@ -78,6 +86,11 @@ public:
     CKMesh *GetMesh(int index) const;
     CKERROR AddMesh(CKMesh *mesh);
     CKERROR RemoveMesh(CKMesh *mesh);
+    // The current mesh's box in the entity's frame (local) or the world's;
+    // invalid without a mesh.
+    VxBbox GetBoundingBox(bool local = false) const;
+    // The world box of the entity and every entity below it.
+    VxBbox GetHierarchicalBox() const;
     // The mesh drawn and picked; null when none.
     CKMesh *GetCurrentMesh() const;
     CKMesh *SetCurrentMesh(CKMesh *mesh, bool addIfNotHere = true);

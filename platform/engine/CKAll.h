@@ -15,6 +15,7 @@
 #include "engine/CKContext.h"
 #include "engine/CKCurve.h"
 #include "engine/CKDataArray.h"
+#include "engine/CKFloorManager.h"
 #include "engine/CKInputManager.h"
 #include "engine/CKLevel.h"
 #include "engine/CKMessageManager.h"

@@ -3,6 +3,7 @@
 #include "engine/CKAttributeManager.h"
 #include "engine/CKBehaviorManager.h"
 #include "engine/CKClass.h"
+#include "engine/CKFloorManager.h"
 #include "engine/CKInputManager.h"
 #include "engine/CKLevel.h"
 #include "engine/CKMessageManager.h"
@@ -87,9 +88,7 @@ void CKContext::CreateManagers() {
     auto behaviours = std::make_unique<CKBehaviorManager>(this);
     m_BehaviorManager = behaviours.get();
     RegisterNewManager(std::move(behaviours));
-    // The engine's floor manager is looked up by the game but holds nothing the
-    // game reads.
-    RegisterNewManager(std::make_unique<CKBaseManager>(this, FLOOR_MANAGER_GUID, "Floor Manager"));
+    RegisterNewManager(std::make_unique<CKFloorManager>(this));
     std::vector<ManagerEntry> entries = ManagerFactories();
     std::stable_sort(entries.begin(), entries.end(),
                      [](const ManagerEntry &a, const ManagerEntry &b) { return a.order < b.order; });

@@ -171,6 +171,71 @@ int CKMesh::RayIntersect(const VxVector &origin, const VxVector &direction, floa
     return hits;
 }
 
+CKMesh::LineHits CKMesh::LineIntersect(const VxVector &origin, const VxVector &direction) const {
+    // The ray test above, without the t >= 0 limit.
+    LineHits hits;
+    const double ox = origin.x, oy = origin.y, oz = origin.z;
+    const double dx = direction.x, dy = direction.y, dz = direction.z;
+    for (std::size_t i = 0; i < m_Faces.size(); ++i) {
+        const Face &f = m_Faces[i];
+        if (!ValidFace(f))
+            continue;
+        const VxVector &a = m_Positions[static_cast<std::size_t>(f.v[0])];
+        const VxVector &b = m_Positions[static_cast<std::size_t>(f.v[1])];
+        const VxVector &c = m_Positions[static_cast<std::size_t>(f.v[2])];
+        const double e1x = double(b.x) - a.x, e1y = double(b.y) - a.y, e1z = double(b.z) - a.z;
+        const double e2x = double(c.x) - a.x, e2y = double(c.y) - a.y, e2z = double(c.z) - a.z;
+        const double px = dy * e2z - dz * e2y, py = dz * e2x - dx * e2z, pz = dx * e2y - dy * e2x;
+        const double det = e1x * px + e1y * py + e1z * pz;
+        if (std::fabs(det) < 1e-12)
+            continue;
+        const double inv = 1.0 / det;
+        const double tx = ox - a.x, ty = oy - a.y, tz = oz - a.z;
+        const double bu = (tx * px + ty * py + tz * pz) * inv;
+        if (bu < 0.0 || bu > 1.0)
+            continue;
+        const double qx = ty * e1z - tz * e1y, qy = tz * e1x - tx * e1z, qz = tx * e1y - ty * e1x;
+        const double bv = (dx * qx + dy * qy + dz * qz) * inv;
+        if (bv < 0.0 || bu + bv > 1.0)
+            continue;
+        const float t = static_cast<float>((e2x * qx + e2y * qy + e2z * qz) * inv);
+        if (t >= 0.0f && (!hits.ahead || t < hits.aheadT)) {
+            hits.ahead = true;
+            hits.aheadT = t;
+            hits.aheadFace = static_cast<int>(i);
+        } else if (t < 0.0f && (!hits.behind || t > hits.behindT)) {
+            hits.behind = true;
+            hits.behindT = t;
+            hits.behindFace = static_cast<int>(i);
+        }
+    }
+    return hits;
+}
+
+VxBbox CKMesh::GetLocalBox() const {
+    VxBbox box;
+    for (const VxVector &p : m_Positions)
+        box.Merge(p);
+    return box;
+}
+
+VxBbox CK3dEntity::GetBoundingBox(bool local) const {
+    const CKMesh *mesh = GetCurrentMesh();
+    if (!mesh)
+        return {};
+    const VxBbox box = mesh->GetLocalBox();
+    return local ? box : box.Transformed(GetWorldMatrix());
+}
+
+VxBbox CK3dEntity::GetHierarchicalBox() const {
+    VxBbox box = GetBoundingBox(false);
+    // The parent chain refuses cycles, so the walk ends.
+    for (int i = 0; i < GetChildrenCount(); ++i)
+        if (const CK3dEntity *child = GetChild(i))
+            box.Merge(child->GetHierarchicalBox());
+    return box;
+}
+
 // ---- Compositions: "vertices" [x, y, z, ...], "uvs" [u, v, ...], "faces"
 // [a, b, c, ...], "material" (one for every face) or "materials" (one a face).
 

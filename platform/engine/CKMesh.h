@@ -56,6 +56,19 @@ public:
     int RayIntersect(const VxVector &origin, const VxVector &direction, float *nearestT, int *nearestFace,
                      float *u, float *v) const;
 
+    // The whole line origin + t * direction against every valid face, in one
+    // pass: the nearest hit at t >= 0 (ahead) and at t < 0 (behind); false
+    // for a side without a hit (its t and face left alone).
+    struct LineHits {
+        bool ahead = false, behind = false;
+        float aheadT = 0.0f, behindT = 0.0f;
+        int aheadFace = -1, behindFace = -1;
+    };
+    LineHits LineIntersect(const VxVector &origin, const VxVector &direction) const;
+
+    // The box of the vertices (invalid without vertices).
+    VxBbox GetLocalBox() const;
+
     bool LoadData(const nlohmann::json &entry, CKCompositionReader &reader) override;
     bool CheckData(const nlohmann::json &entry, CKCompositionReader &reader) override;
     void ResolveData(const nlohmann::json &entry, CKCompositionReader &reader) override;

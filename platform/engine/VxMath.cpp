@@ -315,6 +315,52 @@ bool VxRect::Clip(const VxRect &r) {
     return true;
 }
 
+// ---- Boxes ------------------------------------------------------------------------
+
+void VxBbox::Merge(const VxVector &p) {
+    Min = VxVector(std::min(Min.x, p.x), std::min(Min.y, p.y), std::min(Min.z, p.z));
+    Max = VxVector(std::max(Max.x, p.x), std::max(Max.y, p.y), std::max(Max.z, p.z));
+}
+
+void VxBbox::Merge(const VxBbox &b) {
+    if (b.IsValid()) {
+        Merge(b.Min);
+        Merge(b.Max);
+    }
+}
+
+bool VxBbox::VectorIn(const VxVector &p) const {
+    return p.x >= Min.x && p.x <= Max.x && p.y >= Min.y && p.y <= Max.y && p.z >= Min.z && p.z <= Max.z;
+}
+
+VxBbox VxBbox::Transformed(const VxMatrix &mat) const {
+    VxBbox out;
+    if (!IsValid())
+        return out;
+    for (int i = 0; i < 8; ++i) {
+        const VxVector corner((i & 1) ? Max.x : Min.x, (i & 2) ? Max.y : Min.y, (i & 4) ? Max.z : Min.z);
+        VxVector p;
+        Vx3DMultiplyMatrixVector(&p, mat, &corner);
+        out.Merge(p);
+    }
+    return out;
+}
+
+bool VxIntersectBoxBox(const VxBbox &a, const VxBbox &b) {
+    return a.IsValid() && b.IsValid() && a.Min.x <= b.Max.x && b.Min.x <= a.Max.x && a.Min.y <= b.Max.y &&
+           b.Min.y <= a.Max.y && a.Min.z <= b.Max.z && b.Min.z <= a.Max.z;
+}
+
+bool VxIntersectBoxSphere(const VxBbox &box, const VxVector &center, float radius) {
+    if (!box.IsValid() || !(radius >= 0.0f))
+        return false;
+    // The box's point nearest the centre.
+    const VxVector nearest(std::clamp(center.x, box.Min.x, box.Max.x),
+                           std::clamp(center.y, box.Min.y, box.Max.y),
+                           std::clamp(center.z, box.Min.z, box.Max.z));
+    return (nearest - center).SquareMagnitude() <= radius * radius;
+}
+
 // ---- Processor ------------------------------------------------------------------
 
 namespace {

@@ -143,6 +143,30 @@ public:
     }
 };
 
+// An axis-aligned box; empty (invalid) until a point is merged in.
+class VxBbox {
+public:
+    VxVector Min{1e30f}, Max{-1e30f};
+
+    constexpr VxBbox() = default;
+    constexpr VxBbox(const VxVector &min, const VxVector &max) : Min(min), Max(max) {}
+
+    bool IsValid() const { return Min.x <= Max.x && Min.y <= Max.y && Min.z <= Max.z; }
+    void Reset() { *this = VxBbox(); }
+    void Merge(const VxVector &p);
+    void Merge(const VxBbox &b);
+    VxVector GetCenter() const { return (Min + Max) * 0.5f; }
+    VxVector GetSize() const { return Max - Min; }
+    // Faces count as inside.
+    bool VectorIn(const VxVector &p) const;
+    // The box of this box's eight corners transformed by mat.
+    VxBbox Transformed(const VxMatrix &mat) const;
+};
+
+// Overlap tests; touching counts, an invalid box meets nothing.
+bool VxIntersectBoxBox(const VxBbox &a, const VxBbox &b);
+bool VxIntersectBoxSphere(const VxBbox &box, const VxVector &center, float radius);
+
 // The processor's clock in MHz (from the system; a test may set it).
 int GetProcessorFrequency();
 void SetProcessorFrequency(int mhz); // 0: ask the system again
