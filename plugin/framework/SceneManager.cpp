@@ -9,6 +9,7 @@
 #include "plugin/framework/PreloadManager.h"
 #include "plugin/framework/SaveGameManager.h"
 #include "plugin/framework/UserInputManager.h"
+#include "plugin/framework/core/EngineUtilities.h"
 #include "plugin/framework/core/Globals.h"
 #include "plugin/framework/core/SceneLink.h"
 #include "plugin/framework/tables/ArrayManager.h"

@@ -2,6 +2,7 @@
 
 #include "engine/CKContext.h"
 #include "os/Clock.h"
+#include "plugin/framework/core/EngineUtilities.h"
 #include "plugin/framework/core/Globals.h"
 #include "plugin/framework/core/SceneLink.h"
 #include "plugin/media/MorvaneSound.h"

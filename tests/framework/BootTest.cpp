@@ -1,4 +1,5 @@
 #include "plugin/framework/Boot.h"
+#include "plugin/framework/BootSetup.h"
 #include "plugin/framework/blocks/Blocks.h"
 #include "plugin/framework/core/Globals.h"
 

@@ -1,3 +1,4 @@
+#include "plugin/framework/core/EngineUtilities.h"
 #include "plugin/framework/Boot.h"
 #include "plugin/framework/core/Globals.h"
 

@@ -1,6 +1,7 @@
 #include "plugin/framework/RenderCallbacks.h"
 #include "plugin/framework/Boot.h"
 #include "plugin/framework/UserInputManager.h"
+#include "plugin/framework/core/EngineUtilities.h"
 #include "plugin/framework/core/Globals.h"
 #include "plugin/interface/InterfaceManager.h"
 

@@ -3,6 +3,7 @@
 
 #include "plugin/framework/Boot.h"
 #include "plugin/framework/blocks/Blocks.h"
+#include "plugin/framework/core/EngineUtilities.h"
 #include "plugin/framework/core/Globals.h"
 #include "plugin/framework/tables/ArrayManager.h"
 #include "plugin/interface/InterfaceManager.h"

@@ -1,15 +1,12 @@
 #pragma once
-// The plug-in's globals shared by several subsystems, and the small engine
-// chores around them.
+// The plug-in's globals shared by several subsystems.
 
 #include "engine/CKHandle.h"
 #include "shared/HostInterface.h"
 
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 class CKContext;
@@ -20,12 +17,8 @@ class CKMessageManager;
 class CKRenderManager;
 class CKSoundManager;
 class CKScene;
-class CKObject;
 class CK3dEntity;
-class CKBehavior;
-class CKParameter;
 class VxBigFile;
-class VxVector;
 
 // Requests exchanged with the player.
 // A video the player is asked to play full screen (named by g_BinkName); the
@@ -74,48 +67,7 @@ inline constexpr int kBigFileGame = 2;
 extern int g_BigFileMode;
 extern std::unique_ptr<VxBigFile> g_GameBigFile; // "Data\Demo.mvn" while open
 
-// Opens a big file into the slot. A file that cannot be read leaves the slot as
-// it was; otherwise whatever the slot held is closed first, and the slot ends
-// up holding the open big file, or null when the file is not a valid one.
-void OpenBigFile(std::string_view path, std::unique_ptr<VxBigFile> &slot);
-void CloseBigFile(std::unique_ptr<VxBigFile> &slot);
-
 extern bool g_LowMemory;                          // less than 110 MB of physical memory
 extern bool g_ResetDone;                          // the reset sequence ran since the last boot
 extern CKHandle<CK3dEntity> g_WorldReferential;   // "WorldReferential", made at boot
 extern std::vector<std::uint32_t> g_DynamicArray; // ids of the objects the last scene load created
-
-// Whole megabytes below which a machine counts as low on memory.
-inline constexpr std::uint64_t kLowMemoryMegabytes = 110;
-bool IsLowMemoryMachine(std::uint64_t megabytes);
-
-// The working folder: the first line of "morvane2.ini" beside the executable,
-// else the executable's folder.
-void SetWorkingFolder();
-void SetWorkingFolder(const std::filesystem::path &executableFolder);
-
-// Chores around composition loading and saving.
-void SetAlphaTexturesVideoFormat(std::string_view groupName);
-// The render driver takes no texture wider or higher than 256 pixels.
-bool IsTextureSizeLimited();
-// Destroys the keyed animations that characters loaded from files (tagged with
-// application data 1), so that they are not saved into a composition.
-void DestroyLoadedAnimations(CKContext *context);
-// Gives every holder of the attribute named oldName the new type, then drops the old type.
-void MigrateAttribute(const char *oldName, int newType);
-// Removes and sets the attribute again on every holder, so that its callback runs anew.
-void ReapplyAttribute(int type);
-CKParameter *GetLocalParameterByName(CKBehavior *behavior, const char *name);
-
-// Turns one axis of the entity toward a direction, blended from where it points
-// by factor (0..1). mode: 1/2 the X axis toward +/- direction, 3/4 the Y axis,
-// 5/6 the Z axis. The reference fixes the rotation about that axis (its x and z
-// count half; an x above 3 means "the entity's own up, or forward for Y"); roll
-// then turns about the axis, in radians.
-void OrientEntityAxisToward(CK3dEntity *entity, const VxVector &direction, int mode, float roll,
-                            const VxVector &reference, float factor, bool keepChildren, bool leaveScale);
-// Euler angles in degrees, relative to the entity's parent; children stay, the scale stays.
-void SetOrientationFromEulerDegrees(CK3dEntity *entity, float x, float y, float z);
-
-// A number between min and max, both ends included, from the game's generator.
-float RandomFloat(float min, float max);
