@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <string>
 
-float g_PFCellSize = 0.2f;
-float g_PFStartSearchAngle = 0.5235f;
+float g_PFCellSize = kDefaultPFCellSize;
+float g_PFStartSearchAngle = kDefaultPFStartSearchAngle;
 
 namespace {
 

@@ -44,6 +44,8 @@ inline constexpr float kPFMasked = 10000.0f;
 // angle is set by the SetNirelParams block.
 extern float g_PFCellSize;
 extern float g_PFStartSearchAngle;
+inline constexpr float kDefaultPFCellSize = 0.2f;
+inline constexpr float kDefaultPFStartSearchAngle = 0.5235f;
 inline constexpr int kPFStartRingCount = 2;
 
 // What the grid asks of the scene around it: the floors and their query, the

@@ -19,7 +19,7 @@
 #include <string_view>
 
 CUserInputManager g_UserInputManager;
-float g_JoystickDeadAngle = 0.2618f;
+float g_JoystickDeadAngle = kDefaultJoystickDeadAngle;
 
 namespace {
 

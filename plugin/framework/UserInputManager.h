@@ -5,6 +5,7 @@
 // Keyboard walking re-takes its frame from the camera only when the pressed
 // direction turns by more than this (radians); the heroine's tuning block sets it.
 extern float g_JoystickDeadAngle;
+inline constexpr float kDefaultJoystickDeadAngle = 0.2618f;
 
 class CUserInputManager {
 public:

@@ -29,6 +29,11 @@ std::uint32_t g_LastLoadingStep = 0;
 
 } // namespace
 
+void ResetSoundManagerFileGlobals() {
+    g_EngineBackend.reset();
+    g_LastLoadingStep = 0;
+}
+
 CMorvaneSoundManager::CMorvaneSoundManager() = default;
 
 // The sounds belong to the engine's lifetime: its reset deletes them. Any

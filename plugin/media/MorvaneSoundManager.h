@@ -90,3 +90,7 @@ extern bool g_SoundDebug;
 // The engine's interface callback during loads: keeps streamed sounds fed and
 // the loading picture moving, at most every 300 ms.
 int SoundLoadingCallback(int reason);
+
+// Tests only (media's ResetGlobals): the engine context's back end dropped and
+// the loading step's clock back at 0.
+void ResetSoundManagerFileGlobals();

@@ -2,6 +2,7 @@
 
 #include "support/Capture.h"
 #include "support/PathFindingScene.h"
+#include "support/PluginGlobals.h"
 
 #include <gtest/gtest.h>
 
@@ -64,7 +65,13 @@ struct Ready {
 
 // ---- Creation ---------------------------------------------------------------------------------
 
-TEST(PathFindingGrid, CreationGrowsBlockedRingAndBlocksTheBorder) {
+// The grid keeps its cell size in a plug-in global.
+class PathFindingGrid : public testing::Test {
+protected:
+    testing_support::PluginGlobalsGuard m_Globals;
+};
+
+TEST_F(PathFindingGrid, CreationGrowsBlockedRingAndBlocksTheBorder) {
     Ready r({
         "..........",
         "..........",
@@ -94,7 +101,7 @@ TEST(PathFindingGrid, CreationGrowsBlockedRingAndBlocksTheBorder) {
     EXPECT_EQ(r.grid.GetNode(4, 2)->position.y, 0.0f); // no floor: y stays
 }
 
-TEST(PathFindingGrid, IsolatedWalkableNodeIsSwallowedByTheRing) {
+TEST_F(PathFindingGrid, IsolatedWalkableNodeIsSwallowedByTheRing) {
     Ready r({
         "#######",
         "#######",
@@ -107,7 +114,7 @@ TEST(PathFindingGrid, IsolatedWalkableNodeIsSwallowedByTheRing) {
             EXPECT_GE(r.grid.GetNode(i, j)->cost, 9999.0f);
 }
 
-TEST(PathFindingGrid, TooBigGridIsReportedAndClamped) {
+TEST_F(PathFindingGrid, TooBigGridIsReportedAndClamped) {
     DebugCapture capture;
     TextGridScene scene(OpenRoom(4, 4));
     scene.extraBoxes.push_back({VxVector(0.0f, 0.0f, 0.0f), VxVector(60.0f, 0.0f, 20.0f)});
@@ -118,7 +125,7 @@ TEST(PathFindingGrid, TooBigGridIsReportedAndClamped) {
     EXPECT_EQ(grid.GetRowCount(), 100);
 }
 
-TEST(PathFindingGrid, CellSizeComesFromTheSceneTableWithZeroMeaningDefault) {
+TEST_F(PathFindingGrid, CellSizeComesFromTheSceneTableWithZeroMeaningDefault) {
     {
         TextGridScene scene(OpenRoom(6, 4), 0.0f);
         CPathFindingMap grid(scene);
@@ -132,10 +139,9 @@ TEST(PathFindingGrid, CellSizeComesFromTheSceneTableWithZeroMeaningDefault) {
         EXPECT_EQ(grid.GetColumnCount(), 6);
         EXPECT_EQ(grid.GetNode(1, 1)->position.x, 0.75f);
     }
-    g_PFCellSize = 0.2f;
 }
 
-TEST(PathFindingGrid, InvalidBoxAndNoFloorsGiveNoNodes) {
+TEST_F(PathFindingGrid, InvalidBoxAndNoFloorsGiveNoNodes) {
     DebugCapture capture;
     TextGridScene bad(OpenRoom(4, 4));
     bad.floorCount = 0;
@@ -159,7 +165,7 @@ TEST(PathFindingGrid, InvalidBoxAndNoFloorsGiveNoNodes) {
     EXPECT_EQ(grid.SteerAlongGrid(p, VxVector(5.0f, 2.0f, 3.0f)), p);
 }
 
-TEST(PathFindingGrid, PanWithoutGridObjectIsReportedOutsideThePlayer) {
+TEST_F(PathFindingGrid, PanWithoutGridObjectIsReportedOutsideThePlayer) {
     DebugCapture capture;
     TextGridScene scene(OpenRoom(4, 4));
     scene.playerMode = false;
@@ -168,7 +174,7 @@ TEST(PathFindingGrid, PanWithoutGridObjectIsReportedOutsideThePlayer) {
     EXPECT_THAT(capture.Take(), HasSubstr("We're in a pan and there is NO PFGrid"));
 }
 
-TEST(PathFindingGrid, GridObjectGivesTheBoxAndTheFrame) {
+TEST_F(PathFindingGrid, GridObjectGivesTheBoxAndTheFrame) {
     DebugCapture capture;
     TextGridScene scene(OpenRoom(8, 8));
     scene.hasGridObject = true;
@@ -188,7 +194,7 @@ TEST(PathFindingGrid, GridObjectGivesTheBoxAndTheFrame) {
 
 // ---- Lookups ----------------------------------------------------------------------------------
 
-TEST(PathFindingGrid, NodeLookupClampsOrRefuses) {
+TEST_F(PathFindingGrid, NodeLookupClampsOrRefuses) {
     Ready r(OpenRoom(10, 8));
     struct Case {
         VxVector point;
@@ -212,7 +218,7 @@ TEST(PathFindingGrid, NodeLookupClampsOrRefuses) {
     }
 }
 
-TEST(PathFindingGrid, LineTestFollowsTheCellWalk) {
+TEST_F(PathFindingGrid, LineTestFollowsTheCellWalk) {
     Ready r(OpenRoom(10, 8));
     DrawCosts(r.grid, {
                           "##########",
@@ -246,7 +252,7 @@ TEST(PathFindingGrid, LineTestFollowsTheCellWalk) {
     }
 }
 
-TEST(PathFindingGrid, TraverseCostWeighsDiagonalsAndTurns) {
+TEST_F(PathFindingGrid, TraverseCostWeighsDiagonalsAndTurns) {
     Ready r(OpenRoom(8, 8));
     CPathFindingNode *a = r.grid.GetNode(3, 3), *east = r.grid.GetNode(4, 3), *ne = r.grid.GetNode(4, 2);
     EXPECT_EQ(r.grid.TraverseCost(*a, *east), 1.0f);
@@ -261,7 +267,7 @@ TEST(PathFindingGrid, TraverseCostWeighsDiagonalsAndTurns) {
     EXPECT_THAT(capture.Take(), HasSubstr("The two nodes are not neighbors. (horizontally)"));
 }
 
-TEST(PathFindingGrid, NearestFreeNodeSkipsBlockedAndOffScreenAndBreaksTiesInScanOrder) {
+TEST_F(PathFindingGrid, NearestFreeNodeSkipsBlockedAndOffScreenAndBreaksTiesInScanOrder) {
     Ready r({
         "..........",
         "..........",
@@ -284,7 +290,7 @@ TEST(PathFindingGrid, NearestFreeNodeSkipsBlockedAndOffScreenAndBreaksTiesInScan
 
 // ---- Paths ------------------------------------------------------------------------------------
 
-TEST(PathFindingGrid, FreeStraightLineGivesTheDestinationAlone) {
+TEST_F(PathFindingGrid, FreeStraightLineGivesTheDestinationAlone) {
     Ready r(OpenRoom(12, 8));
     r.Screen();
     CPathFindingNode dest;
@@ -297,7 +303,7 @@ TEST(PathFindingGrid, FreeStraightLineGivesTheDestinationAlone) {
     EXPECT_EQ(dest.position, d); // exact: the point itself
 }
 
-TEST(PathFindingGrid, DetourAroundABlockIsSearchedAndSmoothed) {
+TEST_F(PathFindingGrid, DetourAroundABlockIsSearchedAndSmoothed) {
     Ready r(OpenRoom(7, 5));
     DrawCosts(r.grid, {
                           "#######",
@@ -317,7 +323,7 @@ TEST(PathFindingGrid, DetourAroundABlockIsSearchedAndSmoothed) {
     EXPECT_EQ(dest.position, r.grid.GetNode(5, 2)->position);
 }
 
-TEST(PathFindingGrid, LongDetourKeepsTheNodesBeforeEachFailingProbe) {
+TEST_F(PathFindingGrid, LongDetourKeepsTheNodesBeforeEachFailingProbe) {
     Ready r(OpenRoom(12, 9));
     DrawCosts(r.grid, {
                           "############",
@@ -343,7 +349,7 @@ TEST(PathFindingGrid, LongDetourKeepsTheNodesBeforeEachFailingProbe) {
     EXPECT_GT(r.grid.GetSearchCounters().expanded, 0);
 }
 
-TEST(PathFindingGrid, SubstituteGoalBehindTheCharacterGivesNoPath) {
+TEST_F(PathFindingGrid, SubstituteGoalBehindTheCharacterGivesNoPath) {
     Ready r(OpenRoom(14, 8));
     DrawCosts(r.grid, {
                           "##############",
@@ -368,7 +374,7 @@ TEST(PathFindingGrid, SubstituteGoalBehindTheCharacterGivesNoPath) {
     EXPECT_TRUE(r.grid.FindPath(s, "Nirel", dest, click, false).empty());
 }
 
-TEST(PathFindingGrid, GoalOnlyThroughBlockedNodesStillGivesAPathWithAReport) {
+TEST_F(PathFindingGrid, GoalOnlyThroughBlockedNodesStillGivesAPathWithAReport) {
     Ready r(OpenRoom(12, 7));
     DrawCosts(r.grid, {
                           "############",
@@ -388,7 +394,7 @@ TEST(PathFindingGrid, GoalOnlyThroughBlockedNodesStillGivesAPathWithAReport) {
     EXPECT_THAT(capture.Take(), HasSubstr("Pathfinding crossed impossible nodes"));
 }
 
-TEST(PathFindingGrid, ExactGoalOutsideTheGridGivesTheDestinationAlone) {
+TEST_F(PathFindingGrid, ExactGoalOutsideTheGridGivesTheDestinationAlone) {
     Ready r({
         "..........",
         "..........",
@@ -408,7 +414,7 @@ TEST(PathFindingGrid, ExactGoalOutsideTheGridGivesTheDestinationAlone) {
                 HasSubstr("FindPath: The destination node is not in the grid! (for perso Nirel)"));
 }
 
-TEST(PathFindingGrid, StartEqualsGoal) {
+TEST_F(PathFindingGrid, StartEqualsGoal) {
     Ready r(OpenRoom(8, 8));
     r.Screen();
     CPathFindingNode dest;
@@ -422,7 +428,7 @@ TEST(PathFindingGrid, StartEqualsGoal) {
 
 // ---- Mouse, masks, screen ---------------------------------------------------------------------
 
-TEST(PathFindingGrid, MouseQueryPicksNearestUncoveredFreeNode) {
+TEST_F(PathFindingGrid, MouseQueryPicksNearestUncoveredFreeNode) {
     Ready r({
         "..........",
         "..........",
@@ -441,7 +447,7 @@ TEST(PathFindingGrid, MouseQueryPicksNearestUncoveredFreeNode) {
     EXPECT_EQ(p, r.grid.GetMouseTargetNode()->position);
 }
 
-TEST(PathFindingGrid, MouseQueryWithEverythingCoveredGivesOrigin) {
+TEST_F(PathFindingGrid, MouseQueryWithEverythingCoveredGivesOrigin) {
     Ready r({
         "cccccc",
         "cccccc",
@@ -455,7 +461,7 @@ TEST(PathFindingGrid, MouseQueryWithEverythingCoveredGivesOrigin) {
     EXPECT_THAT(capture.Take(), HasSubstr("GetNearestToMousePosition : There was no node to walk to"));
 }
 
-TEST(PathFindingGrid, MouseQueryFollowsThePanScroll) {
+TEST_F(PathFindingGrid, MouseQueryFollowsThePanScroll) {
     Ready r(OpenRoom(10, 6));
     r.scene.panWidth = 1000; // offset x = 100 - scroll
     r.Screen();
@@ -467,7 +473,7 @@ TEST(PathFindingGrid, MouseQueryFollowsThePanScroll) {
     EXPECT_EQ(r.grid.GetMouseTargetNode(), r.grid.GetNode(3, 3));
 }
 
-TEST(PathFindingGrid, MaskingAndUnmasking) {
+TEST_F(PathFindingGrid, MaskingAndUnmasking) {
     std::vector<std::string> rows = OpenRoom(45, 6);
     rows[2].replace(5, 2, "mm");
     rows[2].replace(42, 1, "m"); // x = 850: beyond the pan's right edge
@@ -486,7 +492,7 @@ TEST(PathFindingGrid, MaskingAndUnmasking) {
     r.grid.MaskNodes(nullptr);                        // nothing to mask with
 }
 
-TEST(PathFindingGrid, ScreenCoordinatesFlagOffScreenNodesAndReportTooMany) {
+TEST_F(PathFindingGrid, ScreenCoordinatesFlagOffScreenNodesAndReportTooMany) {
     DebugCapture capture;
     std::vector<std::string> rows(25, std::string(30, 'o'));
     Ready r(rows);
@@ -506,7 +512,7 @@ TEST(PathFindingGrid, ScreenCoordinatesFlagOffScreenNodesAndReportTooMany) {
 
 // ---- Wandering and steering -------------------------------------------------------------------
 
-TEST(PathFindingGrid, RandomDestinationNeedsScreenCoordinatesAndDepth) {
+TEST_F(PathFindingGrid, RandomDestinationNeedsScreenCoordinatesAndDepth) {
     Ready r(OpenRoom(20, 20));
     VxVector out;
     EXPECT_FALSE(r.grid.GetRandomDestination(r.scene.NodeCentre(10, 10), 3, out));
@@ -522,7 +528,7 @@ TEST(PathFindingGrid, RandomDestinationNeedsScreenCoordinatesAndDepth) {
     EXPECT_EQ(out, r.grid.GetNode(6, 11)->position);
 }
 
-TEST(PathFindingGrid, LastStepOfARandomWalkNeedsRoomBeyond) {
+TEST_F(PathFindingGrid, LastStepOfARandomWalkNeedsRoomBeyond) {
     // From (2,9): east needs the neighbour and 7 more free cells, i.e. columns
     // 3..10 free; north-east needs 1 + 5 along the diagonal.
     struct Case {
@@ -552,7 +558,7 @@ TEST(PathFindingGrid, LastStepOfARandomWalkNeedsRoomBeyond) {
     }
 }
 
-TEST(PathFindingGrid, SteeringKeepsTheMoveAlongTheChosenGridStep) {
+TEST_F(PathFindingGrid, SteeringKeepsTheMoveAlongTheChosenGridStep) {
     Ready r(OpenRoom(12, 12));
     DrawCosts(r.grid, {
                           "############",
@@ -641,7 +647,7 @@ public:
 };
 } // namespace
 
-TEST(PathFindingGrid, DebugDisplayShowsBlockedFreeAndOffScreenNodesAndThePath) {
+TEST_F(PathFindingGrid, DebugDisplayShowsBlockedFreeAndOffScreenNodesAndThePath) {
     DebugGridScene scene({
         "........",
         "........",

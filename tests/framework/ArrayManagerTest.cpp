@@ -6,6 +6,7 @@
 #include "plugin/framework/tables/GameTable.h"
 #include "support/Capture.h"
 #include "support/GameTables.h"
+#include "support/PluginGlobals.h"
 #include "support/TempFolder.h"
 
 #include "engine/CKAll.h"
@@ -45,15 +46,8 @@ protected:
     ArrayManagerTest() {
         testing_support::CreateGameTables(m_Context);
         g_NemoContext = &m_Context;
-        g_SceneNumber = -1;
-        g_LanguagePrefix.clear();
         NotedItems.clear();
         m_Tables.SetItemNotice(NoteItem);
-    }
-    ~ArrayManagerTest() override {
-        g_NemoContext = nullptr;
-        g_SceneNumber = -1;
-        g_LanguagePrefix.clear();
     }
 
     CKDataArray *Table(const char *name) { return gt::FindTable(&m_Context, name); }
@@ -79,6 +73,7 @@ protected:
     DebugCapture m_Debugger;
     CKContext m_Context;
     CArrayManager m_Tables;
+    testing_support::PluginGlobalsGuard m_Globals;
 };
 
 // ---- Loading ---------------------------------------------------------------------------------

@@ -26,6 +26,7 @@
 #include "os/System.h"
 #include "shared/DebugLog.h"
 #include "support/Capture.h"
+#include "support/PluginGlobals.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -141,13 +142,6 @@ protected:
     void TearDown() override {
         if (m_Context.IsPlaying() || !g_ResetDone)
             m_Context.Reset();
-        SetBootTrace(nullptr);
-        CloseDebugLog();
-        ClearCachedEnginePointers();
-        CloseBigFile(g_GameBigFile);
-        g_IsInPlayerMode = false;
-        g_BinkRequested = BinkRequest::None;
-        g_InGame = 1;
         os::SetExecutablePath(std::nullopt);
         os::SetPhysicalMemoryBytes(std::nullopt);
         os::SetDocumentsFolder(std::nullopt);
@@ -183,6 +177,7 @@ protected:
     CKContext m_Context;
     CKBehavior *m_Boot = nullptr;
     std::vector<std::string> m_Steps;
+    testing_support::PluginGlobalsGuard m_Globals;
 };
 
 TEST_F(BootTest, StartStepAndResetWriteTheBootAndResetLinesInOrder) {
@@ -459,12 +454,8 @@ protected:
     void SetUp() override {
         SetBootTrace([this](std::string_view step) { m_Steps.emplace_back(step); });
     }
-    void TearDown() override {
-        SetBootTrace(nullptr);
-        g_BinkRequested = BinkRequest::None;
-        g_InGame = 1;
-    }
     std::vector<std::string> m_Steps;
+    testing_support::PluginGlobalsGuard m_Globals;
 };
 
 TEST_F(PumpTest, StepsEverySingletonInOrderWhileAGameIsPlayed) {

@@ -1,12 +1,14 @@
 #pragma once
 // The game tables that the dialogue tests play against, loaded into the
-// global table manager for the life of the fixture.
+// global table manager for the life of the fixture, with the plug-in globals
+// guarded around it.
 
 #include "TableFixtures.h"
 #include "plugin/framework/core/Globals.h"
 #include "plugin/framework/tables/ArrayManager.h"
 #include "support/Capture.h"
 #include "support/GameTables.h"
+#include "support/PluginGlobals.h"
 #include "support/TempFolder.h"
 
 #include "engine/CKAll.h"
@@ -50,13 +52,8 @@ public:
         m_Folder.Write("Data/string.dat", text(table_fixtures::StringFileBytes(kStrings)));
         testing_support::CreateGameTables(m_Context);
         g_NemoContext = &m_Context;
-        g_SceneNumber = -1;
         g_ArrayManager.Init();
         m_Debugger.Take();
-    }
-    ~Tables() {
-        g_ArrayManager.ResetArrayPointers();
-        g_NemoContext = nullptr;
     }
     Tables(const Tables &) = delete;
     Tables &operator=(const Tables &) = delete;
@@ -69,6 +66,7 @@ private:
     testing_support::CurrentFolder m_Current{m_Folder.Path()};
     testing_support::DebugCapture m_Debugger;
     CKContext m_Context;
+    testing_support::PluginGlobalsGuard m_Globals;
 };
 
 } // namespace dialog_tables

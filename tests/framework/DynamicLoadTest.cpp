@@ -7,6 +7,7 @@
 #include "plugin/framework/core/Globals.h"
 #include "shared/GameOptions.h"
 #include "support/Capture.h"
+#include "support/PluginGlobals.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -31,16 +32,12 @@ protected:
         g_NemoContext = &m_Context;
         m_Folder.Write("Cmo/Town.cmo", kSceneComposition);
     }
-    void TearDown() override {
-        g_NemoContext = nullptr;
-        g_GameOptions.SetAntiAlias(0);
-    }
-
     DebugCapture m_Debug;
     TempFolder m_Folder;
     CurrentFolder m_Current{m_Folder.Path()};
     CKContext m_Context;
     CKLevel *m_Level = nullptr;
+    testing_support::PluginGlobalsGuard m_Globals;
 };
 
 TEST_F(DynamicLoadTest, LoadReplacesTheListWithDynamicObjectsAndAddsScenesToTheLevel) {

@@ -1,6 +1,7 @@
 #include "plugin/framework/core/EngineUtilities.h"
 #include "plugin/framework/Boot.h"
 #include "plugin/framework/core/Globals.h"
+#include "support/PluginGlobals.h"
 
 #include "engine/CK3dEntity.h"
 #include "engine/CKAll.h"
@@ -22,13 +23,13 @@ protected:
         g_NemoContext = &m_Context;
         g_AttributeManager = m_Context.GetAttributeManager();
     }
-    void TearDown() override { ClearCachedEnginePointers(); }
 
     template <class T = CKBeObject> T *Make(CK_CLASSID cid, const char *name) {
         return static_cast<T *>(m_Context.CreateObject(cid, name));
     }
 
     CKContext m_Context;
+    testing_support::PluginGlobalsGuard m_Globals;
 };
 
 TEST_F(EngineUtilitiesTest, HeroineCopiesLeaveEveryNamedSceneOfTheLevel) {
@@ -145,6 +146,7 @@ protected:
     }
 
     CKContext m_Context;
+    testing_support::PluginGlobalsGuard m_Globals;
 };
 
 TEST_F(OrientTest, AFullTurnPointsTheChosenAxisAlongTheDirection) {

@@ -5,6 +5,7 @@
 #include "engine/VxBigFile.h"
 #include "os/Random.h"
 #include "support/Capture.h"
+#include "support/PluginGlobals.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -21,12 +22,11 @@ namespace {
 
 class WorkingFolderTest : public testing::Test {
 protected:
-    void TearDown() override { g_IsInPlayerMode = false; }
-
     TempFolder m_Folder;
     CurrentFolder m_Restore{m_Folder.Path()};
     DebugCapture m_Debugger;
     fs::path m_Executable = m_Folder.Path() / "Game";
+    testing_support::PluginGlobalsGuard m_Globals;
 };
 
 TEST_F(WorkingFolderTest, WithoutIniTheExecutableFolderIsUsedAndTheEditorIsTold) {
@@ -100,7 +100,6 @@ TEST(RandomFloatTest, FollowsTheGamesGenerator) {
     os::SeedRand(1); // first numbers 41, 18467
     EXPECT_EQ(RandomFloat(2.0f, 2.0f), 2.0f);
     EXPECT_EQ(RandomFloat(10.0f, 20.0f), 10.0f + (18467.0f / 32767.0f) * 10.0f);
-    os::SeedRand(1);
 }
 
 } // namespace
@@ -120,6 +119,7 @@ protected:
     TempFolder m_Folder;
     CurrentFolder m_Current{m_Folder.Path()};
     std::unique_ptr<VxBigFile> m_Slot;
+    testing_support::PluginGlobalsGuard m_Globals;
 };
 
 TEST_F(OpenBigFileTest, OpensAValidFileFoundWithoutRegardToCase) {

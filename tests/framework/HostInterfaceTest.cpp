@@ -7,6 +7,7 @@
 #include "shared/GameOptions.h"
 #include "support/Capture.h"
 #include "support/GameTables.h"
+#include "support/PluginGlobals.h"
 #include "support/TempFolder.h"
 
 #include "engine/CKAll.h"
@@ -17,7 +18,12 @@
 
 namespace {
 
-TEST(HostInterface, RequestsPassBetweenThePlayerAndTheGame) {
+class HostInterface : public testing::Test {
+protected:
+    testing_support::PluginGlobalsGuard m_Globals;
+};
+
+TEST_F(HostInterface, RequestsPassBetweenThePlayerAndTheGame) {
     SetBinkRequested(2);
     EXPECT_EQ(g_BinkRequested, BinkRequest::FromMainMenu);
     EXPECT_EQ(BinkRequested(), 2);
@@ -60,16 +66,14 @@ TEST(HostInterface, RequestsPassBetweenThePlayerAndTheGame) {
     EXPECT_EQ(g_MainWindow, nullptr);
 }
 
-TEST(HostInterface, RequestedBitDepthIsThePluginsOptions) {
-    const int kept = g_GameOptions.GetBitDepth();
+TEST_F(HostInterface, RequestedBitDepthIsThePluginsOptions) {
     for (int depth : {16, 32}) {
         g_GameOptions.SetBitDepth(depth);
         EXPECT_EQ(GetRequestedBitDepth(), depth);
     }
-    g_GameOptions.SetBitDepth(kept);
 }
 
-TEST(HostInterface, PlayerModeCopiesThePrefixAndReportsAVersionMismatch) {
+TEST_F(HostInterface, PlayerModeCopiesThePrefixAndReportsAVersionMismatch) {
     testing_support::DebugCapture capture;
     {
         std::string prefix = "fr";
@@ -89,10 +93,9 @@ TEST(HostInterface, PlayerModeCopiesThePrefixAndReportsAVersionMismatch) {
     EXPECT_EQ(capture.Take(),
               "Assert: Player and DLL version mismatch. Player is 2.1.0.11, DLL is 1.0.0.11\n");
     EXPECT_TRUE(g_IsInPlayerMode);
-    g_IsInPlayerMode = false;
 }
 
-TEST(HostInterface, TheSoundSystemCommandsGateThePausingOfSounds) {
+TEST_F(HostInterface, TheSoundSystemCommandsGateThePausingOfSounds) {
     CallSoundSystem(1);
     EXPECT_FALSE(g_SoundManager.IsPausingEnabled());
     CallSoundSystem(0);
@@ -101,7 +104,7 @@ TEST(HostInterface, TheSoundSystemCommandsGateThePausingOfSounds) {
     EXPECT_TRUE(g_SoundManager.IsPausingEnabled());
 }
 
-TEST(HostInterface, CallsWithoutAnEffectHereAreHarmless) {
+TEST_F(HostInterface, CallsWithoutAnEffectHereAreHarmless) {
     InvalidateKeys();
     ForceBinkUpdate();
 }
@@ -110,7 +113,7 @@ TEST(HostInterface, CallsWithoutAnEffectHereAreHarmless) {
 
 namespace {
 
-TEST(HostInterface, GameStringsAndSceneCompositionsComeFromTheTablesWithTheirReportsOnAMiss) {
+TEST_F(HostInterface, GameStringsAndSceneCompositionsComeFromTheTablesWithTheirReportsOnAMiss) {
     testing_support::DebugCapture capture;
     EXPECT_STREQ(GetMvnGameString("SubTitle_Intro"), "");
     EXPECT_EQ(capture.Take(), "Assert: GetGameString: can't find item 'SubTitle_Intro' in array\n");
@@ -128,7 +131,7 @@ std::string Text(const std::vector<std::uint8_t> &bytes) {
     return std::string(bytes.begin(), bytes.end());
 }
 
-TEST(HostInterface, ThePlayersLanguagePrefixChoosesTheStringTableTheHostReadsFrom) {
+TEST_F(HostInterface, ThePlayersLanguagePrefixChoosesTheStringTableTheHostReadsFrom) {
     testing_support::TempFolder folder;
     testing_support::CurrentFolder current(folder.Path());
     folder.Write("Data/GlobalLists.dat", Text(table_fixtures::GlobalListsBytes(table_fixtures::kFullSource)));
@@ -148,11 +151,6 @@ TEST(HostInterface, ThePlayersLanguagePrefixChoosesTheStringTableTheHostReadsFro
     EXPECT_STREQ(GetMvnGameString("subtitle_intro"), "Bienvenue");
     EXPECT_STREQ(GetCMOFromScene(100), "harbour.cmo");
     EXPECT_EQ(capture.Take(), "");
-
-    g_ArrayManager.ResetArrayPointers();
-    g_NemoContext = nullptr;
-    g_LanguagePrefix.clear();
-    g_IsInPlayerMode = false;
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "plugin/framework/tables/ArrayManager.h"
 #include "support/Capture.h"
 #include "support/GameTables.h"
+#include "support/PluginGlobals.h"
 #include "support/RuntimeSandbox.h"
 #include "support/TempFolder.h"
 
@@ -52,12 +53,6 @@ protected:
         g_ArrayManager.Init();
         m_Debugger.Take();
     }
-    ~PathManagerTest() override {
-        g_ArrayManager.ResetArrayPointers();
-        g_NemoContext = nullptr;
-        g_IsInPlayerMode = false;
-        g_MainWindow = nullptr;
-    }
 
     const testing_support::TempFolder &Game() const { return m_Sandbox.Folder(); }
     // The drives, with a fresh locator that has seen them at its load.
@@ -75,6 +70,7 @@ private:
     testing_support::RuntimeSandbox m_Sandbox;
     testing_support::CurrentFolder m_Current;
     std::optional<CPathManager> m_Locator;
+    testing_support::PluginGlobalsGuard m_Globals;
 };
 
 using os::DriveType;

@@ -10,6 +10,7 @@
 #include "shared/GameOptions.h"
 #include "support/Capture.h"
 #include "support/MediaFiles.h"
+#include "support/PluginGlobals.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -32,15 +33,9 @@ protected:
         m_Fog = m_Context.GetAttributeManager()->RegisterNewAttributeType("ExcludeFromFog2", CKPGUID_NONE,
                                                                           CKCID_RENDEROBJECT, 0x20);
         g_NemoContext = &m_Context;
-        g_GameOptions.SetBitDepth(32);
-        g_LowMemory = false;
         m_Cache.SetCacheSize(10);
     }
-    void TearDown() override {
-        m_Cache.OnCKReset();
-        g_NemoContext = nullptr;
-        g_GameOptions.SetBitDepth(32);
-    }
+    void TearDown() override { m_Cache.OnCKReset(); }
     void Picture(const std::string &file, std::uint32_t fill = 0xFF406080u, int w = 2, int h = 2) {
         const std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w * h), fill);
         const auto bytes = file.ends_with(".png") ? testing_support::EncodePngFile(pixels, w, h)
@@ -64,6 +59,7 @@ protected:
     CKLevel *m_Level = nullptr;
     int m_Fog = -1;
     CPreloadManager m_Cache;
+    testing_support::PluginGlobalsGuard m_Globals;
 };
 
 TEST(PreloadSpriteName, SceneStateAndPanLevel) {

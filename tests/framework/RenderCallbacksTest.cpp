@@ -12,6 +12,7 @@
 #include "engine/CKTexture.h"
 #include "engine/VxPixelFormat.h"
 #include "shared/GameOptions.h"
+#include "support/PluginGlobals.h"
 
 #include <gtest/gtest.h>
 
@@ -29,17 +30,10 @@ protected:
         g_NemoContext = &m_Context;
         SetBootTrace([this](std::string_view step) { m_Steps.emplace_back(step); });
     }
-    void TearDown() override {
-        SetBootTrace(nullptr);
-        ClearCachedEnginePointers();
-        g_BinkRequested = BinkRequest::None;
-        g_IsInPlayerMode = false;
-        g_GameOptions.SetBitDepth(32);
-    }
-
     CKContext m_Context;
     CKRenderContext *m_Render = nullptr;
     std::vector<std::string> m_Steps;
+    testing_support::PluginGlobalsGuard m_Globals;
 };
 
 TEST_F(RenderCallbacksTest, NothingIsDrawnWhileAVideoIsRequestedButThePanStillApplies) {

@@ -12,6 +12,7 @@
 #include "plugin/interface/FadeManager.h"
 #include "support/Capture.h"
 #include "support/GameTables.h"
+#include "support/PluginGlobals.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -71,23 +72,10 @@ protected:
         m_Menu = static_cast<CKCamera *>(m_Context.CreateObject(CKCID_CAMERA, "Camera-0003"));
         m_Perspective = static_cast<CKCamera *>(m_Context.CreateObject(CKCID_CAMERA, "Perspective View"));
         m_Context.GetTimeManager()->SetLastDeltaTime(125.0f);
-        g_SceneNumber = -1;
-        g_LastSceneNumber = -1;
-        g_FadeManager = CFadeManager();
         m_Manager.Init();
         m_Debug.Take();
     }
-    void TearDown() override {
-        m_Manager.OnCKReset();
-        g_SceneManager.OnCKReset();
-        g_PreloadManager.OnCKReset();
-        g_DynamicArray.clear();
-        g_ArrayManager.ResetArrayPointers();
-        g_NemoContext = nullptr;
-        g_SceneNumber = -1;
-        g_LastSceneNumber = -1;
-        g_FadeManager = CFadeManager();
-    }
+    void TearDown() override { m_Manager.OnCKReset(); }
     // One frame: the scene manager's step, then the render's fade check.
     void Step() {
         m_Manager.Process();
@@ -115,6 +103,7 @@ protected:
     CKCamera *m_Menu = nullptr;
     CKCamera *m_Perspective = nullptr;
     CSceneManager m_Manager;
+    testing_support::PluginGlobalsGuard m_Globals;
 };
 
 TEST(SceneNames, FiveDigitsAndTheSignOfMenuScenes) {

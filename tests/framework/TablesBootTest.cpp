@@ -10,6 +10,7 @@
 #include "os/System.h"
 #include "shared/DebugLog.h"
 #include "support/Capture.h"
+#include "support/PluginGlobals.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -74,10 +75,6 @@ protected:
     }
 
     void TearDown() override {
-        MorvaneBootReset();
-        g_ArrayManager.ResetArrayPointers();
-        ClearCachedEnginePointers();
-        CloseDebugLog();
         os::SetExecutablePath(std::nullopt);
         os::SetPhysicalMemoryBytes(std::nullopt);
         os::SetDocumentsFolder(std::nullopt);
@@ -92,6 +89,7 @@ protected:
     CurrentFolder m_Restore{m_Folder.Path()};
     DebugCapture m_Debugger;
     CKContext m_Context;
+    testing_support::PluginGlobalsGuard m_Globals;
 };
 
 TEST_F(TablesBootTest, BootFillsTheTablesOfTheComposition) {

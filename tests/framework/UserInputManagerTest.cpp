@@ -12,6 +12,7 @@
 #include "engine/CKTimeManager.h"
 #include "support/Capture.h"
 #include "support/GameTables.h"
+#include "support/PluginGlobals.h"
 
 #include <gtest/gtest.h>
 
@@ -34,22 +35,8 @@ protected:
         ASSERT_NE(m_Input, nullptr);
         g_NemoContext = &m_Context;
         g_InputManager = m_Input;
-        // A game in scene 21030, nothing holding the heroine.
-        g_InGame = 1;
+        // A game in scene 21030 (the program starts in one), nothing holding the heroine.
         g_SceneNumber = 21030;
-        g_HasFocus = true;
-    }
-    void TearDown() override {
-        g_UserInputManager.OnCKReset();
-        g_UserInputManager.SetMouseControl(true);
-        g_InterfaceManager.OnCKReset();
-        g_ArrayManager.ResetArrayPointers(); // the tables die with the context
-        g_JoystickDeadAngle = 0.2618f;
-        g_InGame = 0;
-        g_SceneNumber = -1;
-        g_HasFocus = true;
-        g_NemoContext = nullptr;
-        g_InputManager = nullptr;
     }
     // The keys of one frame, as the engine sees them.
     void Keys(std::initializer_list<int> down) {
@@ -63,6 +50,7 @@ protected:
     DebugCapture m_Capture;
     CKContext m_Context;
     CKInputManager *m_Input = nullptr;
+    testing_support::PluginGlobalsGuard m_Globals;
 };
 
 TEST_F(UserInputManagerTest, ThePlayerActsOnlyInAGameInASceneWithNothingHoldingHer) {

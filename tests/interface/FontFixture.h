@@ -8,6 +8,7 @@
 #include "shared/GameOptions.h"
 #include "support/Capture.h"
 #include "support/MediaFiles.h"
+#include "support/PluginGlobals.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -39,10 +40,8 @@ protected:
         ASSERT_GE(context.GetPathManager()->AddPath(CK_BITMAP_PATH, (folder.Path() / "Textures").string()),
                   0);
         g_NemoContext = &context;
-        g_GameOptions.SetBitDepth(32);
         capture.Take();
     }
-    void TearDown() override { g_NemoContext = nullptr; }
 
     void WritePage(const std::string &name, const FontPage &page) {
         const auto bytes = EncodeTga(page.argb, page.width, page.height);
@@ -56,6 +55,7 @@ protected:
     TempFolder folder;
     CurrentFolder current;
     CKContext context;
+    PluginGlobalsGuard globals;
 };
 
 } // namespace testing_support

@@ -19,13 +19,7 @@ namespace {
 class GameFontsTest : public WidgetTest {
 protected:
     GameFontsTest() : current(m_Folder.Path()) {}
-    void TearDown() override {
-        g_InterfaceManager.OnCKReset();
-        SetSubTitleCanvas(nullptr);
-        g_ArrayManager.ResetArrayPointers();
-        os::SetGlyphFontFile({});
-        WidgetTest::TearDown();
-    }
+    void TearDown() override { os::SetGlyphFontFile({}); }
     // A font page of one 4 x 10 glyph 'a' in a band of 10 rows.
     void WriteFontPage(const std::string &name) {
         std::vector<std::uint32_t> pixels(16 * 10, 0x00FFFFFFu);

@@ -48,16 +48,6 @@ protected:
         g_InterfaceManager.AddMouse(std::move(mouse), true);
         g_InterfaceManager.ShowMouse(true);
     }
-    void TearDown() override {
-        g_InterfaceManager.OnCKReset();
-        g_InterfaceManager.SetCursor(0);
-        g_UserInputManager.OnCKReset();
-        g_UserInputManager.SetMouseControl(true);
-        g_InGame = 0;
-        g_SceneNumber = -1;
-        g_InputManager = nullptr;
-        WidgetTest::TearDown();
-    }
 
     void Frame(float ms = 10.0f) {
         m_Input->PreProcess();

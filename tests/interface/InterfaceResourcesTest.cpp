@@ -21,14 +21,7 @@ const Expected kCursors[] = {
     {"Cur_WalkWarpNW", 32, 16},
 };
 
-class InterfaceResourcesTest : public WidgetTest {
-protected:
-    void TearDown() override {
-        g_InterfaceManager.OnCKReset();
-        g_InterfaceManager.SetCursor(0);
-        WidgetTest::TearDown();
-    }
-};
+class InterfaceResourcesTest : public WidgetTest {};
 
 TEST_F(InterfaceResourcesTest, BootInstallsTheHiddenMouseWithTheSixteenGameCursors) {
     for (const Expected &cursor : kCursors)

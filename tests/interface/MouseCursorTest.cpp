@@ -18,11 +18,6 @@ protected:
         WritePicture("Arrow", 32, 32, kArrow);
         WritePicture("Hand", 16, 8, kHand);
     }
-    void TearDown() override {
-        g_InterfaceManager.OnCKReset();
-        g_InterfaceManager.SetCursor(0);
-        WidgetTest::TearDown();
-    }
     // Every pixel of the frame that is not the background.
     int DrawnPixels() const {
         int count = 0;

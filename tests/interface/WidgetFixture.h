@@ -1,6 +1,7 @@
 #pragma once
 // An engine context with the player render context (800 x 600, recording its
-// draw calls), installed as the game's context, for the widget tests.
+// draw calls), installed as the game's context, for the widget tests; the
+// plug-in's globals are guarded around each test.
 
 #include "plugin/framework/core/Globals.h"
 
@@ -12,6 +13,7 @@
 #include "shared/GameOptions.h"
 #include "support/Capture.h"
 #include "support/MediaFiles.h"
+#include "support/PluginGlobals.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -35,11 +37,6 @@ protected:
         ASSERT_GE(
             m_Context.GetPathManager()->AddPath(CK_BITMAP_PATH, (m_Folder.Path() / "Textures").string()), 0);
         g_NemoContext = &m_Context;
-        g_GameOptions.SetBitDepth(32);
-    }
-    void TearDown() override {
-        g_NemoContext = nullptr;
-        g_GameOptions.SetBitDepth(32);
     }
 
     // An engine texture holding the pixels (0xAARRGGBB, rows from the top).
@@ -71,6 +68,7 @@ protected:
     TempFolder m_Folder;
     CKContext m_Context;
     CKRenderContext *m_Render = nullptr;
+    PluginGlobalsGuard m_Globals;
 };
 
 } // namespace testing_support

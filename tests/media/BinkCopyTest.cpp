@@ -4,6 +4,7 @@
 #include "engine/CKRenderManager.h"
 #include "engine/CKTexture.h"
 #include "support/Capture.h"
+#include "support/PluginGlobals.h"
 #include "video/VideoFile.h"
 
 #include <gtest/gtest.h>
@@ -85,6 +86,7 @@ protected:
     DebugCapture capture;
     DrivenClock clock{0};
     CKContext context;
+    testing_support::PluginGlobalsGuard globals;
 };
 
 TEST_F(BinkCopyTest, SpriteSurfacesReceiveTheirPartOfTheFrameInEveryFormat) {

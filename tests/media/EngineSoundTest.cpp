@@ -23,6 +23,7 @@
 #include "shared/GameOptions.h"
 #include "support/Capture.h"
 #include "support/MediaFiles.h"
+#include "support/PluginGlobals.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -45,14 +46,9 @@ protected:
         g_NemoContext = &context;
         g_GameOptions.SetSoundVolume(10);
         g_GameOptions.SetMusicVolume(10);
-        g_LowMemory = false;
         g_SoundManager.SetContext(&context);
+        // As the engine's reset leaves it: full music volume, pausing allowed.
         g_SoundManager.OnCKReset();
-    }
-    void TearDown() override {
-        g_SoundManager.OnCKReset();
-        g_SoundManager.SetContext(nullptr);
-        g_NemoContext = nullptr;
     }
     void WriteWav(const char *name, std::size_t frames) {
         std::vector<std::int16_t> samples(frames, 2000);
@@ -77,6 +73,7 @@ protected:
     DebugCapture capture;
     TempFolder folder;
     CKContext context;
+    PluginGlobalsGuard globals;
 };
 
 TEST_F(EngineSoundTest, HandingOverTheContextInstallsTheLoadingCallback) {

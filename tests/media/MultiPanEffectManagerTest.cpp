@@ -14,6 +14,7 @@
 #include "shared/GameOptions.h"
 #include "support/Capture.h"
 #include "support/GameTables.h"
+#include "support/PluginGlobals.h"
 
 #include <gtest/gtest.h>
 
@@ -33,18 +34,8 @@ protected:
         g_GameOptions.SetDetailLevel(2);
         g_SceneNumber = 11240;
         Scene(11240, 0);
-        g_PanManager.OnCKReset();
+        // As the engine's reset leaves the render context: clearing its background.
         g_MultiPanEffectManager.OnCKReset();
-    }
-    void TearDown() override {
-        g_MultiPanEffectManager.OnCKReset();
-        g_WaterEffect.Clear();
-        g_PanManager.OnCKReset();
-        g_PreloadManager.OnCKReset();
-        g_ArrayManager.ResetArrayPointers();
-        g_GameOptions.SetDetailLevel(2);
-        g_SceneNumber = -1;
-        g_NemoContext = nullptr;
     }
     CKDataArray *Table(const char *name) {
         return static_cast<CKDataArray *>(context.GetObjectByNameAndClass(name, CKCID_DATAARRAY));
@@ -81,6 +72,7 @@ protected:
     CKContext context;
     CKRenderContext *render = nullptr;
     CKLevel *level = nullptr;
+    PluginGlobalsGuard globals;
 };
 
 TEST_F(MultiPanEffectManagerTest, LayersAreSortedByLevelAndStackedFrontToBack) {

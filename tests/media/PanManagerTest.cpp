@@ -10,6 +10,7 @@
 #include "plugin/framework/SceneManager.h"
 #include "plugin/framework/core/Globals.h"
 #include "support/Capture.h"
+#include "support/PluginGlobals.h"
 
 #include <gtest/gtest.h>
 
@@ -24,15 +25,8 @@ protected:
         g_NemoContext = &context;
         render = context.GetRenderManager()->CreateRenderContext(800, 600);
         g_SceneNumber = 11240;
-        g_PanManager.OnCKReset();
         heroine = static_cast<CKCharacter *>(context.CreateObject(CKCID_CHARACTER, "Nirelia"));
         g_Nirelia.AttachCharacter(heroine);
-    }
-    void TearDown() override {
-        g_Nirelia.AttachCharacter(nullptr);
-        g_PanManager.OnCKReset();
-        g_SceneNumber = -1;
-        g_NemoContext = nullptr;
     }
     // The scene's curve from (x0, 0, 0) to (x1, 0, 0).
     CKCurve *Curve(const char *name, float x0, float x1, int points = 2) {
@@ -61,6 +55,7 @@ protected:
     CKContext context;
     CKRenderContext *render = nullptr;
     CKCharacter *heroine = nullptr;
+    PluginGlobalsGuard globals;
 };
 
 TEST_F(PanManagerTest, SceneOfScreenSizeIsNeitherFollowedNorShifted) {

@@ -12,6 +12,7 @@
 #include "plugin/media/MorvaneSoundManager.h"
 #include "shared/GameOptions.h"
 #include "support/Capture.h"
+#include "support/PluginGlobals.h"
 
 #include <gtest/gtest.h>
 
@@ -34,15 +35,8 @@ protected:
         SetSoundBackend(&backend);
         g_GameOptions.SetSoundVolume(10);
         g_GameOptions.SetMusicVolume(10);
-        g_LowMemory = false;
-        os::SeedRand(1);
+        // As the engine's reset leaves it: full music volume, pausing allowed.
         g_SoundManager.OnCKReset();
-    }
-    void TearDown() override {
-        g_SoundManager.OnCKReset();
-        SetSoundBackend(nullptr);
-        g_NemoContext = nullptr;
-        g_LowMemory = false;
     }
     // Steps the manager through frames of ms each.
     void Frames(int count, float ms) {
@@ -64,6 +58,7 @@ protected:
     DebugCapture capture;
     CKContext context;
     FakeSoundBackend backend;
+    PluginGlobalsGuard globals;
 };
 
 } // namespace testing_support

@@ -9,6 +9,7 @@
 #include "shared/GameOptions.h"
 #include "support/Capture.h"
 #include "support/MediaFiles.h"
+#include "support/PluginGlobals.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -24,13 +25,6 @@ protected:
         ASSERT_GE(context.GetPathManager()->AddPath(CK_BITMAP_PATH, (folder.Path() / "Textures").string()),
                   0);
         g_NemoContext = &context;
-        g_GameOptions.SetBitDepth(32);
-        g_LowMemory = false;
-    }
-    void TearDown() override {
-        g_NemoContext = nullptr;
-        g_GameOptions.SetBitDepth(32);
-        g_LowMemory = false;
     }
     // A picture of w x h pixels, each 0xAARRGGBB = fill.
     void Picture(const std::string &file, int w = 4, int h = 2, std::uint32_t fill = 0xFF336699u) {
@@ -44,6 +38,7 @@ protected:
     DebugCapture capture;
     TempFolder folder;
     CKContext context;
+    PluginGlobalsGuard globals;
 };
 
 TEST_F(TextureTest, LoaderPicksTheFormatOfTheColourDepth) {

@@ -15,6 +15,7 @@
 #include "shared/GameOptions.h"
 #include "support/Capture.h"
 #include "support/GameTables.h"
+#include "support/PluginGlobals.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -92,17 +93,6 @@ protected:
             for (int x = 0; x < 800; ++x)
                 pixels[y * 800 + x] = SourcePixel(x, y);
         front->ReleaseSurfacePtr();
-        WaterEffect::SetWaveClock(0, 0);
-    }
-    void TearDown() override {
-        g_MultiPanEffectManager.OnCKReset();
-        g_WaterEffect.Clear();
-        g_PanManager.OnCKReset();
-        g_PreloadManager.OnCKReset();
-        g_ArrayManager.ResetArrayPointers();
-        g_GameOptions.SetDetailLevel(2);
-        g_SceneNumber = -1;
-        g_NemoContext = nullptr;
     }
     CKDataArray *Table(const char *name) {
         return static_cast<CKDataArray *>(context.GetObjectByNameAndClass(name, CKCID_DATAARRAY));
@@ -150,6 +140,7 @@ protected:
     CKRenderContext *render = nullptr;
     CKLevel *level = nullptr;
     CKSprite *front = nullptr;
+    PluginGlobalsGuard globals;
 };
 
 TEST_F(WaterEffectTest, MaskBoundsGiveTheSpriteJustAboveTheFrontLayer) {

@@ -10,6 +10,7 @@
 #include "os/System.h"
 #include "player/CKApplication.h"
 #include "shared/DebugLog.h"
+#include "shared/ResetGlobals.h"
 #include "support/Capture.h"
 #include "support/RuntimeSandbox.h"
 #include "support/TempFolder.h"
@@ -51,7 +52,9 @@ protected:
         std::filesystem::copy_file(kFixtures / "Dlls" / "FullHost.so", Game().Path() / "Dlls" / "Morvane.so");
     }
     ~PlayerFixture() override {
-        CloseDebugLog();
+        // The player's own copy of the shared units: its log, options and the
+        // save folder it remembered, which would outlive the test's folder.
+        ResetSharedGlobals();
         os::SetDocumentsFolder(std::nullopt);
     }
 

@@ -5,11 +5,47 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
+#include <mutex>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
 namespace testing_support {
+
+namespace {
+
+// Every folder a TempFolder of this process made, and whether one still holds
+// it. Only these are checked: a folder of another process that had the same
+// id before is none of this one's business.
+std::mutex g_FoldersMutex;
+std::map<fs::path, bool> g_Folders;
+
+void NoteFolder(const fs::path &folder, bool live) {
+    std::lock_guard lock(g_FoldersMutex);
+    g_Folders[folder] = live;
+}
+
+std::vector<fs::path> FoldersBackOnDisk() {
+    std::lock_guard lock(g_FoldersMutex);
+    std::vector<fs::path> back;
+    std::error_code ec;
+    for (const auto &[folder, live] : g_Folders)
+        if (!live && fs::exists(folder, ec))
+            back.push_back(folder);
+    return back;
+}
+
+} // namespace
+
+void ExpectNoFoldersLeftBehind() {
+    for (const fs::path &folder : FoldersBackOnDisk()) {
+        std::error_code ec;
+        fs::remove_all(folder, ec);
+        ADD_FAILURE() << "Left behind after its test ended (a path remembered past its folder?): " << folder;
+    }
+}
 
 TempFolder::TempFolder() {
     static std::atomic<int> counter{0};
@@ -22,11 +58,15 @@ TempFolder::TempFolder() {
              ("morvane-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" + name);
     fs::remove_all(m_Path);
     fs::create_directories(m_Path);
+    NoteFolder(m_Path, true);
 }
 
 TempFolder::~TempFolder() {
     std::error_code ec;
     fs::remove_all(m_Path, ec);
+    NoteFolder(m_Path, false);
+    if (testing::UnitTest::GetInstance()->current_test_info())
+        ExpectNoFoldersLeftBehind();
 }
 
 fs::path TempFolder::Write(std::string_view relative, std::string_view content) const {

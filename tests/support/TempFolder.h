@@ -1,5 +1,7 @@
 #pragma once
 // A fresh folder for one test, removed with everything in it afterwards.
+// Its name starts with "morvane-<process id>-" and names the test, so that a
+// folder found after its test ended tells which test left it.
 
 #include <filesystem>
 #include <string_view>
@@ -20,6 +22,12 @@ public:
 private:
     std::filesystem::path m_Path;
 };
+
+// Removes every folder that a TempFolder of this process made and let go but
+// that is back on disk (a path remembered past its folder writes it anew), and
+// fails the running test for each. Run when a TempFolder goes and by the
+// plug-in guard (support/PluginGlobals.h).
+void ExpectNoFoldersLeftBehind();
 
 // Makes a folder the current one for the lifetime of the object.
 class CurrentFolder {

@@ -1,0 +1,17 @@
+#include "plugin/characters/ResetGlobals.h"
+
+#include "plugin/characters/FloorManager.h"
+#include "plugin/characters/InteractManager.h"
+#include "plugin/characters/Nirelia.h"
+#include "plugin/characters/PathFindingMap.h"
+#include "plugin/characters/PersoManager.h"
+#include "shared/ResetGlobals.h"
+
+void ResetCharactersGlobals() {
+    g_PFCellSize = kDefaultPFCellSize;
+    g_PFStartSearchAngle = kDefaultPFStartSearchAngle;
+    RestoreStartValue(g_FloorManager);
+    RestoreStartValue(g_InteractManager);
+    RestoreStartValue(g_Nirelia);
+    RestoreStartValue(g_PersoManager);
+}

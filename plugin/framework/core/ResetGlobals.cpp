@@ -1,0 +1,30 @@
+#include "plugin/framework/core/ResetGlobals.h"
+
+#include "plugin/framework/core/Globals.h"
+#include "shared/ResetGlobals.h"
+
+#include "engine/VxBigFile.h"
+
+void ResetCoreGlobals() {
+    ClearCachedEnginePointers();
+    g_WorldReferential = {};
+
+    g_BinkRequested = BinkRequest::None;
+    g_BinkName.clear();
+    g_SceneNumber = -1;
+    g_LastSceneNumber = -1;
+    g_InGame = 1;
+    g_IsInPlayerMode = false;
+    g_HasFocus = true;
+    g_BinkGain = 1.0f;
+    g_QuitRequested = 0;
+    g_PauseRequested = false;
+    g_LanguagePrefix.clear();
+    g_MainWindow = nullptr;
+    g_SaveShotState = SaveShotState::Idle;
+    g_BigFileMode = kBigFileDevelopment;
+    CloseBigFile(g_GameBigFile);
+    g_LowMemory = false;
+    g_ResetDone = false;
+    RestoreStartValue(g_DynamicArray);
+}
