@@ -25,6 +25,17 @@ public:
     int GetScriptCount() const { return int(m_Scripts.size()); }
     CKBehavior *GetScript(int index) const;
 
+    // ---- Messages ----
+    // Blocks that read the object's messages make it wait for them: each
+    // call with true counts, each with false undoes one.
+    void WaitForMessages(bool wait) {
+        if (wait)
+            ++m_MessageWaits;
+        else if (m_MessageWaits > 0)
+            --m_MessageWaits;
+    }
+    bool IsWaitingForMessages() const { return m_MessageWaits > 0; }
+
     // ---- Attributes (kept in step with the attribute manager) ----
     bool SetAttribute(CKAttributeType type, CK_ID parameter = 0);
     bool RemoveAttribute(CKAttributeType type);
@@ -46,6 +57,7 @@ private:
     };
     std::vector<CK_ID> m_Scripts;
     std::vector<Attribute> m_Attributes;
+    int m_MessageWaits = 0;
 };
 
 enum CK_OBJECT_SHOWOPTION { CKHIDE = 0, CKSHOW = 1, CKHIERARCHICALHIDE = 2 };

@@ -136,6 +136,40 @@ CKParameterIn *CKBehavior::GetInputParameter(int index) const {
 CKParameterOut *CKBehavior::GetOutputParameter(int index) const {
     return static_cast<CKParameterOut *>(Param(m_OutParams, index));
 }
+CKParameterIn *CKBehavior::RemoveInputParameter(int index) {
+    CKParameterIn *p = GetInputParameter(index);
+    if (index < 0 || std::size_t(index) >= m_InParams.size())
+        return nullptr;
+    m_InParams.erase(m_InParams.begin() + index);
+    if (p)
+        p->SetOwner(nullptr);
+    return p;
+}
+
+CKParameterOut *CKBehavior::RemoveOutputParameter(int index) {
+    CKParameterOut *p = GetOutputParameter(index);
+    if (index < 0 || std::size_t(index) >= m_OutParams.size())
+        return nullptr;
+    m_OutParams.erase(m_OutParams.begin() + index);
+    if (p)
+        p->SetOwner(nullptr);
+    return p;
+}
+
+bool CKBehavior::IsActiveInScene(const CKScene *scene) const {
+    const CKBehavior *script = GetOwnerScript();
+    if (!script)
+        script = this;
+    if (!scene || !script->IsActive())
+        return false;
+    const CKBeObject *owner = script->GetOwner();
+    if (scene->IsObjectHere(script) || (owner && scene->IsObjectHere(owner)))
+        return true;
+    const CKLevel *level = m_Context->GetCurrentLevel();
+    const CKScene *levelScene = level ? level->GetLevelScene() : nullptr;
+    return levelScene && levelScene != scene && owner && levelScene->IsObjectHere(owner);
+}
+
 CKParameterLocal *CKBehavior::GetLocalParameter(int index) const {
     return static_cast<CKParameterLocal *>(Param(m_Locals, index));
 }

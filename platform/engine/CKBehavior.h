@@ -10,6 +10,7 @@
 #include <vector>
 
 class CKBeObject;
+class CKScene;
 class CKParameter;
 class CKParameterIn;
 class CKParameterOut;
@@ -67,6 +68,10 @@ public:
 
     int CreateInputParameter(CKSTRING name, CKGUID type);
     int CreateOutputParameter(CKSTRING name, CKGUID type);
+    // Detach the parameter at that position and return it (null outside the
+    // list); the caller owns it then and destroys it.
+    CKParameterIn *RemoveInputParameter(int index);
+    CKParameterOut *RemoveOutputParameter(int index);
     int CreateLocalParameter(CKSTRING name, CKGUID type, bool setting = false);
 
     // ---- Owner, target, flags ----
@@ -88,6 +93,9 @@ public:
     void SetVersion(CKDWORD version) { m_Version = version; }
     bool IsScript() const { return (m_Flags & CKBEHAVIOR_SCRIPT) != 0; }
     bool IsActive() const { return (m_Flags & CKBEHAVIOR_ACTIVE) != 0; }
+    // Whether the script this behaviour belongs to runs and its owner is in
+    // the scene (or in its level's level scene, which is in play in every scene).
+    bool IsActiveInScene(const CKScene *scene) const;
 
     void SetFunction(CKBEHAVIORFCT function) { m_Function = function; }
     CKBEHAVIORFCT GetFunction() const { return m_Function; }

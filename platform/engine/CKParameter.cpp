@@ -53,6 +53,7 @@ constexpr std::array kTypes = {
     CKParameterTypeDesc{CKPGUID_CURVEPOINT, "Curve Point", K::Object, 4, 0, CKCID_CURVEPOINT, 1.0f},
     CKParameterTypeDesc{CKPGUID_OBJECTARRAY, "Object Array", K::Buffer, 0, 0, 0, 1.0f},
     CKParameterTypeDesc{CKPGUID_SCRIPT, "Script", K::Object, 4, 0, CKCID_BEHAVIOR, 1.0f},
+    CKParameterTypeDesc{CKPGUID_RECT, "Rectangle", K::Floats, 16, 4, 0, 1.0f},
 };
 
 constexpr float kPi = 3.14159265358979323846f;
@@ -246,11 +247,34 @@ const CKParameter *CKParameter::GetValueHolder() const {
     return p;
 }
 
-CKParameter *CKParameter::GetRealSource() const {
+CKParameter *CKParameter::GetImmediateSource() const {
     CKObject *o = m_Context ? m_Context->GetObject(m_Source) : nullptr;
     if (o && (o->IsInstanceOf(CKCID_PARAMETER) || o->IsInstanceOf(CKCID_PARAMETERIN)))
         return static_cast<CKParameter *>(o);
     return nullptr;
+}
+
+CKParameter *CKParameter::GetRealSource() const {
+    // Through shared sources (inputs) to the first that has no source of its
+    // own, or is no input; the bound stops a cycle.
+    CKParameter *p = GetImmediateSource();
+    for (int i = 0; i < 8 && p && p->GetClassID() == CKCID_PARAMETERIN; ++i) {
+        CKParameter *next = p->GetImmediateSource();
+        if (!next || next == this)
+            break;
+        p = next;
+    }
+    return p;
+}
+
+CKParameter *CKParameterIn::GetDirectSource() const {
+    CKParameter *s = GetImmediateSource();
+    return s && s->GetClassID() != CKCID_PARAMETERIN ? s : nullptr;
+}
+
+CKParameterIn *CKParameterIn::GetSharedSource() const {
+    CKParameter *s = GetImmediateSource();
+    return s && s->GetClassID() == CKCID_PARAMETERIN ? static_cast<CKParameterIn *>(s) : nullptr;
 }
 
 CKObject *CKParameter::GetOwner() const {

@@ -48,6 +48,8 @@ inline constexpr CKGUID CKPGUID_2DCURVE{0x20ad345d, 0x1afb25b1};
 inline constexpr CKGUID CKPGUID_CURVEPOINT{0x5cc5194f, 0x72342879};
 inline constexpr CKGUID CKPGUID_OBJECTARRAY{0x71df7142, 0xc437133a};
 inline constexpr CKGUID CKPGUID_SCRIPT{0x7ea4176d, 0x1b405d30};
+// A rectangle: left, top, right, bottom.
+inline constexpr CKGUID CKPGUID_RECT{0x7ab20d20, 0x693044a9};
 
 enum class CKParameterKind {
     None,  // no value
@@ -109,6 +111,10 @@ public:
     bool SetStringValue(std::string_view text);
     std::string GetStringValue() const;
 
+protected:
+    // The parameter (or input) this one reads from; null when none.
+    CKParameter *GetImmediateSource() const;
+
 private:
     CKGUID m_Type;
     const CKParameterTypeDesc *m_Desc = nullptr;
@@ -121,6 +127,12 @@ private:
 class CKParameterIn : public CKParameter {
 public:
     using CKParameter::CKParameter;
+    // An input may take its value from a parameter (its direct source) or
+    // share the source of another input (its shared source); GetRealSource
+    // follows shared sources to the parameter that holds the value.
+    CKParameter *GetDirectSource() const;
+    CKParameterIn *GetSharedSource() const;
+    void SetSharedSource(CKParameterIn *shared) { SetDirectSource(shared); }
 };
 class CKParameterOut : public CKParameter {
 public:

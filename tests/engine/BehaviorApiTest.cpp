@@ -1,0 +1,110 @@
+// Behaviour calls of the blocks: removing parameters, shared sources,
+// activity in a scene, waiting for messages, the rectangle type.
+
+#include "engine/CKBehavior.h"
+#include "engine/CKContext.h"
+#include "engine/CKLevel.h"
+#include "engine/CKParameter.h"
+
+#include <gtest/gtest.h>
+
+TEST(BehaviorApi, RemovedParametersAreDetachedAndReturnedByPosition) {
+    CKContext ctx;
+    auto *b = static_cast<CKBehavior *>(ctx.CreateObject(CKCID_BEHAVIOR));
+    b->CreateInputParameter("A", CKPGUID_INT);
+    b->CreateInputParameter("B", CKPGUID_FLOAT);
+    b->CreateOutputParameter("Out", CKPGUID_INT);
+    CKParameterIn *second = b->GetInputParameter(1);
+    EXPECT_EQ(b->RemoveInputParameter(2), nullptr);
+    EXPECT_EQ(b->RemoveInputParameter(-1), nullptr);
+    ASSERT_EQ(b->RemoveInputParameter(1), second);
+    EXPECT_EQ(second->GetOwner(), nullptr);
+    EXPECT_EQ(b->GetInputParameterCount(), 1);
+    EXPECT_STREQ(b->GetInputParameter(0)->GetName(), "A");
+    // The caller destroys it; the behaviour goes on without it.
+    ctx.DestroyObject(second);
+    CKParameterOut *out = b->RemoveOutputParameter(0);
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(b->GetOutputParameterCount(), 0);
+    ctx.DestroyObject(out);
+    ctx.DestroyObject(b);
+    EXPECT_EQ(ctx.GetObjectCount(), 0);
+}
+
+TEST(BehaviorApi, RealSourceFollowsSharedSources) {
+    CKContext ctx;
+    auto *value = static_cast<CKParameter *>(ctx.CreateObject(CKCID_PARAMETEROUT));
+    value->SetGUID(CKPGUID_INT);
+    const int seven = 7;
+    value->SetValue(&seven);
+    auto *first = static_cast<CKParameterIn *>(ctx.CreateObject(CKCID_PARAMETERIN));
+    auto *second = static_cast<CKParameterIn *>(ctx.CreateObject(CKCID_PARAMETERIN));
+    first->SetGUID(CKPGUID_INT);
+    second->SetGUID(CKPGUID_INT);
+    first->SetDirectSource(value);
+    second->SetSharedSource(first);
+    EXPECT_EQ(first->GetDirectSource(), value);
+    EXPECT_EQ(second->GetDirectSource(), nullptr);
+    EXPECT_EQ(second->GetSharedSource(), first);
+    EXPECT_EQ(second->GetRealSource(), value);
+    int got = 0;
+    second->GetValue(&got);
+    EXPECT_EQ(got, 7);
+    // A shared source without a source of its own is the real one.
+    first->SetDirectSource(nullptr);
+    EXPECT_EQ(second->GetRealSource(), first);
+    // A loop ends.
+    first->SetSharedSource(second);
+    EXPECT_NE(second->GetRealSource(), nullptr);
+}
+
+TEST(BehaviorApi, ScriptsAreActiveInTheScenesOfTheirOwner) {
+    CKContext ctx;
+    auto *level = static_cast<CKLevel *>(ctx.CreateObject(CKCID_LEVEL, "Level"));
+    ctx.SetCurrentLevel(level);
+    auto *scene = static_cast<CKScene *>(ctx.CreateObject(CKCID_SCENE, "Scene1"));
+    auto *other = static_cast<CKScene *>(ctx.CreateObject(CKCID_SCENE, "Scene2"));
+    level->AddScene(scene);
+    level->AddScene(other);
+    auto *owner = static_cast<CKBeObject *>(ctx.CreateObject(CKCID_GROUP, "Owner"));
+    auto *script = static_cast<CKBehavior *>(ctx.CreateObject(CKCID_BEHAVIOR, "Script"));
+    script->SetFlags(script->GetFlags() | CKBEHAVIOR_SCRIPT);
+    owner->AddScript(script);
+    auto *block = static_cast<CKBehavior *>(ctx.CreateObject(CKCID_BEHAVIOR));
+    script->AddSubBehavior(block);
+    scene->AddObjectToScene(owner);
+    script->SetFlags(script->GetFlags() | CKBEHAVIOR_ACTIVE);
+    EXPECT_TRUE(block->IsActiveInScene(scene));
+    EXPECT_FALSE(block->IsActiveInScene(other));
+    EXPECT_FALSE(block->IsActiveInScene(nullptr));
+    level->AddObject(owner); // into the level scene
+    EXPECT_TRUE(block->IsActiveInScene(other));
+    script->SetFlags(script->GetFlags() & ~CKBEHAVIOR_ACTIVE);
+    EXPECT_FALSE(block->IsActiveInScene(scene));
+}
+
+TEST(BehaviorApi, WaitingForMessagesCountsEachBlock) {
+    CKContext ctx;
+    auto *target = static_cast<CKBeObject *>(ctx.CreateObject(CKCID_GROUP));
+    EXPECT_FALSE(target->IsWaitingForMessages());
+    target->WaitForMessages(true);
+    target->WaitForMessages(true);
+    target->WaitForMessages(false);
+    EXPECT_TRUE(target->IsWaitingForMessages());
+    target->WaitForMessages(false);
+    target->WaitForMessages(false);
+    EXPECT_FALSE(target->IsWaitingForMessages());
+}
+
+TEST(BehaviorApi, RectangleParameters) {
+    CKContext ctx;
+    auto *p = static_cast<CKParameter *>(ctx.CreateObject(CKCID_PARAMETER));
+    p->SetGUID(CKPGUID_RECT);
+    ASSERT_TRUE(p->SetStringValue("0.25,0,0.5,1"));
+    float r[4] = {};
+    p->GetValue(r);
+    EXPECT_FLOAT_EQ(r[0], 0.25f);
+    EXPECT_FLOAT_EQ(r[2], 0.5f);
+    EXPECT_FLOAT_EQ(r[3], 1.0f);
+    EXPECT_EQ(p->GetStringValue(), "0.25,0,0.5,1");
+}
