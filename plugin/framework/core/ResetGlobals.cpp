@@ -23,7 +23,10 @@ void ResetCoreGlobals() {
     g_MainWindow = nullptr;
     g_SaveShotState = SaveShotState::Idle;
     g_BigFileMode = kBigFileDevelopment;
-    CloseBigFile(g_GameBigFile);
+    // The big file may be open from a boot: close it before dropping it.
+    if (g_GameBigFile)
+        g_GameBigFile->Close();
+    g_GameBigFile.reset();
     g_LowMemory = false;
     g_ResetDone = false;
     RestoreStartValue(g_DynamicArray);
