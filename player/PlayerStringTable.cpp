@@ -27,7 +27,11 @@ void CPlayerStringTable::Init(std::string_view languagePrefix) {
         Assert("CCKApplication::InitStringTable: Can't read all file '%s'!", fileName.c_str());
         bytes->resize(kPlayerStringFileMax);
     }
-    m_Block.assign(bytes->begin(), bytes->end());
+    Load(*bytes);
+}
+
+void CPlayerStringTable::Load(std::span<const std::uint8_t> bytes) {
+    m_Block.assign(bytes.begin(), bytes.end());
     m_Block.push_back('\0');
     m_Loaded = true;
 }

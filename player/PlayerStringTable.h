@@ -5,6 +5,7 @@
 // this one does not).
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,9 @@ public:
     // is reported and leaves no table; a file bigger than the game could hold
     // is reported and only its beginning kept.
     void Init(std::string_view languagePrefix);
+    // Takes the bytes of a string file as the table, whole (what Init does
+    // once it has read the file).
+    void Load(std::span<const std::uint8_t> bytes);
     void Free();
     bool IsLoaded() const { return m_Loaded; }
     std::size_t Size() const { return m_Loaded ? m_Block.size() - 1 : 0; }

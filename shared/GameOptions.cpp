@@ -47,7 +47,7 @@ std::string ConfigPath(const std::string &prefix) {
     return prefix + g_SaveFolderName + "\\Config.dat";
 }
 
-std::uint32_t ReadLittleEndian(const std::vector<std::uint8_t> &bytes, std::size_t offset) {
+std::uint32_t ReadLittleEndian(std::span<const std::uint8_t> bytes, std::size_t offset) {
     return static_cast<std::uint32_t>(bytes[offset]) | static_cast<std::uint32_t>(bytes[offset + 1]) << 8 |
            static_cast<std::uint32_t>(bytes[offset + 2]) << 16 |
            static_cast<std::uint32_t>(bytes[offset + 3]) << 24;
@@ -117,13 +117,17 @@ void CGameOptions::Load() {
         return;
     }
 
-    const std::vector<std::uint8_t> &bytes = *file;
-    const std::uint32_t tag = bytes.size() >= 4 ? ReadLittleEndian(bytes, 0) : 0;
-    if (tag != kConfigVersion3 && tag != kConfigVersion2) {
+    if (!ReadConfig(*file)) {
         DebugLog("Wrong 'Config.dat' file version. Recreating a new one.\n");
         Save();
-        return;
     }
+}
+
+bool CGameOptions::ReadConfig(std::span<const std::uint8_t> bytes) {
+    SetDefaults();
+    const std::uint32_t tag = bytes.size() >= 4 ? ReadLittleEndian(bytes, 0) : 0;
+    if (tag != kConfigVersion3 && tag != kConfigVersion2)
+        return false;
 
     // Each value is read only when all four of its bytes are there; a missing
     // one keeps its default.
@@ -158,12 +162,10 @@ void CGameOptions::Load() {
         if (*row >= 0 && *row < kCinematicRowCount)
             m_UnlockedCinematics.push_back(*row);
     }
+    return true;
 }
 
-void CGameOptions::Save() {
-    const std::string prefix = GetMyDocumentsFolder(std::nullopt);
-    const fs::path path = os::ResolvePath(ConfigPath(prefix));
-
+std::vector<std::uint8_t> CGameOptions::ConfigBytes() const {
     std::vector<std::uint8_t> bytes;
     bytes.reserve(32 + 4 * m_UnlockedCinematics.size());
     AppendLittleEndian(bytes, kConfigVersion3);
@@ -172,7 +174,14 @@ void CGameOptions::Save() {
         AppendLittleEndian(bytes, static_cast<std::uint32_t>(value));
     for (int row : m_UnlockedCinematics)
         AppendLittleEndian(bytes, static_cast<std::uint32_t>(row));
+    return bytes;
+}
 
+void CGameOptions::Save() {
+    const std::string prefix = GetMyDocumentsFolder(std::nullopt);
+    const fs::path path = os::ResolvePath(ConfigPath(prefix));
+
+    const std::vector<std::uint8_t> bytes = ConfigBytes();
     if (os::WriteFileAtomic(path, bytes))
         return;
     DebugLog("Could not create Config file. Creating directory.\n");

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +38,11 @@ public:
     void Load();
     // Writes every field and the unlocked list; a failed write keeps the old file.
     void Save();
+    // The fields from the bytes of a Config.dat, over the defaults; false, with
+    // only the defaults, when the bytes are not one (foreign version tag).
+    bool ReadConfig(std::span<const std::uint8_t> bytes);
+    // What Save writes.
+    std::vector<std::uint8_t> ConfigBytes() const;
 
     void SetSoundVolume(int volume) { m_SoundVolume = volume; }
     void SetMusicVolume(int volume) { m_MusicVolume = volume; }
