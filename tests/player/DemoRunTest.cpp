@@ -32,9 +32,6 @@ const fs::path kDemoDir = MORVANE_DEMO_DIR;
 }
 
 TEST(DemoRun, PlaysTheInputScriptAndEndsByItself) {
-#ifndef MORVANE_PLUGIN_BUILT
-    GTEST_SKIP() << "the game plug-in is not built";
-#endif
     testing_support::TempFolder folder;
     const fs::path game = folder.Path() / "game";
     fs::copy(kGameDir, game, fs::copy_options::recursive);
@@ -66,9 +63,6 @@ TEST(DemoRun, PlaysTheInputScriptAndEndsByItself) {
 }
 
 TEST(DemoRun, BaseCompositionHoldsTheBootBlockAndTheThirteenTables) {
-#ifndef MORVANE_PLUGIN_BUILT
-    GTEST_SKIP() << "the game plug-in is not built";
-#endif
     ASSERT_EQ(CKStartUp(), CK_OK);
     CKGetPluginManager()->ParsePlugins((kGameDir / "Dlls").string());
     {

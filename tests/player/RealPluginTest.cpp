@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#ifdef MORVANE_PLUGIN_BUILT
-
 namespace {
 
 TEST(RealPlugin, BindsAllTwentyFunctionsAndReportsAMismatchedPlayerVersion) {
@@ -35,5 +33,3 @@ TEST(RealPlugin, BindsAllTwentyFunctionsAndReportsAMismatchedPlayerVersion) {
 }
 
 } // namespace
-
-#endif

@@ -19,8 +19,6 @@ namespace {
 const fs::path kGameDir = MORVANE_GAME_DIR;
 
 TEST(SecondCopy, RefusesWhileAnotherCopyRuns) {
-    if (!fs::exists(kGameDir / "player"))
-        GTEST_SKIP() << "no player program in " << kGameDir;
     testing_support::TempFolder folder;
     const fs::path game = folder.Path() / "game";
     fs::create_directories(game);
