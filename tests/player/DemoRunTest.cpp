@@ -19,6 +19,9 @@ namespace {
 
 const fs::path kGameDir = MORVANE_GAME_DIR;
 const fs::path kDemoDir = MORVANE_DEMO_DIR;
+// The demo's input script closes the window after a few seconds; a player
+// that does not end is stopped well after that.
+constexpr int kPlayerTimeLimitSeconds = 120;
 
 ::testing::AssertionResult InOrder(const std::string &log, const std::vector<std::string> &lines) {
     std::size_t at = 0;
@@ -39,10 +42,10 @@ TEST(DemoRun, PlaysTheInputScriptAndEndsByItself) {
     fs::remove_all(game / "Morvane 2 Demo Saves");
     fs::create_directory(game / "Morvane 2 Demo Saves");
 
-    const std::string command = "cd '" + game.string() + "' && MORVANE_RUNTIME_DIR='" +
-                                (folder.Path() / "run").string() +
-                                "' MORVANE_WINDOW=headless MORVANE_INPUT_SCRIPT='" +
-                                (kDemoDir / "headless.input").string() + "' ./player > output.txt 2>&1";
+    const std::string command =
+        "cd '" + game.string() + "' && MORVANE_RUNTIME_DIR='" + (folder.Path() / "run").string() +
+        "' MORVANE_WINDOW=headless MORVANE_INPUT_SCRIPT='" + (kDemoDir / "headless.input").string() +
+        "' timeout -k 10 " + std::to_string(kPlayerTimeLimitSeconds) + " ./player > output.txt 2>&1";
     int status = std::system(command.c_str());
     ASSERT_NE(status, -1);
     EXPECT_TRUE(WIFEXITED(status));

@@ -33,7 +33,8 @@ TEST(SecondCopy, RefusesWhileAnotherCopyRuns) {
     os::NamedMutex running = os::NamedMutex::Create("Morvane Instance");
     ASSERT_TRUE(running.IsValid());
 
-    const std::string command = "MORVANE_RUNTIME_DIR='" + runtime.string() + "' '" +
+    // A copy that does not refuse would run on: it is stopped after a while.
+    const std::string command = "MORVANE_RUNTIME_DIR='" + runtime.string() + "' timeout -k 10 60 '" +
                                 (game / "player").string() + "' > '" +
                                 (folder.Path() / "output.txt").string() + "' 2>&1";
     int status = std::system(command.c_str());
