@@ -25,12 +25,6 @@ void OpenBigFile(std::string_view path, std::unique_ptr<VxBigFile> &slot) {
         slot = std::move(bigFile);
 }
 
-void CloseBigFile(std::unique_ptr<VxBigFile> &slot) {
-    if (slot)
-        slot->Close();
-    slot.reset();
-}
-
 bool IsLowMemoryMachine(std::uint64_t megabytes) {
     return megabytes < kLowMemoryMegabytes;
 }

@@ -15,10 +15,10 @@ void SetWorkingFolder();
 void SetWorkingFolder(const std::filesystem::path &executableFolder);
 
 // Opens a big file into the slot. A file that cannot be read leaves the slot as
-// it was; otherwise whatever the slot held is closed first, and the slot ends
-// up holding the open big file, or null when the file is not a valid one.
+// it was; otherwise whatever the slot held is closed first (CloseBigFile), and
+// the slot ends up holding the open big file, or null when the file is not a
+// valid one.
 void OpenBigFile(std::string_view path, std::unique_ptr<VxBigFile> &slot);
-void CloseBigFile(std::unique_ptr<VxBigFile> &slot);
 
 // Whole megabytes below which a machine counts as low on memory.
 inline constexpr std::uint64_t kLowMemoryMegabytes = 110;

@@ -46,3 +46,9 @@ void ClearCachedEnginePointers() {
     g_MessageManager = nullptr;
     g_LevelScene = nullptr;
 }
+
+void CloseBigFile(std::unique_ptr<VxBigFile> &slot) {
+    if (slot)
+        slot->Close();
+    slot.reset();
+}

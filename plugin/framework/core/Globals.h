@@ -66,6 +66,8 @@ inline constexpr int kBigFileDevelopment = 0;
 inline constexpr int kBigFileGame = 2;
 extern int g_BigFileMode;
 extern std::unique_ptr<VxBigFile> g_GameBigFile; // "Data\Demo.mvn" while open
+// Closes the big file the slot holds, if any, and empties the slot.
+void CloseBigFile(std::unique_ptr<VxBigFile> &slot);
 
 extern bool g_LowMemory;                          // less than 110 MB of physical memory
 extern bool g_ResetDone;                          // the reset sequence ran since the last boot
