@@ -227,6 +227,14 @@ void CKBitmapData::SetSystemCaching(int mode) {
         MaybeDiscard(s);
 }
 
+bool CKBitmapData::FreeSystemMemory(int slot) {
+    Slot *s = SlotAt(slot);
+    if (!s || s->system.pixels.empty())
+        return false;
+    s->system = VxImage();
+    return true;
+}
+
 VxRasterTexture CKBitmapData::RasterView() {
     Slot *s = SlotAt(-1);
     if (!s || s->width <= 0)

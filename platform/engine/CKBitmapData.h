@@ -95,6 +95,13 @@ public:
 
     int GetSystemCaching() const { return m_SystemCaching; }
     void SetSystemCaching(int mode);
+    // Lets the slot's system copy go, whatever the caching mode; a picture in
+    // video memory keeps drawing. ReloadSlot reads it back from its file.
+    bool FreeSystemMemory(int slot = -1);
+
+    // A transparent texture leaves the pixels of its colour key undrawn.
+    bool IsTransparent() const { return m_Transparent; }
+    void SetTransparent(bool transparent) { m_Transparent = transparent; }
 
     // What the rasteriser samples for the current slot; uploads first when
     // needed. Empty when there is no picture.
@@ -127,4 +134,5 @@ private:
     int m_CurrentSlot = 0;
     int m_DesiredFormat = kVideoFormatArgb8888;
     int m_SystemCaching = CKBITMAP_PROCEDURAL;
+    bool m_Transparent = false;
 };

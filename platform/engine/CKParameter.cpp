@@ -58,6 +58,10 @@ constexpr std::array kTypes = {
 
 constexpr float kPi = 3.14159265358979323846f;
 
+// The comparison operators by name, numbered from 1.
+constexpr std::array<const char *, 6> kComparisonNames = {
+    "Equal", "Not equal", "Less than", "Less or equal", "Greater than", "Greater or equal"};
+
 std::string_view Trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
         s.remove_prefix(1);
@@ -80,6 +84,18 @@ bool ParseFloat(std::string_view s, float &v) {
         s.remove_prefix(1);
     auto r = std::from_chars(s.data(), s.data() + s.size(), v);
     return r.ec == std::errc() && r.ptr == s.data() + s.size() && std::isfinite(v);
+}
+
+bool ComparisonFromName(std::string_view text, int &value) {
+    text = Trim(text);
+    for (std::size_t i = 0; i < kComparisonNames.size(); ++i) {
+        const std::string_view name = kComparisonNames[i];
+        if (text.size() == name.size() && strncasecmp(text.data(), name.data(), name.size()) == 0) {
+            value = int(i) + 1;
+            return true;
+        }
+    }
+    return false;
 }
 
 template <class T> void Put(std::vector<CKBYTE> &out, const T &v) {
@@ -139,6 +155,10 @@ bool CKParseParameterText(const CKParameterTypeDesc &type, std::string_view text
         return true;
     case K::Int: {
         int v = 0;
+        if (type.guid == CKPGUID_COMPOPERATOR && ComparisonFromName(text, v)) {
+            Put(out, v);
+            return true;
+        }
         if (!Trim(text).empty() && !ParseInt(text, v))
             return false;
         Put(out, v);
@@ -382,6 +402,26 @@ bool CKParameter::SetStringValue(std::string_view text) {
     return true;
 }
 
+std::vector<CK_ID> CKParameter::GetObjectArray() const {
+    if (m_Type != CKPGUID_OBJECTARRAY)
+        return {};
+    const std::vector<CKBYTE> &data = GetValueHolder()->m_Data;
+    std::vector<CK_ID> ids(data.size() / sizeof(CK_ID));
+    if (!ids.empty())
+        std::memcpy(ids.data(), data.data(), ids.size() * sizeof(CK_ID));
+    return ids;
+}
+
+bool CKParameter::SetObjectArray(const std::vector<CK_ID> &ids) {
+    if (m_Type != CKPGUID_OBJECTARRAY)
+        return false;
+    if (ids.empty()) {
+        m_Data.clear();
+        return true;
+    }
+    return SetValue(ids.data(), int(ids.size() * sizeof(CK_ID))) == CK_OK;
+}
+
 std::string CKParameter::GetStringValue() const {
     const CKParameter *h = GetValueHolder();
     if (!m_Desc || h->m_Data.empty())
@@ -392,6 +432,8 @@ std::string CKParameter::GetStringValue() const {
     case K::Int: {
         int v;
         std::memcpy(&v, d, 4);
+        if (m_Desc->guid == CKPGUID_COMPOPERATOR && v >= 1 && v <= int(kComparisonNames.size()))
+            return kComparisonNames[std::size_t(v - 1)];
         return std::to_string(v);
     }
     case K::Bool: {

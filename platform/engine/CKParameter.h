@@ -111,6 +111,15 @@ public:
     bool SetStringValue(std::string_view text);
     std::string GetStringValue() const;
 
+    // An object array's ids (CKPGUID_OBJECTARRAY); empty for any other type.
+    std::vector<CK_ID> GetObjectArray() const;
+    // False, nothing changed, for a parameter of another type.
+    bool SetObjectArray(const std::vector<CK_ID> &ids);
+    // Tells whoever reads the parameter that its value changed in place
+    // (an object array filled or emptied); readers compare change counts.
+    void DataChanged() { ++m_ChangeCount; }
+    unsigned GetChangeCount() const { return m_ChangeCount; }
+
 protected:
     // The parameter (or input) this one reads from; null when none.
     CKParameter *GetImmediateSource() const;
@@ -121,6 +130,7 @@ private:
     std::vector<CKBYTE> m_Data;
     CK_ID m_Source = 0;
     CK_ID m_Owner = 0;
+    unsigned m_ChangeCount = 0;
 };
 
 // The three places a parameter has on a behaviour; same value handling.

@@ -6,6 +6,8 @@ void CInventoryManager::Init() {}
 
 void CInventoryManager::Process() {}
 
-void CInventoryManager::OnCKReset() {}
+void CInventoryManager::OnCKReset() {
+    m_CurrentItem.clear();
+}
 
 void CInventoryManager::ShowNewItem(const char *) {}

@@ -11,3 +11,36 @@ class CKObjectDeclaration;
 int DoNothingReturnZero();
 
 CKObjectDeclaration *FillBehaviorMorvane2BootDecl();
+CKObjectDeclaration *FillBehaviorGetGameStateDecl();
+CKObjectDeclaration *FillBehaviorSetGameStateDecl();
+CKObjectDeclaration *FillBehaviorGetItemStateDecl();
+CKObjectDeclaration *FillBehaviorGetSceneStateDecl();
+CKObjectDeclaration *FillBehaviorHasVisitedSceneDecl();
+CKObjectDeclaration *FillBehaviorIsConceptActiveDecl();
+CKObjectDeclaration *FillBehaviorSetConceptActivityDecl();
+CKObjectDeclaration *FillBehaviorSetItemStateDecl();
+CKObjectDeclaration *FillBehaviorSetSceneStateDecl();
+CKObjectDeclaration *FillBehaviorSetConceptSpokenDecl();
+CKObjectDeclaration *FillBehaviorHasTalkedToAboutDecl();
+CKObjectDeclaration *FillBehaviorHasTalkedToDecl();
+CKObjectDeclaration *FillBehaviorSetSceneVisitedDecl();
+CKObjectDeclaration *FillBehaviorGetGameStringDecl();
+CKObjectDeclaration *FillBehaviorTestGameStateDecl();
+CKObjectDeclaration *FillBehaviorIfGameStatesEqualDecl();
+CKObjectDeclaration *FillBehaviorSetCinematicPlayedDecl();
+CKObjectDeclaration *FillBehaviorGetCinematicPlayedDecl();
+CKObjectDeclaration *FillBehaviorSwitchItemStateDecl();
+CKObjectDeclaration *FillBehaviorActivateSoundDebugDecl();
+CKObjectDeclaration *FillBehaviorCheckGraphicOptionDecl();
+CKObjectDeclaration *FillBehaviorIsInPlayerModeDecl();
+CKObjectDeclaration *FillBehaviorIsItemInInventoryDecl();
+CKObjectDeclaration *FillBehaviorIsKeyboardControlDecl();
+CKObjectDeclaration *FillBehaviorIsSceneCloseUpDecl();
+CKObjectDeclaration *FillBehaviorQuitGameDecl();
+CKObjectDeclaration *FillBehaviorDeselectCurrentItemDecl();
+CKObjectDeclaration *FillBehaviorHasObjectInHandDecl();
+
+// Compares a game state's value with a reference by operator 1 to 6 (equal,
+// not equal, less, less or equal, greater, greater or equal); any other
+// operator is reported and never true.
+bool TestGameState(int value, int comparison, int reference);

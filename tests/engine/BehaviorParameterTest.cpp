@@ -1,0 +1,64 @@
+#include "engine/CKAll.h"
+#include "engine/CKContext.h"
+#include "engine/CKParameter.h"
+#include "engine/CKTexture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class BehaviorParameterTest : public testing::Test {
+protected:
+    CKContext context;
+};
+
+TEST_F(BehaviorParameterTest, ComparisonOperatorReadsItsNames) {
+    auto *p = static_cast<CKParameter *>(context.CreateObject(CKCID_PARAMETER, "Test"));
+    p->SetGUID(CKPGUID_COMPOPERATOR);
+    const std::pair<const char *, int> cases[] = {
+        {"Equal", 1},        {"Not equal", 2},        {"Less than", 3}, {"Less or equal", 4},
+        {"Greater than", 5}, {"greater OR equal", 6}, {"2", 2}};
+    for (const auto &[text, value] : cases) {
+        ASSERT_TRUE(p->SetStringValue(text)) << text;
+        int read = 0;
+        p->GetValue(&read);
+        EXPECT_EQ(read, value) << text;
+    }
+    EXPECT_FALSE(p->SetStringValue("Greater"));
+    p->SetStringValue("Greater than");
+    EXPECT_EQ(p->GetStringValue(), "Greater than");
+}
+
+TEST_F(BehaviorParameterTest, ObjectArrayHoldsIdsAndCountsChanges) {
+    auto *p = static_cast<CKParameter *>(context.CreateObject(CKCID_PARAMETER, "Loaded"));
+    p->SetGUID(CKPGUID_OBJECTARRAY);
+    EXPECT_TRUE(p->GetObjectArray().empty());
+    const unsigned before = p->GetChangeCount();
+    EXPECT_TRUE(p->SetObjectArray({4, 9, 12}));
+    p->DataChanged();
+    EXPECT_EQ(p->GetObjectArray(), (std::vector<CK_ID>{4, 9, 12}));
+    EXPECT_EQ(p->GetChangeCount(), before + 1);
+    EXPECT_TRUE(p->SetObjectArray({}));
+    EXPECT_TRUE(p->GetObjectArray().empty());
+
+    auto *number = static_cast<CKParameter *>(context.CreateObject(CKCID_PARAMETER, "Int"));
+    number->SetGUID(CKPGUID_INT);
+    EXPECT_FALSE(number->SetObjectArray({1}));
+    EXPECT_TRUE(number->GetObjectArray().empty());
+}
+
+TEST_F(BehaviorParameterTest, TextureSystemCopyCanBeFreedAndTransparencyCleared) {
+    auto *texture = static_cast<CKTexture *>(context.CreateObject(CKCID_TEXTURE, "mask"));
+    ASSERT_TRUE(texture->Create(4, 4));
+    ASSERT_NE(texture->LockSurfacePtr(), nullptr);
+    texture->ReleaseSurfacePtr();
+    EXPECT_TRUE(texture->FreeSystemMemory());
+    EXPECT_EQ(texture->LockSurfacePtr(), nullptr);
+    EXPECT_FALSE(texture->FreeSystemMemory());
+    texture->SetTransparent(true);
+    EXPECT_TRUE(texture->IsTransparent());
+    texture->SetTransparent(false);
+    EXPECT_FALSE(texture->IsTransparent());
+}
+
+} // namespace
