@@ -43,9 +43,13 @@ CKERROR CKBehaviorManager::Execute(float deltaTime) {
         CKBehavior *s = m_Scripts[i];
         if (!s || s->IsToBeDeleted() || !s->IsActive())
             continue;
-        s->Execute(deltaTime);
+        const int result = s->Execute(deltaTime);
         for (int o = 0; o < s->GetOutputCount(); ++o)
             s->ActivateOutput(o, false);
+        // A script with nothing left to run has ended: it stays off until
+        // activated again.
+        if (result == CKBR_OK)
+            s->Activate(false);
     }
     if (m_Dirty)
         SortScripts();

@@ -106,6 +106,8 @@ TEST(Levels, ScenesStartAndStopTheirObjectsScripts) {
     auto script = [&](CKBeObject *owner) {
         auto *s = static_cast<CKBehavior *>(ctx.CreateObject(CKCID_BEHAVIOR, "S"));
         s->AddInput("Start");
+        // Scripts that keep running: one with nothing left to run ends.
+        s->SetFunction([](const CKBehaviorContext &) { return int(CKBR_ACTIVATENEXTFRAME); });
         owner->AddScript(s);
         return s;
     };
@@ -216,4 +218,32 @@ TEST(Managers, ChronometersPaceOnTheProcessClock) {
     clock.Advance(500);
     tm->ResetChronos(true, true);
     EXPECT_FLOAT_EQ(tm->GetLastDeltaTime(), 66.0f); // limited
+}
+
+TEST(Scripts, AScriptWithNothingLeftToRunEndsUntilActivatedAgain) {
+    CKContext ctx;
+    auto *level = static_cast<CKLevel *>(ctx.CreateObject(CKCID_LEVEL, "Level"));
+    ctx.SetCurrentLevel(level);
+    auto *owner = static_cast<CKBeObject *>(ctx.CreateObject(CKCID_GROUP, "Owner"));
+    level->AddObject(owner);
+    auto *s = static_cast<CKBehavior *>(ctx.CreateObject(CKCID_BEHAVIOR, "S"));
+    s->AddInput("Start");
+    static int framesLeft;
+    framesLeft = 2;
+    s->SetFunction([](const CKBehaviorContext &) {
+        return int(--framesLeft > 0 ? CKBR_ACTIVATENEXTFRAME : CKBR_OK);
+    });
+    owner->AddScript(s);
+    level->LaunchScene(nullptr);
+    ctx.Play();
+    ctx.Process();
+    EXPECT_TRUE(s->IsActive());
+    ctx.Process();
+    EXPECT_FALSE(s->IsActive());
+    EXPECT_EQ(ctx.GetBehaviorManager()->GetActiveScriptCount(), 0);
+    framesLeft = 1;
+    s->Activate(true);
+    ctx.Process();
+    EXPECT_EQ(framesLeft, 0);
+    EXPECT_FALSE(s->IsActive());
 }

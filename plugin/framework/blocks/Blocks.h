@@ -39,6 +39,11 @@ CKObjectDeclaration *FillBehaviorIsSceneCloseUpDecl();
 CKObjectDeclaration *FillBehaviorQuitGameDecl();
 CKObjectDeclaration *FillBehaviorDeselectCurrentItemDecl();
 CKObjectDeclaration *FillBehaviorHasObjectInHandDecl();
+CKObjectDeclaration *FillBehaviorNmoLoadDecl();
+CKObjectDeclaration *FillBehaviorGotoSceneDecl();
+CKObjectDeclaration *FillBehaviorSceneBootDecl();
+CKObjectDeclaration *FillBehaviorMegaScriptActiverDecl();
+CKObjectDeclaration *FillBehaviorMegaScriptManagerDecl();
 
 // Compares a game state's value with a reference by operator 1 to 6 (equal,
 // not equal, less, less or equal, greater, greater or equal); any other
