@@ -5,6 +5,8 @@
 
 #include <memory>
 
+class CK3dEntity;
+
 class CFloorManager {
 public:
     void BootInit();
@@ -12,6 +14,10 @@ public:
     // Not built yet: the scene change empties and rebuilds the floors.
     void ClearFloors() {}
     void ReInitFloors() {}
+
+    // Blocks the free grid nodes under the object (seen straight from above);
+    // reported when the scene has no grid yet.
+    void MaskPFNodes(CK3dEntity *object);
 
     // The scene's grid, or null while the scene has none.
     CPathFindingMap *GetPathFindingMap() const { return m_Grid.get(); }

@@ -44,6 +44,8 @@ CKObjectDeclaration *FillBehaviorGotoSceneDecl();
 CKObjectDeclaration *FillBehaviorSceneBootDecl();
 CKObjectDeclaration *FillBehaviorMegaScriptActiverDecl();
 CKObjectDeclaration *FillBehaviorMegaScriptManagerDecl();
+CKObjectDeclaration *FillBehaviorMaskMapperDecl();
+CKObjectDeclaration *FillBehaviorMaskPFNodesDecl();
 
 // Compares a game state's value with a reference by operator 1 to 6 (equal,
 // not equal, less, less or equal, greater, greater or equal); any other

@@ -4,23 +4,13 @@
 #include "plugin/framework/blocks/Blocks.h"
 #include "plugin/interface/InventoryManager.h"
 
-#include <algorithm>
-#include <string_view>
-
 #include "engine/CKAll.h"
 #include "engine/CKParameter.h"
+#include "os/Text.h"
 
 namespace {
 
 constexpr CKGUID kHasObjectInHandGuid{0x7a10277d, 0x751520d1};
-
-char AsciiLower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
-    return std::ranges::equal(a, b, [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
-}
 
 } // namespace
 
@@ -56,7 +46,7 @@ int HasObjectInHandBehavior(const CKBehaviorContext &behaviorContext) {
     const char *held = g_InventoryManager.GetCurrentItemName();
     if (!held)
         behavior->ActivateOutput(2);
-    else if (!name.empty() && SameNameIgnoringCase(held, name))
+    else if (!name.empty() && os::EqualsNoCase(held, name))
         behavior->ActivateOutput(0);
     else
         behavior->ActivateOutput(1);

@@ -9,6 +9,7 @@
 #include "engine/CKAll.h"
 #include "engine/CKContext.h"
 #include "engine/CKParameter.h"
+#include "os/Paths.h"
 
 #include <string>
 #include <string_view>
@@ -28,21 +29,15 @@ void DestroyLoaded(CKContext *context, CKParameterOut *list) {
     list->SetObjectArray({});
 }
 
-// A name that stays inside the "Cmo" folder: relative, no ".." part.
+// A name that stays inside the "Cmo" folder: relative, never climbing above it.
 bool StaysInCompositionFolder(std::string_view name) {
-    if (name.empty() || name.front() == '\\' || name.front() == '/' ||
-        name.find(':') != std::string_view::npos)
+    if (name.empty() || os::IsAbsoluteGamePath(name))
         return false;
-    std::size_t start = 0;
-    while (start <= name.size()) {
-        const std::size_t end = name.find_first_of("\\/", start);
-        const std::string_view part =
-            name.substr(start, end == std::string_view::npos ? name.npos : end - start);
-        if (part == "..")
+    int depth = 0;
+    for (const std::string &part : os::SplitGamePath(name)) {
+        depth += part == ".." ? -1 : 1;
+        if (depth < 0)
             return false;
-        if (end == std::string_view::npos)
-            break;
-        start = end + 1;
     }
     return true;
 }
