@@ -11,6 +11,7 @@
 #include "shared/GameOptions.h"
 #include "support/Capture.h"
 #include "support/GameTables.h"
+#include "support/PluginGlobals.h"
 #include "support/TempFolder.h"
 
 #include "engine/CKDataArray.h"
@@ -363,6 +364,7 @@ protected:
     DebugCapture debugger;
     CKContext context;
     Blocks blocks{context};
+    testing_support::PluginGlobalsGuard globals;
 };
 
 TEST_F(GameStateBlockTest, GetAndSetPassTheTablesThrough) {

@@ -9,6 +9,7 @@
 #include "shared/GameOptions.h"
 #include "support/Capture.h"
 #include "support/GameTables.h"
+#include "support/PluginGlobals.h"
 
 #include "engine/CK2dEntity.h"
 #include "engine/CK3dEntity.h"
@@ -140,6 +141,7 @@ protected:
     CKContext context;
     CKLevel *level = nullptr;
     CKSprite *background = nullptr;
+    testing_support::PluginGlobalsGuard globals;
 };
 
 TEST_F(MaskTest, FirstFetchTakesTheBackgroundColourUnderTheMasksAlpha) {

@@ -7,6 +7,7 @@
 #include "plugin/interface/FadeManager.h"
 #include "support/Capture.h"
 #include "support/GameTables.h"
+#include "support/PluginGlobals.h"
 #include "support/TempFolder.h"
 
 #include "engine/CKAttributeManager.h"
@@ -162,6 +163,7 @@ protected:
     CKRenderContext *m_Render = nullptr;
     CKLevel *m_Level = nullptr;
     Blocks blocks{m_Context};
+    testing_support::PluginGlobalsGuard m_Globals;
 };
 
 TEST_F(SceneBlockTest, GotoSceneReportsLoadedThenReadyOnLaterFrames) {

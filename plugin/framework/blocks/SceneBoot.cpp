@@ -6,6 +6,7 @@
 #include "plugin/characters/Nirelia.h"
 #include "plugin/framework/blocks/BlockDeclaration.h"
 #include "plugin/framework/blocks/Blocks.h"
+#include "plugin/framework/core/EngineUtilities.h"
 #include "plugin/framework/core/Globals.h"
 
 #include "engine/CKAll.h"
