@@ -117,88 +117,71 @@ VxVector CKMesh::GetFaceNormal(int face) const {
     return Normalize(CrossProduct(b - a, c - a));
 }
 
-int CKMesh::RayIntersect(const VxVector &origin, const VxVector &direction, float *nearestT, int *nearestFace,
-                         float *u, float *v) const {
-    // Moller-Trumbore in double, both sides of each face.
-    int hits = 0;
-    double bestT = 0.0, bestU = 0.0, bestV = 0.0;
-    int bestFace = -1;
+std::optional<CKMesh::FaceHit> CKMesh::IntersectFace(const Face &f, const VxVector &origin,
+                                                     const VxVector &direction) const {
+    // Moller-Trumbore in double, both sides of the face, along the whole line.
     const double ox = origin.x, oy = origin.y, oz = origin.z;
     const double dx = direction.x, dy = direction.y, dz = direction.z;
+    const VxVector &a = m_Positions[static_cast<std::size_t>(f.v[0])];
+    const VxVector &b = m_Positions[static_cast<std::size_t>(f.v[1])];
+    const VxVector &c = m_Positions[static_cast<std::size_t>(f.v[2])];
+    const double e1x = double(b.x) - a.x, e1y = double(b.y) - a.y, e1z = double(b.z) - a.z;
+    const double e2x = double(c.x) - a.x, e2y = double(c.y) - a.y, e2z = double(c.z) - a.z;
+    const double px = dy * e2z - dz * e2y, py = dz * e2x - dx * e2z, pz = dx * e2y - dy * e2x;
+    const double det = e1x * px + e1y * py + e1z * pz;
+    if (std::fabs(det) < 1e-12)
+        return std::nullopt;
+    const double inv = 1.0 / det;
+    const double tx = ox - a.x, ty = oy - a.y, tz = oz - a.z;
+    const double bu = (tx * px + ty * py + tz * pz) * inv;
+    if (bu < 0.0 || bu > 1.0)
+        return std::nullopt;
+    const double qx = ty * e1z - tz * e1y, qy = tz * e1x - tx * e1z, qz = tx * e1y - ty * e1x;
+    const double bv = (dx * qx + dy * qy + dz * qz) * inv;
+    if (bv < 0.0 || bu + bv > 1.0)
+        return std::nullopt;
+    return FaceHit{(e2x * qx + e2y * qy + e2z * qz) * inv, bu, bv};
+}
+
+int CKMesh::RayIntersect(const VxVector &origin, const VxVector &direction, float *nearestT, int *nearestFace,
+                         float *u, float *v) const {
+    int hits = 0;
+    FaceHit best{};
+    int bestFace = -1;
     for (std::size_t i = 0; i < m_Faces.size(); ++i) {
-        const Face &f = m_Faces[i];
-        if (!ValidFace(f))
+        if (!ValidFace(m_Faces[i]))
             continue;
-        const VxVector &a = m_Positions[static_cast<std::size_t>(f.v[0])];
-        const VxVector &b = m_Positions[static_cast<std::size_t>(f.v[1])];
-        const VxVector &c = m_Positions[static_cast<std::size_t>(f.v[2])];
-        const double e1x = double(b.x) - a.x, e1y = double(b.y) - a.y, e1z = double(b.z) - a.z;
-        const double e2x = double(c.x) - a.x, e2y = double(c.y) - a.y, e2z = double(c.z) - a.z;
-        const double px = dy * e2z - dz * e2y, py = dz * e2x - dx * e2z, pz = dx * e2y - dy * e2x;
-        const double det = e1x * px + e1y * py + e1z * pz;
-        if (std::fabs(det) < 1e-12)
-            continue;
-        const double inv = 1.0 / det;
-        const double tx = ox - a.x, ty = oy - a.y, tz = oz - a.z;
-        const double bu = (tx * px + ty * py + tz * pz) * inv;
-        if (bu < 0.0 || bu > 1.0)
-            continue;
-        const double qx = ty * e1z - tz * e1y, qy = tz * e1x - tx * e1z, qz = tx * e1y - ty * e1x;
-        const double bv = (dx * qx + dy * qy + dz * qz) * inv;
-        if (bv < 0.0 || bu + bv > 1.0)
-            continue;
-        const double t = (e2x * qx + e2y * qy + e2z * qz) * inv;
-        if (t < 0.0)
+        const std::optional<FaceHit> hit = IntersectFace(m_Faces[i], origin, direction);
+        if (!hit || hit->t < 0.0)
             continue;
         ++hits;
-        if (bestFace < 0 || t < bestT) {
-            bestT = t;
+        if (bestFace < 0 || hit->t < best.t) {
+            best = *hit;
             bestFace = static_cast<int>(i);
-            bestU = bu;
-            bestV = bv;
         }
     }
     if (hits > 0) {
         if (nearestT)
-            *nearestT = static_cast<float>(bestT);
+            *nearestT = static_cast<float>(best.t);
         if (nearestFace)
             *nearestFace = bestFace;
         if (u)
-            *u = static_cast<float>(bestU);
+            *u = static_cast<float>(best.u);
         if (v)
-            *v = static_cast<float>(bestV);
+            *v = static_cast<float>(best.v);
     }
     return hits;
 }
 
 CKMesh::LineHits CKMesh::LineIntersect(const VxVector &origin, const VxVector &direction) const {
-    // The ray test above, without the t >= 0 limit.
     LineHits hits;
-    const double ox = origin.x, oy = origin.y, oz = origin.z;
-    const double dx = direction.x, dy = direction.y, dz = direction.z;
     for (std::size_t i = 0; i < m_Faces.size(); ++i) {
-        const Face &f = m_Faces[i];
-        if (!ValidFace(f))
+        if (!ValidFace(m_Faces[i]))
             continue;
-        const VxVector &a = m_Positions[static_cast<std::size_t>(f.v[0])];
-        const VxVector &b = m_Positions[static_cast<std::size_t>(f.v[1])];
-        const VxVector &c = m_Positions[static_cast<std::size_t>(f.v[2])];
-        const double e1x = double(b.x) - a.x, e1y = double(b.y) - a.y, e1z = double(b.z) - a.z;
-        const double e2x = double(c.x) - a.x, e2y = double(c.y) - a.y, e2z = double(c.z) - a.z;
-        const double px = dy * e2z - dz * e2y, py = dz * e2x - dx * e2z, pz = dx * e2y - dy * e2x;
-        const double det = e1x * px + e1y * py + e1z * pz;
-        if (std::fabs(det) < 1e-12)
+        const std::optional<FaceHit> hit = IntersectFace(m_Faces[i], origin, direction);
+        if (!hit)
             continue;
-        const double inv = 1.0 / det;
-        const double tx = ox - a.x, ty = oy - a.y, tz = oz - a.z;
-        const double bu = (tx * px + ty * py + tz * pz) * inv;
-        if (bu < 0.0 || bu > 1.0)
-            continue;
-        const double qx = ty * e1z - tz * e1y, qy = tz * e1x - tx * e1z, qz = tx * e1y - ty * e1x;
-        const double bv = (dx * qx + dy * qy + dz * qz) * inv;
-        if (bv < 0.0 || bu + bv > 1.0)
-            continue;
-        const float t = static_cast<float>((e2x * qx + e2y * qy + e2z * qz) * inv);
+        const float t = static_cast<float>(hit->t);
         if (t >= 0.0f && (!hits.ahead || t < hits.aheadT)) {
             hits.ahead = true;
             hits.aheadT = t;

@@ -6,6 +6,7 @@
 #include "engine/CKBeObject.h"
 #include "engine/VxMath.h"
 
+#include <optional>
 #include <vector>
 
 class CKMaterial;
@@ -80,6 +81,12 @@ private:
         CK_ID material = 0;
     };
     bool ValidFace(const Face &f) const;
+    // Where a line crosses a face: parameter along the direction and barycentric u, v.
+    struct FaceHit {
+        double t, u, v;
+    };
+    std::optional<FaceHit> IntersectFace(const Face &f, const VxVector &origin,
+                                         const VxVector &direction) const;
 
     std::vector<VxVector> m_Positions;
     std::vector<float> m_TexCoords; // u, v per vertex
