@@ -17,7 +17,6 @@ namespace {
 constexpr std::uint32_t kColour = 0x00FFFFFFu;
 constexpr std::uint32_t kAlpha = 0xFF000000u;
 
-
 // A picture's system pixels, read back from its file once when they were let go.
 template <class Bitmap> std::uint32_t *SystemPixels(Bitmap *bitmap, bool reloadFromFile) {
     if (auto *pixels = bitmap->LockSurfacePtr())

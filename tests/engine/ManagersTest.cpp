@@ -230,9 +230,8 @@ TEST(Scripts, AScriptWithNothingLeftToRunEndsUntilActivatedAgain) {
     s->AddInput("Start");
     static int framesLeft;
     framesLeft = 2;
-    s->SetFunction([](const CKBehaviorContext &) {
-        return int(--framesLeft > 0 ? CKBR_ACTIVATENEXTFRAME : CKBR_OK);
-    });
+    s->SetFunction(
+        [](const CKBehaviorContext &) { return int(--framesLeft > 0 ? CKBR_ACTIVATENEXTFRAME : CKBR_OK); });
     owner->AddScript(s);
     level->LaunchScene(nullptr);
     ctx.Play();
