@@ -17,6 +17,25 @@ namespace {
 constexpr std::uint32_t kColour = 0x00FFFFFFu;
 constexpr std::uint32_t kAlpha = 0xFF000000u;
 
+// The row kernels are plain per-pixel expressions over restrict pointers (a
+// texture never shares its pixels with a picture) so that the compiler turns
+// them into vector code; the file is built with -O3 for that. They are
+// integer-only, so the AVX2 clone gives the same pixels as the default one.
+#define MORVANE_PIXEL_LOOP __attribute__((target_clones("avx2", "default")))
+
+// Colour from the picture, alpha from the mask held in the texture's red channel.
+MORVANE_PIXEL_LOOP void TakeColourUnderMaskAlpha(const std::uint32_t *__restrict source,
+                                                 std::uint32_t *__restrict texture, int count) {
+    for (int i = 0; i < count; ++i)
+        texture[i] = (source[i] & kColour) | ((texture[i] & 0x00FF0000u) << 8);
+}
+
+MORVANE_PIXEL_LOOP void TakeColourKeepAlpha(const std::uint32_t *__restrict source,
+                                            std::uint32_t *__restrict texture, int count) {
+    for (int i = 0; i < count; ++i)
+        texture[i] = (source[i] & kColour) | (texture[i] & kAlpha);
+}
+
 // A picture's system pixels, read back from its file once when they were let go.
 template <class Bitmap> std::uint32_t *SystemPixels(Bitmap *bitmap, bool reloadFromFile) {
     if (auto *pixels = bitmap->LockSurfacePtr())
@@ -77,11 +96,10 @@ void FillFromBackground(const Picture &background, int cropX, int cropY, std::ui
         if (firstFetch) {
             std::fill(texture, texture + firstColumn, 0u);
             std::fill(texture + endColumn, texture + width, 0u);
-            for (int column = firstColumn; column < endColumn; ++column)
-                texture[column] = (source[cropX + column] & kColour) | ((texture[column] & 0x00FF0000u) << 8);
+            TakeColourUnderMaskAlpha(source + cropX + firstColumn, texture + firstColumn,
+                                     endColumn - firstColumn);
         } else {
-            for (int column = firstColumn; column < endColumn; ++column)
-                texture[column] = (source[cropX + column] & kColour) | (texture[column] & kAlpha);
+            TakeColourKeepAlpha(source + cropX + firstColumn, texture + firstColumn, endColumn - firstColumn);
         }
     }
 }
@@ -150,8 +168,7 @@ void CompositeForegroundSprites(int cropX, int cropY, std::uint32_t *pixels, int
             std::uint32_t *texture = pixels + static_cast<std::size_t>(row - cropY) * width + (left - cropX);
             const std::uint32_t *source =
                 picture + static_cast<std::size_t>(row - y) * pictureWidth + (left - x);
-            for (int i = 0; i < count; ++i)
-                texture[i] = (source[i] & kColour) | (texture[i] & kAlpha);
+            TakeColourKeepAlpha(source, texture, count);
         }
         sprite->ReleaseSurfacePtr();
     }
