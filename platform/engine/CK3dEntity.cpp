@@ -422,9 +422,13 @@ void CKLight::SetColor(float r, float g, float b, float a) {
 
 bool CKLight::LoadData(const nlohmann::json &entry, CKCompositionReader &reader) {
     if (!CK3dEntity::LoadData(entry, reader) || !reader.ReadFloat(entry, "power", m_Power) ||
-        !reader.ReadFloat(entry, "range", m_Range))
+        !reader.ReadFloat(entry, "range", m_Range) || !reader.ReadInt(entry, "type", m_Type) ||
+        !reader.ReadBool(entry, "active", m_Active))
         return false;
-    return !entry.contains("color") || reader.ReadFloats(entry, "color", m_Color, 4);
+    if (m_Type < VX_LIGHTPOINT || m_Type > VX_LIGHTDIREC)
+        return reader.Fail("\"type\" must be 1 (point), 2 (spot) or 3 (directional)");
+    return (!entry.contains("color") || reader.ReadFloats(entry, "color", m_Color, 4)) &&
+           (!entry.contains("attenuation") || reader.ReadFloats(entry, "attenuation", m_Attenuation, 3));
 }
 
 void CKLight::SaveData(nlohmann::json &entry, CKCompositionWriter &writer) const {
@@ -432,6 +436,10 @@ void CKLight::SaveData(nlohmann::json &entry, CKCompositionWriter &writer) const
     entry["power"] = m_Power;
     entry["range"] = m_Range;
     entry["color"] = {m_Color[0], m_Color[1], m_Color[2], m_Color[3]};
+    entry["type"] = m_Type;
+    entry["attenuation"] = {m_Attenuation[0], m_Attenuation[1], m_Attenuation[2]};
+    if (!m_Active)
+        entry["active"] = false;
 }
 
 CK_REGISTER_CLASS(CK3dEntity, CKCID_3DENTITY, CKCID_RENDEROBJECT, "3D Entity");

@@ -162,9 +162,26 @@ private:
     float m_Near = 1.0f, m_Far = 4000.0f;
 };
 
+// Light types.
+inline constexpr int VX_LIGHTPOINT = 1;
+inline constexpr int VX_LIGHTSPOT = 2;
+inline constexpr int VX_LIGHTDIREC = 3;
+
+// A directional light shines along its local +Z everywhere. Point and spot
+// lights (spots have no cone here) shine from their position and reach no
+// further than their range; within it, colour x power is divided by
+// constant + linear x d + quadratic x d^2 at distance d.
 class CKLight : public CK3dEntity {
 public:
     using CK3dEntity::CK3dEntity;
+    int GetType() const { return m_Type; }
+    void SetType(int type) { m_Type = type; }
+    float GetConstantAttenuation() const { return m_Attenuation[0]; }
+    void SetConstantAttenuation(float value) { m_Attenuation[0] = value; }
+    float GetLinearAttenuation() const { return m_Attenuation[1]; }
+    void SetLinearAttenuation(float value) { m_Attenuation[1] = value; }
+    float GetQuadraticAttenuation() const { return m_Attenuation[2]; }
+    void SetQuadraticAttenuation(float value) { m_Attenuation[2] = value; }
     float GetLightPower() const { return m_Power; }
     void SetLightPower(float power) { m_Power = power; }
     // r, g, b, a in 0..1.
@@ -179,6 +196,8 @@ public:
     void SaveData(nlohmann::json &entry, CKCompositionWriter &writer) const override;
 
 private:
+    int m_Type = VX_LIGHTPOINT;
+    float m_Attenuation[3] = {1.0f, 0.0f, 0.0f};
     float m_Power = 1.0f;
     float m_Color[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     float m_Range = 1000.0f;

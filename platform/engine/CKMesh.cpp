@@ -17,7 +17,10 @@ bool CKMesh::SetVertexCount(int count) {
     if (count < 0 || count > kMaxVertices)
         return false;
     m_Positions.resize(static_cast<std::size_t>(count));
+    m_Normals.resize(static_cast<std::size_t>(count));
     m_TexCoords.resize(static_cast<std::size_t>(count) * 2);
+    for (Channel &c : m_Channels)
+        c.uvs.resize(static_cast<std::size_t>(count) * 2);
     return true;
 }
 
@@ -115,6 +118,196 @@ VxVector CKMesh::GetFaceNormal(int face) const {
     // Left-handed coordinates: clockwise seen from the front gives a normal
     // toward the viewer.
     return Normalize(CrossProduct(b - a, c - a));
+}
+
+bool CKMesh::GetVertexNormal(int index, VxVector *normal) const {
+    if (index < 0 || index >= GetVertexCount() || !normal)
+        return false;
+    *normal = m_Normals[static_cast<std::size_t>(index)];
+    return true;
+}
+
+bool CKMesh::SetVertexNormal(int index, const VxVector &normal) {
+    if (index < 0 || index >= GetVertexCount())
+        return false;
+    m_Normals[static_cast<std::size_t>(index)] = normal;
+    return true;
+}
+
+void CKMesh::BuildNormals() {
+    std::fill(m_Normals.begin(), m_Normals.end(), VxVector(0.0f, 0.0f, 0.0f));
+    for (const Face &f : m_Faces) {
+        if (!ValidFace(f))
+            continue;
+        const VxVector &a = m_Positions[static_cast<std::size_t>(f.v[0])];
+        const VxVector &b = m_Positions[static_cast<std::size_t>(f.v[1])];
+        const VxVector &c = m_Positions[static_cast<std::size_t>(f.v[2])];
+        // The cross product's length is twice the area: larger faces weigh more.
+        const VxVector weighted = CrossProduct(b - a, c - a);
+        for (int i : f.v)
+            m_Normals[static_cast<std::size_t>(i)] += weighted;
+    }
+    for (VxVector &n : m_Normals)
+        if (n.SquareMagnitude() > 0.0f)
+            n = Normalize(n);
+}
+
+void CKMesh::ModifierVertexMove(bool rebuildNormals, bool) {
+    if (rebuildNormals)
+        BuildNormals();
+}
+
+VxVector *CKMesh::GetModifierVertices(CKDWORD *stride) {
+    if (stride)
+        *stride = sizeof(VxVector);
+    return m_Positions.empty() ? nullptr : m_Positions.data();
+}
+
+float *CKMesh::GetModifierUVs(CKDWORD *stride, int channel) {
+    if (stride)
+        *stride = 2 * sizeof(float);
+    std::vector<float> *uvs = &m_TexCoords;
+    if (channel != -1) {
+        Channel *c = FindChannel(channel);
+        if (!c)
+            return nullptr;
+        uvs = &c->uvs;
+    }
+    return uvs->empty() ? nullptr : uvs->data();
+}
+
+int CKMesh::GetMaterialCount() const {
+    int count = 0;
+    while (GetMaterial(count))
+        ++count;
+    return count;
+}
+
+CKMaterial *CKMesh::GetMaterial(int index) const {
+    if (index < 0)
+        return nullptr;
+    std::vector<CK_ID> seen;
+    for (const Face &f : m_Faces) {
+        CKMaterial *m = CKCast<CKMaterial>(m_Context->GetObject(f.material), CKCID_MATERIAL);
+        if (!m || std::find(seen.begin(), seen.end(), f.material) != seen.end())
+            continue;
+        if (static_cast<int>(seen.size()) == index)
+            return m;
+        seen.push_back(f.material);
+    }
+    return nullptr;
+}
+
+// ---- Channels ----
+
+CKMesh::Channel *CKMesh::FindChannel(int index) {
+    return index >= 0 && index < GetChannelCount() ? &m_Channels[static_cast<std::size_t>(index)] : nullptr;
+}
+
+const CKMesh::Channel *CKMesh::FindChannel(int index) const {
+    return index >= 0 && index < GetChannelCount() ? &m_Channels[static_cast<std::size_t>(index)] : nullptr;
+}
+
+int CKMesh::AddChannel(CKMaterial *material, bool copySrcUv) {
+    if (!material || GetChannelCount() >= kMaxChannels)
+        return -1;
+    Channel channel;
+    channel.material = material->GetID();
+    channel.uvs = copySrcUv ? m_TexCoords : std::vector<float>(m_TexCoords.size(), 0.0f);
+    m_Channels.push_back(std::move(channel));
+    const int index = GetChannelCount() - 1;
+    for (Face &f : m_Faces)
+        f.channelMask |= CKDWORD{1} << index;
+    return index;
+}
+
+void CKMesh::RemoveChannel(int index) {
+    if (!FindChannel(index))
+        return;
+    m_Channels.erase(m_Channels.begin() + index);
+    const CKDWORD below = (CKDWORD{1} << index) - 1;
+    for (Face &f : m_Faces) {
+        const std::uint64_t above = std::uint64_t{f.channelMask} >> (index + 1);
+        f.channelMask = (f.channelMask & below) | static_cast<CKDWORD>(above << index);
+    }
+}
+
+void CKMesh::RemoveChannelByMaterial(CKMaterial *material) {
+    for (int i = GetChannelCount() - 1; i >= 0; --i)
+        if (GetChannelMaterial(i) == material)
+            RemoveChannel(i);
+}
+
+int CKMesh::GetChannelByMaterial(CKMaterial *material) const {
+    if (!material)
+        return -1;
+    for (int i = 0; i < GetChannelCount(); ++i)
+        if (m_Channels[static_cast<std::size_t>(i)].material == material->GetID())
+            return i;
+    return -1;
+}
+
+CKMaterial *CKMesh::GetChannelMaterial(int index) const {
+    const Channel *c = FindChannel(index);
+    return c ? CKCast<CKMaterial>(m_Context->GetObject(c->material), CKCID_MATERIAL) : nullptr;
+}
+
+void CKMesh::SetChannelMaterial(int index, CKMaterial *material) {
+    if (Channel *c = FindChannel(index))
+        c->material = material ? material->GetID() : 0;
+}
+
+CKDWORD CKMesh::GetChannelFlags(int index) const {
+    const Channel *c = FindChannel(index);
+    return c ? c->flags : 0;
+}
+
+void CKMesh::SetChannelFlags(int index, CKDWORD flags) {
+    if (Channel *c = FindChannel(index))
+        c->flags = flags;
+}
+
+void CKMesh::ActivateChannel(int index, bool active) {
+    const CKDWORD flags = GetChannelFlags(index);
+    SetChannelFlags(index, active ? flags | VXCHANNEL_ACTIVE : flags & ~VXCHANNEL_ACTIVE);
+}
+
+void CKMesh::LitChannel(int index, bool lit) {
+    const CKDWORD flags = GetChannelFlags(index);
+    SetChannelFlags(index, lit ? flags & ~VXCHANNEL_NOTLIT : flags | VXCHANNEL_NOTLIT);
+}
+
+int CKMesh::GetChannelSourceBlend(int index) const {
+    const Channel *c = FindChannel(index);
+    return c ? c->srcBlend : 0;
+}
+
+void CKMesh::SetChannelSourceBlend(int index, int factor) {
+    if (Channel *c = FindChannel(index))
+        c->srcBlend = factor;
+}
+
+int CKMesh::GetChannelDestBlend(int index) const {
+    const Channel *c = FindChannel(index);
+    return c ? c->dstBlend : 0;
+}
+
+void CKMesh::SetChannelDestBlend(int index, int factor) {
+    if (Channel *c = FindChannel(index))
+        c->dstBlend = factor;
+}
+
+CKDWORD CKMesh::GetFaceChannelMask(int face) const {
+    if (face < 0 || face >= GetFaceCount())
+        return 0;
+    return m_Faces[static_cast<std::size_t>(face)].channelMask;
+}
+
+void CKMesh::ChangeFaceChannelMask(int face, CKDWORD add, CKDWORD remove) {
+    if (face < 0 || face >= GetFaceCount())
+        return;
+    CKDWORD &mask = m_Faces[static_cast<std::size_t>(face)].channelMask;
+    mask = (mask | add) & ~remove;
 }
 
 std::optional<CKMesh::FaceHit> CKMesh::IntersectFace(const Face &f, const VxVector &origin,
@@ -219,8 +412,10 @@ VxBbox CK3dEntity::GetHierarchicalBox() const {
     return box;
 }
 
-// ---- Compositions: "vertices" [x, y, z, ...], "uvs" [u, v, ...], "faces"
-// [a, b, c, ...], "material" (one for every face) or "materials" (one a face).
+// ---- Compositions: "vertices" [x, y, z, ...], "normals" (the same; built
+// from the faces when absent), "uvs" [u, v, ...], "faces" [a, b, c, ...],
+// "material" (one for every face) or "materials" (one a face), "lit", and the
+// channels.
 
 bool CKMesh::LoadData(const nlohmann::json &entry, CKCompositionReader &reader) {
     if (!CKBeObject::LoadData(entry, reader))
@@ -239,13 +434,16 @@ bool CKMesh::LoadData(const nlohmann::json &entry, CKCompositionReader &reader) 
         }
         return true;
     };
-    std::vector<double> vertices, uvs, faces;
+    std::vector<double> vertices, normals, uvs, faces;
     if (!numbers("vertices", 3, kMaxVertices, false, vertices) ||
+        !numbers("normals", 3, kMaxVertices, false, normals) ||
         !numbers("uvs", 2, kMaxVertices, false, uvs) || !numbers("faces", 3, kMaxFaces, true, faces))
         return false;
     const std::size_t count = vertices.size() / 3;
     if (!uvs.empty() && uvs.size() / 2 != count)
         return reader.Fail("\"uvs\" must match the vertices");
+    if (!normals.empty() && normals.size() / 3 != count)
+        return reader.Fail("\"normals\" must match the vertices");
     for (double i : faces)
         if (i < 0 || i >= static_cast<double>(count))
             return reader.Fail("a face names a vertex the mesh does not have");
@@ -262,6 +460,52 @@ bool CKMesh::LoadData(const nlohmann::json &entry, CKCompositionReader &reader) 
     if (auto it = entry.find("materials");
         it != entry.end() && (!it->is_array() || it->size() != m_Faces.size()))
         return reader.Fail("\"materials\" must hold one material a face");
+    if (normals.empty())
+        BuildNormals();
+    for (std::size_t i = 0; i < normals.size() / 3; ++i)
+        m_Normals[i] = VxVector(float(normals[3 * i]), float(normals[3 * i + 1]), float(normals[3 * i + 2]));
+    return reader.ReadBool(entry, "lit", m_Lit) && LoadChannels(entry, reader);
+}
+
+// "channels": [{"material", "uvs" (absent: the mesh's), "flags", "srcBlend",
+// "dstBlend"}, ...]; "channelMasks": one mask a face.
+bool CKMesh::LoadChannels(const nlohmann::json &entry, CKCompositionReader &reader) {
+    m_Channels.clear();
+    if (auto it = entry.find("channels"); it != entry.end()) {
+        if (!it->is_array() || it->size() > kMaxChannels)
+            return reader.Fail("\"channels\" must be a list of at most 32 channels");
+        for (const auto &c : *it) {
+            if (!c.is_object())
+                return reader.Fail("a channel must be an object");
+            Channel channel;
+            channel.uvs = m_TexCoords;
+            int flags = static_cast<int>(channel.flags);
+            if (!reader.ReadInt(c, "flags", flags) || !reader.ReadInt(c, "srcBlend", channel.srcBlend) ||
+                !reader.ReadInt(c, "dstBlend", channel.dstBlend))
+                return false;
+            channel.flags = static_cast<CKDWORD>(flags);
+            if (auto uv = c.find("uvs"); uv != c.end()) {
+                if (!uv->is_array() || uv->size() != m_TexCoords.size())
+                    return reader.Fail("a channel's \"uvs\" must match the vertices");
+                for (std::size_t i = 0; i < uv->size(); ++i) {
+                    if (!(*uv)[i].is_number())
+                        return reader.Fail("a channel's \"uvs\" must hold numbers");
+                    channel.uvs[i] = (*uv)[i].get<float>();
+                }
+            }
+            m_Channels.push_back(std::move(channel));
+        }
+    }
+    if (auto it = entry.find("channelMasks"); it != entry.end()) {
+        if (!it->is_array() || it->size() != m_Faces.size())
+            return reader.Fail("\"channelMasks\" must hold one mask a face");
+        for (std::size_t i = 0; i < m_Faces.size(); ++i) {
+            const auto &m = (*it)[i];
+            if (!m.is_number_unsigned() || m.get<std::uint64_t>() > 0xFFFFFFFFu)
+                return reader.Fail("a channel mask must be a 32-bit number");
+            m_Faces[i].channelMask = m.get<CKDWORD>();
+        }
+    }
     return true;
 }
 
@@ -275,6 +519,10 @@ bool CKMesh::CheckData(const nlohmann::json &entry, CKCompositionReader &reader)
         for (const auto &m : *it)
             if (!reader.CheckRef(m, CKCID_MATERIAL, "material"))
                 return false;
+    if (auto it = entry.find("channels"); it != entry.end())
+        for (const auto &c : *it)
+            if (auto m = c.find("material"); m != c.end() && !reader.CheckRef(*m, CKCID_MATERIAL, "material"))
+                return false;
     return true;
 }
 
@@ -286,6 +534,14 @@ void CKMesh::ResolveData(const nlohmann::json &entry, CKCompositionReader &reade
         int face = 0;
         for (const auto &m : *it)
             SetFaceMaterial(face++, CKCast<CKMaterial>(reader.Resolve(m), CKCID_MATERIAL));
+    }
+    if (auto it = entry.find("channels"); it != entry.end()) {
+        int index = 0;
+        for (const auto &c : *it) {
+            if (auto m = c.find("material"); m != c.end())
+                SetChannelMaterial(index, CKCast<CKMaterial>(reader.Resolve(*m), CKCID_MATERIAL));
+            ++index;
+        }
     }
 }
 
@@ -310,11 +566,39 @@ void CKMesh::SaveData(nlohmann::json &entry, CKCompositionWriter &writer) const 
         materials.push_back(writer.Ref(GetFaceMaterial(i)));
     }
     entry["vertices"] = vertices;
+    nlohmann::json normals = nlohmann::json::array();
+    for (const VxVector &n : m_Normals) {
+        normals.push_back(n.x);
+        normals.push_back(n.y);
+        normals.push_back(n.z);
+    }
+    entry["normals"] = normals;
     if (anyUv)
         entry["uvs"] = uvs;
     entry["faces"] = faces;
     if (!m_Faces.empty())
         entry["materials"] = materials;
+    if (!m_Lit)
+        entry["lit"] = false;
+    SaveChannels(entry, writer);
+}
+
+void CKMesh::SaveChannels(nlohmann::json &entry, CKCompositionWriter &writer) const {
+    if (m_Channels.empty())
+        return;
+    nlohmann::json channels = nlohmann::json::array(), masks = nlohmann::json::array();
+    for (int i = 0; i < GetChannelCount(); ++i) {
+        const Channel &c = m_Channels[static_cast<std::size_t>(i)];
+        channels.push_back({{"material", writer.Ref(GetChannelMaterial(i))},
+                            {"uvs", c.uvs},
+                            {"flags", c.flags},
+                            {"srcBlend", c.srcBlend},
+                            {"dstBlend", c.dstBlend}});
+    }
+    for (const Face &f : m_Faces)
+        masks.push_back(f.channelMask);
+    entry["channels"] = channels;
+    entry["channelMasks"] = masks;
 }
 
 // ---- The meshes of 3D entities ------------------------------------------------------

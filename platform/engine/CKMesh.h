@@ -1,7 +1,9 @@
 #pragma once
-// Meshes (class 32): vertices and triangles, each triangle with a material.
-// 3D objects draw their current mesh as flat-shaded triangles and pick
-// against its triangles.
+// Meshes (class 32): vertices with normals and texture coordinates, and
+// triangles, each with a material. Rigid: the positions are the deformed
+// positions; effects morph a mesh by rewriting them and then say so with
+// ModifierVertexMove. Material channels draw extra textured layers over the
+// faces whose channel mask holds the channel's bit.
 
 #include "engine/CKBeObject.h"
 #include "engine/VxMath.h"
@@ -11,6 +13,14 @@
 
 class CKMaterial;
 class CKRenderObject;
+
+// Channel flags.
+inline constexpr CKDWORD VXCHANNEL_ACTIVE = 0x00000001;
+inline constexpr CKDWORD VXCHANNEL_NOTLIT = 0x01000000;
+// Lit modes: lit meshes take the scene's lights, pre-lit ones are drawn with
+// white vertex colours and no lighting.
+inline constexpr int VX_PRELITMESH = 0;
+inline constexpr int VX_LITMESH = 1;
 
 // The nearest hit of a ray intersection.
 struct VxIntersectionDesc {
@@ -67,6 +77,71 @@ public:
     };
     LineHits LineIntersect(const VxVector &origin, const VxVector &direction) const;
 
+    // ---- Normals ----
+    // Vertex normals, in the mesh's frame; zero until built or set (the
+    // renderer then uses the face normal).
+    bool GetVertexNormal(int index, VxVector *normal) const;
+    bool SetVertexNormal(int index, const VxVector &normal);
+    // Each vertex normal becomes the normalised sum of the normals of the
+    // faces around it, weighted by their area.
+    void BuildNormals();
+
+    // ---- Notices after effects rewrite the arrays ----
+    // Positions moved: rebuilds the vertex normals when asked. Face normals
+    // are always computed from the current positions.
+    void ModifierVertexMove(bool rebuildNormals, bool rebuildFaceNormals);
+    // Texture coordinates changed: the renderer reads them at draw time, so
+    // nothing is cached to refresh.
+    void ModifierUVMove() {}
+    // The deformed positions (the vertices themselves for rigid meshes) and a
+    // texture-coordinate array (channel -1: the mesh's own; null for a
+    // channel that does not exist); stride in bytes.
+    VxVector *GetModifierVertices(CKDWORD *stride);
+    int GetModifierVertexCount() const { return GetVertexCount(); }
+    float *GetModifierUVs(CKDWORD *stride, int channel = -1);
+
+    // ---- Materials used by the faces, each once, in the order of first use ----
+    int GetMaterialCount() const;
+    CKMaterial *GetMaterial(int index) const;
+
+    // ---- Lighting ----
+    int GetLitMode() const { return m_Lit ? VX_LITMESH : VX_PRELITMESH; }
+    void SetLitMode(int mode) { m_Lit = mode != VX_PRELITMESH; }
+
+    // ---- Material channels ----
+    static constexpr int kMaxChannels = 32;
+    int GetChannelCount() const { return static_cast<int>(m_Channels.size()); }
+    // A new active, lit channel over every face, drawing its material with
+    // source blend zero and destination blend source colour (the frame is
+    // multiplied by the texel). Its texture coordinates start as a copy of
+    // the mesh's, or at zero. The index, or -1 without a material or beyond
+    // kMaxChannels.
+    int AddChannel(CKMaterial *material, bool copySrcUv = true);
+    // The face masks' higher bits move down with the channels.
+    void RemoveChannel(int index);
+    // Every channel drawing this material (null: every channel whose
+    // material is gone).
+    void RemoveChannelByMaterial(CKMaterial *material);
+    // The first channel drawing the material, or -1.
+    int GetChannelByMaterial(CKMaterial *material) const;
+    CKMaterial *GetChannelMaterial(int index) const;
+    void SetChannelMaterial(int index, CKMaterial *material);
+    CKDWORD GetChannelFlags(int index) const;
+    void SetChannelFlags(int index, CKDWORD flags);
+    void ActivateChannel(int index, bool active = true);
+    bool IsChannelActive(int index) const { return GetChannelFlags(index) & VXCHANNEL_ACTIVE; }
+    void LitChannel(int index, bool lit = true);
+    bool IsChannelLit(int index) const {
+        return index >= 0 && index < GetChannelCount() && !(GetChannelFlags(index) & VXCHANNEL_NOTLIT);
+    }
+    int GetChannelSourceBlend(int index) const;
+    void SetChannelSourceBlend(int index, int factor);
+    int GetChannelDestBlend(int index) const;
+    void SetChannelDestBlend(int index, int factor);
+    // Bit k: channel k is drawn over the face (every bit set for a new face).
+    CKDWORD GetFaceChannelMask(int face) const;
+    void ChangeFaceChannelMask(int face, CKDWORD add, CKDWORD remove);
+
     // The box of the vertices (invalid without vertices).
     VxBbox GetLocalBox() const;
 
@@ -79,7 +154,19 @@ private:
     struct Face {
         int v[3] = {0, 0, 0};
         CK_ID material = 0;
+        CKDWORD channelMask = 0xFFFFFFFFu;
     };
+    struct Channel {
+        CK_ID material = 0;
+        CKDWORD flags = VXCHANNEL_ACTIVE;
+        int srcBlend = 1; // zero
+        int dstBlend = 3; // source colour
+        std::vector<float> uvs;
+    };
+    Channel *FindChannel(int index);
+    const Channel *FindChannel(int index) const;
+    bool LoadChannels(const nlohmann::json &entry, CKCompositionReader &reader);
+    void SaveChannels(nlohmann::json &entry, CKCompositionWriter &writer) const;
     bool ValidFace(const Face &f) const;
     // Where a line crosses a face: parameter along the direction and barycentric u, v.
     struct FaceHit {
@@ -89,6 +176,9 @@ private:
                                          const VxVector &direction) const;
 
     std::vector<VxVector> m_Positions;
+    std::vector<VxVector> m_Normals;
     std::vector<float> m_TexCoords; // u, v per vertex
     std::vector<Face> m_Faces;
+    std::vector<Channel> m_Channels;
+    bool m_Lit = true;
 };
