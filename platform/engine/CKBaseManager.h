@@ -50,6 +50,14 @@ private:
 // through a registrar in their source file. Lower order values are created and
 // processed first.
 using CKManagerFactory = std::unique_ptr<CKBaseManager> (*)(CKContext *);
-struct CKManagerRegistrar {
+// Like classes, a factory leaves with the library that registered it.
+class CKManagerRegistrar {
+public:
     CKManagerRegistrar(CKManagerFactory factory, int order);
+    ~CKManagerRegistrar();
+    CKManagerRegistrar(const CKManagerRegistrar &) = delete;
+    CKManagerRegistrar &operator=(const CKManagerRegistrar &) = delete;
+
+private:
+    CKManagerFactory m_Factory;
 };

@@ -32,6 +32,16 @@ bool CKRegisterClass(const CKClassDesc &desc) {
     return true;
 }
 
+bool CKUnregisterClass(const CKClassDesc &desc) {
+    const CKClassDesc *registered = CKGetClassDesc(desc.id);
+    if (!registered || registered->name != desc.name || registered->factory != desc.factory)
+        return false;
+    ClassRegistry &r = Registry();
+    r.byId[std::size_t(desc.id)] = CKClassDesc{};
+    r.ids.erase(std::lower_bound(r.ids.begin(), r.ids.end(), desc.id));
+    return true;
+}
+
 const CKClassDesc *CKGetClassDesc(CK_CLASSID cid) {
     const ClassRegistry &r = Registry();
     if (cid <= 0 || std::size_t(cid) >= r.byId.size() || r.byId[std::size_t(cid)].id == 0)

@@ -23,6 +23,9 @@ struct CKClassDesc {
 
 // Returns false (and keeps the first one) when the id is already registered.
 bool CKRegisterClass(const CKClassDesc &desc);
+// Removes the class when it is the one registered under its id (same name and
+// factory); false otherwise.
+bool CKUnregisterClass(const CKClassDesc &desc);
 const CKClassDesc *CKGetClassDesc(CK_CLASSID cid);
 const CKClassDesc *CKGetClassDescByName(std::string_view name);
 // Every registered class id, ascending.
@@ -31,8 +34,22 @@ const std::vector<CK_CLASSID> &CKGetClassIds();
 bool CKIsChildClassOf(CK_CLASSID child, CK_CLASSID parent);
 CKSTRING CKClassIDToString(CK_CLASSID cid);
 
-struct CKClassRegistrar {
-    explicit CKClassRegistrar(const CKClassDesc &desc) { CKRegisterClass(desc); }
+// A class lives in the registry as long as the library holding its code and
+// name: the registrar is a static object, destroyed when that library is
+// unloaded.
+class CKClassRegistrar {
+public:
+    explicit CKClassRegistrar(const CKClassDesc &desc) : m_Desc(desc), m_Registered(CKRegisterClass(desc)) {}
+    ~CKClassRegistrar() {
+        if (m_Registered)
+            CKUnregisterClass(m_Desc);
+    }
+    CKClassRegistrar(const CKClassRegistrar &) = delete;
+    CKClassRegistrar &operator=(const CKClassRegistrar &) = delete;
+
+private:
+    CKClassDesc m_Desc;
+    bool m_Registered;
 };
 
 template <class T> std::unique_ptr<CKObject> CKMakeObject(CKContext *context) {

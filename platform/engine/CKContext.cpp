@@ -41,8 +41,13 @@ enum FindMode { kAnyClass, kExactClass, kDerivedClass };
 
 } // namespace
 
-CKManagerRegistrar::CKManagerRegistrar(CKManagerFactory factory, int order) {
+CKManagerRegistrar::CKManagerRegistrar(CKManagerFactory factory, int order) : m_Factory(factory) {
     ManagerFactories().push_back({factory, order});
+}
+
+CKManagerRegistrar::~CKManagerRegistrar() {
+    std::erase_if(ManagerFactories(),
+                  [this](const ManagerEntry &entry) { return entry.factory == m_Factory; });
 }
 
 CKContext::CKContext(std::string_view name) : m_Name(name), m_Generation(++g_LastGeneration) {

@@ -2,10 +2,13 @@
 #include "engine/CKClass.h"
 #include "engine/CKContext.h"
 #include "engine/CKHandle.h"
+#include "os/DynamicLibrary.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -53,6 +56,32 @@ TEST(ClassRegistry, ChildClassesAndNames) {
     EXPECT_STREQ(CKClassIDToString(kTestDerived), "Test Derived");
     EXPECT_EQ(CKGetClassDescByName("Test Base")->id, kTestBase);
     EXPECT_FALSE(CKRegisterClass(CKClassDesc{kTestBase, CKCID_OBJECT, "Again", nullptr}));
+}
+
+// The class and the manager of a library leave the registry when it is
+// unloaded: a later load must not read their names or call their factories.
+TEST(ClassRegistry, ALibrarysClassesAndManagersLeaveWithIt) {
+    constexpr std::string_view kLantern = R"({"format": "morvane-composition", "version": 1, "objects": [
+      {"id": 1, "class": "Test Lantern", "name": "Lantern"}]})";
+    const CKGUID lanternManager(0x4c616e74, 0x65726e4d);
+    const auto loadLantern = [&] {
+        CKContext context("lantern");
+        const CKERROR result = context.LoadFromText(kLantern);
+        const bool found = context.GetObjectByName("Lantern") != nullptr;
+        return std::pair{result == CK_OK && found, context.GetManagerByGuid(lanternManager) != nullptr};
+    };
+    ASSERT_EQ(CKGetClassDescByName("Test Lantern"), nullptr);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        os::DynamicLibrary library;
+        ASSERT_TRUE(library.Open(MORVANE_TEST_CLASSES)) << library.Error();
+        ASSERT_NE(CKGetClassDescByName("Test Lantern"), nullptr);
+        EXPECT_EQ(loadLantern(), std::pair(true, true));
+        library.Close();
+        EXPECT_EQ(CKGetClassDescByName("Test Lantern"), nullptr);
+        EXPECT_EQ(CKGetClassDesc(4000), nullptr);
+        EXPECT_EQ(loadLantern(), std::pair(false, false));
+    }
 }
 
 TEST(Context, CreateFindAndReuseByName) {
