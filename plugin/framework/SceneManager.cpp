@@ -176,6 +176,11 @@ void CSceneManager::StartSceneChange(int scene, const SceneChangeOptions &option
         }
         Assert("CSceneManager::StartSceneChange: error: previous loading wasn't finished");
     }
+    // A change cut short may have left the screen black or on its way there:
+    // the new one starts from scratch but still has to bring the picture back.
+    const bool screenLeftDark = IsChangingScene() && (m_FadeState == SceneFadeState::FadingOut ||
+                                                      m_FadeState == SceneFadeState::FadeInPending);
+    m_FadeState = SceneFadeState::None;
     m_Level = g_NemoContext ? g_NemoContext->GetCurrentLevel() : nullptr;
     m_SceneObject = nullptr;
     m_TargetScene = scene;
@@ -191,6 +196,8 @@ void CSceneManager::StartSceneChange(int scene, const SceneChangeOptions &option
     }
     if (options.fade) {
         m_FadeMusic = options.fadeMusic;
+    }
+    if (options.fade || screenLeftDark) {
         m_FadeState = SceneFadeState::FadeInPending;
     }
     Warp();

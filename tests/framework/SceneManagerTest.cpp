@@ -234,6 +234,41 @@ TEST_F(SceneManagerTest, RequestsDuringAChange) {
     EXPECT_EQ(g_SceneNumber, 21031);
 }
 
+// A new request restarts the change whatever the fade of the one it cuts
+// short: one warp, every phase, the new scene's camera and a visible screen.
+TEST_F(SceneManagerTest, RequestDuringEachFadeStateOfAnotherChangeRestartsIt) {
+    using enum SceneFadeState;
+    struct Case {
+        SceneFadeState cutShort;
+        int stepsIntoIt;
+        bool fade;
+    } cases[] = {{None, 1, false},         {None, 1, true},          {FadingOut, 0, false},
+                 {FadingOut, 1, true},     {FadeInPending, 4, false}, {FadeInPending, 4, true},
+                 {FadingIn, 10, false},    {FadingIn, 10, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << static_cast<int>(c.cutShort) << (c.fade ? " fade" : " cut"));
+        m_Manager.StartSceneChange(21030, {.fade = c.cutShort != None, .reload = true});
+        for (int step = 0; step < c.stepsIntoIt; ++step) {
+            Step();
+        }
+        ASSERT_TRUE(m_Manager.IsChangingScene());
+        ASSERT_EQ(m_Manager.GetFadeState(), c.cutShort);
+        m_Debug.Take();
+
+        m_Manager.StartSceneChange(21031, {.fade = c.fade});
+        Finish();
+        const std::string log = m_Debug.Take();
+        EXPECT_FALSE(m_Manager.IsChangingScene());
+        EXPECT_EQ(g_SceneNumber, 21031);
+        EXPECT_EQ(log.find("Warping"), log.rfind("Warping"));
+        EXPECT_EQ(m_Render->GetAttachedCamera(),
+                  m_Context.GetObjectByNameAndClass("Camera21031", CKCID_CAMERA));
+        EXPECT_EQ(m_Render->GetCurrentRenderOptions(), kRenderOptionsPlay);
+        EXPECT_EQ(g_FadeManager.GetLevel(), 0.0f);
+        EXPECT_EQ(m_Manager.GetFadeState(), None);
+    }
+}
+
 TEST_F(SceneManagerTest, ReenteringALoadedSceneReusesItsComposition) {
     m_Manager.StartSceneChange(21030);
     Finish();
