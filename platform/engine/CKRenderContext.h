@@ -192,6 +192,11 @@ public:
     // [2][3] = 1, [3][2] = -n f / (f - n), with the camera's horizontal field
     // of view and its front and back planes n and f.
     void UpdateProjection();
+    // Readies the cameras for the draws that follow a change of viewpoint
+    // made outside a frame: the projection of the attached camera (the view
+    // is derived from the camera whenever it is asked for). Flags: the
+    // render options of those draws; none matters here.
+    void PrepareCameras(CKDWORD flags = 0);
     const VxMatrix &GetProjectionTransformationMatrix() const { return m_Projection; }
     void SetProjectionTransformationMatrix(const VxMatrix &projection) { m_Projection = projection; }
     // World to viewpoint: the inverse of the camera's world matrix.

@@ -70,6 +70,10 @@ void CKRenderContext::UpdateProjection() {
     m_Projection[3][2] = -n * f / (f - n);
 }
 
+void CKRenderContext::PrepareCameras(CKDWORD /*flags*/) {
+    UpdateProjection();
+}
+
 const VxMatrix &CKRenderContext::GetViewTransformationMatrix() const {
     if (const CKCamera *camera = GetAttachedCamera())
         m_View = camera->GetInverseWorldMatrix();

@@ -1,6 +1,7 @@
 #include "plugin/characters/ResetGlobals.h"
 
 #include "plugin/characters/FloorManager.h"
+#include "plugin/characters/FootPrintManager.h"
 #include "plugin/characters/InteractManager.h"
 #include "plugin/characters/Nirelia.h"
 #include "plugin/characters/PathFindingMap.h"
@@ -11,6 +12,7 @@ void ResetCharactersGlobals() {
     g_PFCellSize = kDefaultPFCellSize;
     g_PFStartSearchAngle = kDefaultPFStartSearchAngle;
     RestoreStartValue(g_FloorManager);
+    RestoreStartValue(g_FootPrintManager);
     RestoreStartValue(g_InteractManager);
     RestoreStartValue(g_Nirelia);
     RestoreStartValue(g_PersoManager);

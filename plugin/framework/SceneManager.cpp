@@ -1,6 +1,7 @@
 #include "plugin/framework/SceneManager.h"
 
 #include "plugin/characters/FloorManager.h"
+#include "plugin/characters/FootPrintManager.h"
 #include "plugin/characters/InteractManager.h"
 #include "plugin/characters/Nirelia.h"
 #include "plugin/characters/PathFindingMap.h"
@@ -232,8 +233,9 @@ void CSceneManager::Warp() {
         m_SceneObject = nullptr;
     }
     g_Nirelia.WalkingDone();
-    if (m_Level && g_Nirelia.GetCharacter()) {
-        m_Level->GetLevelScene()->DeActivate(g_Nirelia.GetCharacter());
+    CKScene *levelScene = m_Level ? m_Level->GetLevelScene() : nullptr;
+    if (levelScene && g_Nirelia.GetCharacter()) {
+        levelScene->DeActivate(g_Nirelia.GetCharacter());
     }
     g_SoundManager.AfterSceneChange();
     g_InventoryManager.DestroyBackButton();
@@ -459,11 +461,13 @@ void CSceneManager::DoPhase4() {
     if (CKRenderContext *rc = RenderContext()) {
         rc->AttachViewpointToCamera(camera);
         rc->UpdateProjection();
+        rc->PrepareCameras();
     }
     g_InterfaceManager.CenterVirtualCursor();
     g_InterfaceManager.SetMenuMode(false);
     g_UserInputManager.OnSceneEntered();
     g_InteractManager.ResetSceneStartDelay();
+    g_FootPrintManager.ResetForScene();
     g_Nirelia.SetCharacterMoveableFlag();
     g_PersoManager.SetCharactersMoveableFlag();
     g_Nirelia.FinishSceneEntry();

@@ -65,6 +65,12 @@ TEST_F(Projection, MatrixFromTheCamera) {
     EXPECT_EQ(v, VxVector(0, 0, 0));
 }
 
+TEST_F(Projection, PreparingTheCamerasTakesTheCameraAsItIsNow) {
+    m_Camera->SetFov(2.0f * std::atan(0.5f)); // tan(fov / 2) = 0.5
+    m_Rc->PrepareCameras();
+    EXPECT_NEAR(m_Rc->GetProjectionTransformationMatrix()[0][0], 2.0f, 1e-5f);
+}
+
 TEST_F(Projection, WorldToScreenAndBackAgree) {
     const VxVector point(2.0f, 1.5f, 0.0f);
     VxVector screen;

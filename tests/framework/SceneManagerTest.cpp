@@ -5,6 +5,7 @@
 #include "engine/CKRenderContext.h"
 #include "engine/CKRenderManager.h"
 #include "engine/CKTimeManager.h"
+#include "plugin/characters/Nirelia.h"
 #include "plugin/framework/HostInterface.h"
 #include "plugin/framework/PreloadManager.h"
 #include "plugin/framework/core/Globals.h"
@@ -242,9 +243,9 @@ TEST_F(SceneManagerTest, RequestDuringEachFadeStateOfAnotherChangeRestartsIt) {
         SceneFadeState cutShort;
         int stepsIntoIt;
         bool fade;
-    } cases[] = {{None, 1, false},         {None, 1, true},          {FadingOut, 0, false},
-                 {FadingOut, 1, true},     {FadeInPending, 4, false}, {FadeInPending, 4, true},
-                 {FadingIn, 10, false},    {FadingIn, 10, true}};
+    } cases[] = {{None, 1, false},      {None, 1, true},           {FadingOut, 0, false},
+                 {FadingOut, 1, true},  {FadeInPending, 4, false}, {FadeInPending, 4, true},
+                 {FadingIn, 10, false}, {FadingIn, 10, true}};
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << static_cast<int>(c.cutShort) << (c.fade ? " fade" : " cut"));
         m_Manager.StartSceneChange(21030, {.fade = c.cutShort != None, .reload = true});
@@ -267,6 +268,19 @@ TEST_F(SceneManagerTest, RequestDuringEachFadeStateOfAnotherChangeRestartsIt) {
         EXPECT_EQ(g_FadeManager.GetLevel(), 0.0f);
         EXPECT_EQ(m_Manager.GetFadeState(), None);
     }
+}
+
+TEST_F(SceneManagerTest, WarpInALevelWithoutItsOwnSceneGoesOn) {
+    if (CKScene *own = m_Level->GetLevelScene()) {
+        m_Context.DestroyObject(own);
+    }
+    ASSERT_EQ(m_Level->GetLevelScene(), nullptr);
+    g_Nirelia.AttachCharacter(static_cast<CKCharacter *>(m_Context.CreateObject(CKCID_CHARACTER, "Nirelia")));
+    m_Manager.StartSceneChange(21030);
+    Finish();
+    g_Nirelia.AttachCharacter(nullptr);
+    EXPECT_EQ(g_SceneNumber, 21030);
+    EXPECT_EQ(m_Render->GetCurrentRenderOptions(), kRenderOptionsPlay);
 }
 
 TEST_F(SceneManagerTest, ReenteringALoadedSceneReusesItsComposition) {

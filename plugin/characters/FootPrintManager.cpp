@@ -1,0 +1,3 @@
+#include "plugin/characters/FootPrintManager.h"
+
+CFootPrintManager g_FootPrintManager;
