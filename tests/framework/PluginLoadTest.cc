@@ -18,9 +18,14 @@ namespace {
 
 class PluginLoadTest : public testing::Test {
 protected:
+    // Parsed once per process, however often the suite is repeated: the
+    // manager keeps what it loaded, and parsing the folder again adds nothing.
     static void SetUpTestSuite() {
-        CKStartUp();
-        s_Parsed = CKGetPluginManager()->ParsePlugins(MORVANE_PLUGIN_DIR);
+        static const int parsed = [] {
+            CKStartUp();
+            return CKGetPluginManager()->ParsePlugins(MORVANE_PLUGIN_DIR);
+        }();
+        s_Parsed = parsed;
     }
 
     CKPluginManager *Plugins() const { return CKGetPluginManager(); }
