@@ -104,9 +104,31 @@ TEST_F(HostInterface, TheSoundSystemCommandsGateThePausingOfSounds) {
     EXPECT_TRUE(g_SoundManager.IsPausingEnabled());
 }
 
+// The player calls these every frame of a cinematic and on getting the focus
+// back; no in-scene video is built yet, so neither may change what the player
+// reads back or report anything.
 TEST_F(HostInterface, CallsWithoutAnEffectHereAreHarmless) {
-    InvalidateKeys();
+    testing_support::DebugCapture debugger;
+    SetBinkRequested(1);
+    SetBinkGain(0.5f);
+    g_BinkName = "CI_PreIntro.bik";
+    g_SceneNumber = 21030;
+    g_QuitRequested = 1;
+    g_PauseRequested = true;
+    SetHasFocus(false);
+
+    for (int frame = 0; frame < 3; ++frame)
+        InvalidateKeys();
     ForceBinkUpdate();
+
+    EXPECT_EQ(BinkRequested(), 1);
+    EXPECT_EQ(GetBinkGain(), 0.5f);
+    EXPECT_STREQ(GetBinkName(), "CI_PreIntro.bik");
+    EXPECT_EQ(GetSceneNumber(), 21030);
+    EXPECT_EQ(QuitRequested(), 1);
+    EXPECT_TRUE(PauseRequested());
+    EXPECT_FALSE(g_HasFocus);
+    EXPECT_EQ(debugger.Take(), "");
 }
 
 } // namespace

@@ -404,9 +404,39 @@ TEST_F(SceneManagerTest, AddObjectToSceneMarksTheObjectAndItsScripts) {
     EXPECT_EQ(scene->GetObjectFlags(holder), kSceneObjectFlags);
 }
 
+// The engine's loading callback of the test below: steps the loading picture
+// as media's callback does in the game, and notes where it stands.
+CSceneManager *loadingManager = nullptr;
+std::vector<int> loadingPictures;
+int StepLoadingPicture(int) {
+    loadingManager->UpdateLoadingScreen();
+    loadingPictures.push_back(loadingManager->GetLoadingPictureIndex());
+    return 0;
+}
+
 TEST_F(SceneManagerTest, LoadingPictureAdvancesOnlyWhileActive) {
     m_Manager.UpdateLoadingScreen();
     EXPECT_EQ(m_Manager.GetLoadingPictureIndex(), 0);
+    m_Manager.StartSceneChange(21030);
+    m_Manager.UpdateLoadingScreen(); // changing, but no composition loading yet
+    EXPECT_EQ(m_Manager.GetLoadingPictureIndex(), 0);
+
+    loadingManager = &m_Manager;
+    loadingPictures.clear();
+    m_Context.SetLoadingCallback(StepLoadingPicture);
+    Finish();
+    m_Context.SetLoadingCallback(nullptr);
+    ASSERT_TRUE(m_Manager.IsSceneReady());
+
+    // One step for each object of the scene's composition, round the four pictures.
+    ASSERT_GE(loadingPictures.size(), 5u);
+    for (std::size_t i = 0; i < loadingPictures.size(); ++i)
+        EXPECT_EQ(loadingPictures[i], static_cast<int>((i + 1) % 4)) << i;
+
+    // Loaded: the picture stays where the load left it.
+    const int last = m_Manager.GetLoadingPictureIndex();
+    m_Manager.UpdateLoadingScreen();
+    EXPECT_EQ(m_Manager.GetLoadingPictureIndex(), last);
 }
 
 TEST_F(SceneManagerTest, ResetSetsTheResetRenderOptions) {

@@ -542,11 +542,27 @@ TEST_F(ToolTipTest, AParkedVirtualCursorEmptiesTheText) {
 }
 
 TEST_F(ToolTipTest, RemovingItsGroupForgetsTheTooltip) {
+    const int groups = g_InterfaceManager.GetGroupCount();
     g_InterfaceManager.RemoveGroup("ToolTipGroup");
     EXPECT_EQ(g_InterfaceManager.GetToolTip(), nullptr);
+    EXPECT_EQ(g_InterfaceManager.GetGroup("ToolTipGroup"), nullptr);
+    EXPECT_EQ(g_InterfaceManager.GetGroupCount(), groups - 1);
+
+    // A frame over the widget that shows the tooltip reaches no freed one.
     m_Input->SetMousePosition(10, 100);
-    Frame(); // the highlight finds no tooltip to show
+    Frame();
     EXPECT_EQ(g_InterfaceManager.GetInput().m_X, 10);
+    EXPECT_EQ(m_Capture.Take(), "");
+
+    // Forgotten, not merely hidden: a new tooltip takes its place without a report.
+    auto next = std::make_unique<CTextStatic>("ToolTip");
+    CTextStatic *raw = next.get();
+    g_InterfaceManager.AddToolTipText(std::move(next));
+    EXPECT_EQ(g_InterfaceManager.GetToolTip(), raw);
+    EXPECT_EQ(g_InterfaceManager.GetGroupCount(), groups);
+    EXPECT_EQ(m_Capture.Take(), "");
+    Frame();
+    EXPECT_TRUE(raw->IsVisible());
 }
 
 TEST_F(ToolTipTest, ASecondTooltipReplacesTheFirstAndMustBeNamedToolTip) {

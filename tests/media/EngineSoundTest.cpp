@@ -77,7 +77,21 @@ protected:
 };
 
 TEST_F(EngineSoundTest, HandingOverTheContextInstallsTheLoadingCallback) {
-    EXPECT_EQ(context.GetLoadingCallback(), &SoundLoadingCallback);
+    // A recording back end in place of the engine's shows the steps.
+    DrivenClock clock(1000);
+    FakeSoundBackend recorder;
+    CSoundBackend *engineBackend = GetSoundBackend();
+    SetSoundBackend(&recorder);
+    constexpr std::string_view kProps = R"({"format": "morvane-composition", "version": 1, "objects": [
+      {"id": 1, "class": "Group", "name": "Crates"}, {"id": 2, "class": "Group", "name": "Barrels"}]})";
+    std::string error;
+
+    ASSERT_EQ(context.LoadFromText(kProps, nullptr, CK_LOAD_AS_DYNAMIC_OBJECT, &error), CK_OK) << error;
+    EXPECT_EQ(recorder.processSteps, 1); // one step however many objects, within 300 ms
+    clock.Advance(301);
+    ASSERT_EQ(context.LoadFromText(kProps, nullptr, CK_LOAD_AS_DYNAMIC_OBJECT, &error), CK_OK) << error;
+    EXPECT_EQ(recorder.processSteps, 2);
+    SetSoundBackend(engineBackend);
 }
 
 TEST_F(EngineSoundTest, MusicChangeFadesOutThenInOnTheEngineClock) {

@@ -304,9 +304,21 @@ TEST_F(PanManagerTest, ScenesCurveComesFromTheComposition) {
     const char *bad = R"({"format": "morvane-composition", "version": 1, "objects": [
         {"id": 1, "class": "Group"}, {"id": 2, "class": "Curve", "points": [1]}]})";
     EXPECT_NE(context.LoadFromText(bad, nullptr, 0, &error), CK_OK);
-    // Saved and read back, the points follow.
+    // Saved and read back into another engine, the curve keeps its points in order.
     const std::string saved = context.SaveToText(context.GetObjectListByType(CKCID_3DENTITY, true));
-    EXPECT_NE(saved.find("\"points\""), std::string::npos);
+    CKContext other;
+    ASSERT_EQ(other.LoadFromText(saved, nullptr, 0, &error), CK_OK) << error;
+    auto *curve = CKCast<CKCurve>(other.GetObjectByNameAndClass("Curve11240", CKCID_CURVE), CKCID_CURVE);
+    ASSERT_NE(curve, nullptr);
+    ASSERT_EQ(curve->GetControlPointCount(), 2);
+    const float ends[] = {0.0f, 20.0f};
+    for (int i = 0; i < 2; ++i) {
+        VxVector point;
+        curve->GetControlPoint(i)->GetPosition(&point);
+        EXPECT_EQ(point.z, ends[i]) << i;
+        EXPECT_EQ(curve->GetControlPoint(i)->GetCurve(), curve) << i;
+    }
+    EXPECT_NEAR(curve->GetLength(), 20.0f, 1e-3f);
 }
 
 } // namespace
