@@ -55,32 +55,32 @@ inline void ExpectParams(const std::vector<CKParameterDeclaration> &got, const s
     }
 }
 
-inline void ExpectDeclaration(const Declaration &spec) {
-    std::unique_ptr<CKObjectDeclaration> od(spec.fill());
-    EXPECT_STREQ(od->GetName(), spec.name);
-    EXPECT_EQ(od->GetGuid(), spec.guid) << spec.name;
-    EXPECT_EQ(od->GetAuthorGuid(), (CKGUID{0x56495254, 0x4f4f4c53})) << spec.name;
+inline void ExpectDeclaration(const Declaration &expected) {
+    std::unique_ptr<CKObjectDeclaration> od(expected.fill());
+    EXPECT_STREQ(od->GetName(), expected.name);
+    EXPECT_EQ(od->GetGuid(), expected.guid) << expected.name;
+    EXPECT_EQ(od->GetAuthorGuid(), (CKGUID{0x56495254, 0x4f4f4c53})) << expected.name;
     EXPECT_STREQ(od->GetAuthorName(), "Quarnell");
     EXPECT_EQ(od->GetVersion(), 0x10000u);
     EXPECT_EQ(od->GetType(), CKDLL_BEHAVIORPROTOTYPE);
-    EXPECT_STREQ(od->GetCategory(), spec.category) << spec.name;
-    EXPECT_STREQ(od->GetDescription(), spec.description) << spec.name;
-    EXPECT_EQ(od->GetCompatibleClassId(), spec.compatible) << spec.name;
+    EXPECT_STREQ(od->GetCategory(), expected.category) << expected.name;
+    EXPECT_STREQ(od->GetDescription(), expected.description) << expected.name;
+    EXPECT_EQ(od->GetCompatibleClassId(), expected.compatible) << expected.name;
     CKBehaviorPrototype *proto = od->GetProto();
-    ASSERT_NE(proto, nullptr) << spec.name;
-    EXPECT_STREQ(proto->GetName(), spec.protoName ? spec.protoName : spec.name);
-    EXPECT_EQ(proto->GetFlags(), spec.protoFlags) << spec.name;
-    EXPECT_EQ(proto->GetBehaviorFlags(), spec.behaviorFlags) << spec.name;
-    EXPECT_EQ(std::vector<std::string>(spec.inputs.begin(), spec.inputs.end()), proto->GetInputs())
-        << spec.name;
-    EXPECT_EQ(std::vector<std::string>(spec.outputs.begin(), spec.outputs.end()), proto->GetOutputs())
-        << spec.name;
-    ExpectParams(proto->GetInParameters(), spec.inParams, spec.name);
-    ExpectParams(proto->GetOutParameters(), spec.outParams, spec.name);
-    ExpectParams(proto->GetLocalParameters(), spec.locals, spec.name);
+    ASSERT_NE(proto, nullptr) << expected.name;
+    EXPECT_STREQ(proto->GetName(), expected.protoName ? expected.protoName : expected.name);
+    EXPECT_EQ(proto->GetFlags(), expected.protoFlags) << expected.name;
+    EXPECT_EQ(proto->GetBehaviorFlags(), expected.behaviorFlags) << expected.name;
+    EXPECT_EQ(std::vector<std::string>(expected.inputs.begin(), expected.inputs.end()), proto->GetInputs())
+        << expected.name;
+    EXPECT_EQ(std::vector<std::string>(expected.outputs.begin(), expected.outputs.end()), proto->GetOutputs())
+        << expected.name;
+    ExpectParams(proto->GetInParameters(), expected.inParams, expected.name);
+    ExpectParams(proto->GetOutParameters(), expected.outParams, expected.name);
+    ExpectParams(proto->GetLocalParameters(), expected.locals, expected.name);
     CKSetPrototypeCreationFailure(true);
     CKBehaviorPrototype *failed = nullptr;
-    EXPECT_EQ(od->GetCreationFunction()(&failed), -6) << spec.name;
+    EXPECT_EQ(od->GetCreationFunction()(&failed), -6) << expected.name;
     CKSetPrototypeCreationFailure(false);
 }
 

@@ -7,7 +7,6 @@
 #include "plugin/framework/tables/GameTable.h"
 #include "plugin/interface/InventoryManager.h"
 #include "plugin/media/MorvaneSoundManager.h"
-#include "plugin/media/MultiPanEffectManager.h"
 #include "shared/GameOptions.h"
 #include "support/Capture.h"
 #include "support/GameTables.h"
@@ -28,7 +27,7 @@ using testing_support::TempFolder;
 constexpr const char *kArrays = "Morvane/Array Management";
 
 TEST(GameStateBlocks, DeclarationsAreExact) {
-    const Declaration specs[] = {
+    const Declaration declarations[] = {
         {FillBehaviorGetGameStateDecl,
          "GetGameState",
          {0x640010a6, 0x1ba95c20},
@@ -318,8 +317,8 @@ TEST(GameStateBlocks, DeclarationsAreExact) {
          {{"Item Name", CKPGUID_STRING, nullptr}},
          {}},
     };
-    for (const Declaration &spec : specs)
-        ExpectDeclaration(spec);
+    for (const Declaration &expected : declarations)
+        ExpectDeclaration(expected);
 }
 
 std::vector<std::string> g_NoticedItems;
@@ -333,8 +332,6 @@ protected:
     GameStateBlockTest() {
         testing_support::CreateGameTables(context);
         g_NemoContext = &context;
-        g_SceneNumber = -1;
-        g_LanguagePrefix.clear();
         g_NoticedItems.clear();
         const auto bytes = table_fixtures::GlobalListsBytes(table_fixtures::kFullSource);
         folder.Write("Data/string.dat",
@@ -344,18 +341,6 @@ protected:
         g_ArrayManager.FillTextArray();
         g_ArrayManager.SetItemNotice(NoticeItem);
         debugger.Take();
-    }
-    ~GameStateBlockTest() override {
-        g_ArrayManager.SetItemNotice(nullptr);
-        g_ArrayManager.ResetArrayPointers();
-        g_MultiPanEffectManager.Clear();
-        g_NemoContext = nullptr;
-        g_SceneNumber = -1;
-        g_QuitRequested = 0;
-        g_SoundDebug = false;
-        g_IsInPlayerMode = false;
-        g_InventoryManager.OnCKReset();
-        g_GameOptions.SetDetailLevel(2);
     }
 
     std::vector<std::uint8_t> strings = table_fixtures::StringFileBytes("ID_Hello Hello there\n");

@@ -1,7 +1,5 @@
 #include "BlockHarness.h"
-#include "plugin/characters/FloorManager.h"
 #include "plugin/framework/MaskPixels.h"
-#include "plugin/framework/PreloadManager.h"
 #include "plugin/framework/blocks/Blocks.h"
 #include "plugin/framework/core/Globals.h"
 #include "plugin/framework/tables/ArrayManager.h"
@@ -27,7 +25,7 @@ using namespace block_harness;
 using testing_support::DebugCapture;
 
 TEST(MaskBlocks, DeclarationsAreExact) {
-    const Declaration specs[] = {
+    const Declaration declarations[] = {
         {FillBehaviorMaskMapperDecl,
          "MaskMapper",
          {0x3502430d, 0x1c872005},
@@ -56,8 +54,8 @@ TEST(MaskBlocks, DeclarationsAreExact) {
          {},
          0x40000},
     };
-    for (const Declaration &spec : specs)
-        ExpectDeclaration(spec);
+    for (const Declaration &expected : declarations)
+        ExpectDeclaration(expected);
 }
 
 // A scene whose background (layer 0) is a 16 x 8 picture of known pixels:
@@ -90,17 +88,6 @@ protected:
         g_MultiPanEffectManager.InitScene();
         ASSERT_EQ(g_MultiPanEffectManager.GetSpriteCount(), 1);
         debugger.Take();
-    }
-    void TearDown() override {
-        g_MultiPanEffectManager.OnCKReset();
-        g_PreloadManager.OnCKReset();
-        g_ArrayManager.ResetArrayPointers();
-        g_FloorManager.OnCKReset();
-        g_GameOptions.SetDetailLevel(2);
-        g_SceneNumber = -1;
-        g_LowMemory = false;
-        g_IsInPlayerMode = false;
-        g_NemoContext = nullptr;
     }
     static std::uint32_t BackgroundAt(int x, int y) {
         return 0xFF000040u | (static_cast<std::uint32_t>(x) << 16) | (static_cast<std::uint32_t>(y) << 8);

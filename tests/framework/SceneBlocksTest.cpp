@@ -25,7 +25,7 @@ using testing_support::DebugCapture;
 using testing_support::TempFolder;
 
 TEST(SceneBlocks, DeclarationsAreExact) {
-    const Declaration specs[] = {
+    const Declaration declarations[] = {
         {FillBehaviorGotoSceneDecl,
          "GotoScene",
          {0x18e65ee8, 0x3dba798a},
@@ -92,8 +92,8 @@ TEST(SceneBlocks, DeclarationsAreExact) {
          {},
          {}},
     };
-    for (const Declaration &spec : specs)
-        ExpectDeclaration(spec);
+    for (const Declaration &expected : declarations)
+        ExpectDeclaration(expected);
     for (auto fill :
          {FillBehaviorSceneBootDecl, FillBehaviorNmoLoadDecl, FillBehaviorMegaScriptManagerDecl}) {
         std::unique_ptr<CKObjectDeclaration> od(fill());
@@ -134,19 +134,7 @@ protected:
         m_Folder.Write("Cmo/Props.cmo", kProps);
         g_ArrayManager.Init();
         m_Context.GetTimeManager()->SetLastDeltaTime(125.0f);
-        g_SceneNumber = -1;
-        g_LastSceneNumber = -1;
-        g_FadeManager = CFadeManager();
         m_Debug.Take();
-    }
-    void TearDown() override {
-        g_SceneManager.OnCKReset();
-        g_DynamicArray.clear();
-        g_ArrayManager.ResetArrayPointers();
-        g_NemoContext = nullptr;
-        g_SceneNumber = -1;
-        g_LastSceneNumber = -1;
-        g_FadeManager = CFadeManager();
     }
     // One frame: the block, then the game's scene step and fade check.
     int Frame(CKBehavior *block, int input = -1) {

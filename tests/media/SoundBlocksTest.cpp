@@ -16,13 +16,13 @@
 namespace testing_support {
 namespace {
 
-struct ParamSpec {
+struct ExpectedParam {
     const char *name;
     CKGUID type;
     const char *defaultValue; // null: none
 };
 
-struct BlockSpec {
+struct ExpectedBlock {
     CKObjectDeclaration *(*fill)();
     const char *name;
     CKGUID guid;
@@ -31,16 +31,16 @@ struct BlockSpec {
     const char *description;
     std::vector<const char *> inputs;
     std::vector<const char *> outputs;
-    std::vector<ParamSpec> inParams;
-    std::vector<ParamSpec> outParams;
-    std::vector<ParamSpec> locals;
+    std::vector<ExpectedParam> inParams;
+    std::vector<ExpectedParam> outParams;
+    std::vector<ExpectedParam> locals;
 };
 
 const CKGUID kTimeType{0x54b4422b, 0x730f0f4f};
 const CKGUID kPointerType{0x50766059, 0x159d4bde};
 
 TEST(SoundBlocks, DeclarationsAreExact) {
-    const BlockSpec specs[] = {
+    const ExpectedBlock expectedBlocks[] = {
         {FillBehaviorSoundPlayerDecl,
          "SoundPlayer",
          {0x678c5c8e, 0x646e1e93},
@@ -102,8 +102,8 @@ TEST(SoundBlocks, DeclarationsAreExact) {
          {},
          {}},
     };
-    auto checkParams = [](const std::vector<CKParameterDeclaration> &got, const std::vector<ParamSpec> &want,
-                          const char *block) {
+    auto checkParams = [](const std::vector<CKParameterDeclaration> &got,
+                          const std::vector<ExpectedParam> &want, const char *block) {
         ASSERT_EQ(got.size(), want.size()) << block;
         for (std::size_t i = 0; i < want.size(); ++i) {
             EXPECT_EQ(got[i].name, want[i].name) << block;
@@ -114,27 +114,29 @@ TEST(SoundBlocks, DeclarationsAreExact) {
             }
         }
     };
-    for (const BlockSpec &spec : specs) {
-        std::unique_ptr<CKObjectDeclaration> od(spec.fill());
-        EXPECT_STREQ(od->GetName(), spec.name);
-        EXPECT_EQ(od->GetGuid(), spec.guid) << spec.name;
+    for (const ExpectedBlock &expected : expectedBlocks) {
+        std::unique_ptr<CKObjectDeclaration> od(expected.fill());
+        EXPECT_STREQ(od->GetName(), expected.name);
+        EXPECT_EQ(od->GetGuid(), expected.guid) << expected.name;
         EXPECT_EQ(od->GetAuthorGuid(), (CKGUID{0x56495254, 0x4f4f4c53}));
         EXPECT_STREQ(od->GetAuthorName(), "Quarnell");
         EXPECT_EQ(od->GetVersion(), 0x10000u);
         EXPECT_EQ(od->GetType(), CKDLL_BEHAVIORPROTOTYPE);
         EXPECT_STREQ(od->GetCategory(), "Morvane/Sound");
-        EXPECT_STREQ(od->GetDescription(), spec.description);
-        EXPECT_EQ(od->GetCompatibleClassId(), spec.compatible) << spec.name;
+        EXPECT_STREQ(od->GetDescription(), expected.description);
+        EXPECT_EQ(od->GetCompatibleClassId(), expected.compatible) << expected.name;
         CKBehaviorPrototype *proto = od->GetProto();
-        ASSERT_NE(proto, nullptr) << spec.name;
-        EXPECT_STREQ(proto->GetName(), spec.name);
+        ASSERT_NE(proto, nullptr) << expected.name;
+        EXPECT_STREQ(proto->GetName(), expected.name);
         EXPECT_EQ(proto->GetFlags(), CK_BEHAVIORPROTOTYPE_NORMAL);
-        EXPECT_EQ(proto->GetBehaviorFlags(), spec.behaviorFlags) << spec.name;
-        EXPECT_EQ(std::vector<std::string>(spec.inputs.begin(), spec.inputs.end()), proto->GetInputs());
-        EXPECT_EQ(std::vector<std::string>(spec.outputs.begin(), spec.outputs.end()), proto->GetOutputs());
-        checkParams(proto->GetInParameters(), spec.inParams, spec.name);
-        checkParams(proto->GetOutParameters(), spec.outParams, spec.name);
-        checkParams(proto->GetLocalParameters(), spec.locals, spec.name);
+        EXPECT_EQ(proto->GetBehaviorFlags(), expected.behaviorFlags) << expected.name;
+        EXPECT_EQ(std::vector<std::string>(expected.inputs.begin(), expected.inputs.end()),
+                  proto->GetInputs());
+        EXPECT_EQ(std::vector<std::string>(expected.outputs.begin(), expected.outputs.end()),
+                  proto->GetOutputs());
+        checkParams(proto->GetInParameters(), expected.inParams, expected.name);
+        checkParams(proto->GetOutParameters(), expected.outParams, expected.name);
+        checkParams(proto->GetLocalParameters(), expected.locals, expected.name);
     }
     std::unique_ptr<CKObjectDeclaration> player(FillBehaviorSoundPlayerDecl());
     EXPECT_EQ(player->GetProto()->GetBehaviorCallbackMask(), CKCB_BEHAVIORALL);
