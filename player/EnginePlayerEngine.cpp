@@ -149,7 +149,6 @@ void CEnginePlayerEngine::Shutdown() {
 }
 
 int CEnginePlayerEngine::CreateContext(os::Window *window) {
-    m_Window = window;
     CKContext *context = nullptr;
     int result = CKCreateContext(&context, window, 0, 0);
     if (result == CK_OK) {
@@ -281,6 +280,7 @@ bool CEnginePlayerEngine::CreateRenderContext(os::Window *window, int driver, co
     CKRenderContext *renderContext = renderManager->CreateRenderContext(rect.Width(), rect.Height());
     if (renderContext == nullptr)
         return false;
+    renderContext->SetWindow(window);
     m_RenderContextId = renderContext->GetID();
     renderManager->SetPlayerRenderContext(renderContext);
     if (fullScreen)
@@ -314,26 +314,18 @@ void CEnginePlayerEngine::ClearRenderContext(std::uint32_t flags, std::uint32_t 
         renderContext->Clear(flags, stencil);
 }
 
+// The render context shows its frames in the window itself (it was given the
+// window at its creation), so frames that the game draws while a load blocks
+// the main loop reach the screen too.
 void CEnginePlayerEngine::BackToFront(std::uint32_t flags) {
     (void)flags;
-    if (CKRenderContext *renderContext = RenderContext()) {
+    if (CKRenderContext *renderContext = RenderContext())
         renderContext->BackToFront();
-        Present(*renderContext);
-    }
 }
 
 void CEnginePlayerEngine::Render(std::uint32_t flags) {
-    if (CKRenderContext *renderContext = RenderContext()) {
+    if (CKRenderContext *renderContext = RenderContext())
         renderContext->Render(flags);
-        Present(*renderContext);
-    }
-}
-
-void CEnginePlayerEngine::Present(const CKRenderContext &renderContext) {
-    const VxImage &front = renderContext.GetFrontBuffer();
-    if (m_Window != nullptr && !front.IsEmpty())
-        m_Window->Present(front.pixels, front.width, front.height,
-                          (renderContext.GetCurrentRenderOptions() & CK_RENDER_WAITVBL) != 0);
 }
 
 bool CEnginePlayerEngine::IsFullScreen() {

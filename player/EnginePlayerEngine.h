@@ -85,15 +85,12 @@ public:
 
 private:
     CKRenderManager *RenderManager() const;
-    // Hands the frame shown to the window.
-    void Present(const CKRenderContext &renderContext);
     void OpenSoundDevice();
     CKRenderContext *RenderContext() const;
     // Hands the window layer's keys, mouse position and buttons to the input manager.
     void FeedInput();
 
     CKContext *m_Context = nullptr;
-    os::Window *m_Window = nullptr;
     PlayerDriverDescription m_Driver;
     CK_ID m_RenderContextId = 0;
     std::uint32_t m_LastRenderMs = 0;

@@ -7,6 +7,7 @@
 #include "engine/CKRenderManager.h"
 #include "engine/CKTexture.h"
 #include "os/Text.h"
+#include "os/Window.h"
 
 #include <algorithm>
 #include <cmath>
@@ -244,14 +245,29 @@ CKERROR CKRenderContext::Render(CKDWORD options) {
     }
     RunCallbacks(m_PostSprite);
     if (options & CK_RENDER_DOBACKTOFRONT)
-        BackToFront();
+        m_Front = m_Buffer.Snapshot();
+    ShowFront(options);
     ++m_Frames;
     return CK_OK;
 }
 
 CKERROR CKRenderContext::BackToFront() {
     m_Front = m_Buffer.Snapshot();
+    ShowFront(m_RenderOptions);
     return CK_OK;
+}
+
+void CKRenderContext::SetWindow(os::Window *window) {
+    m_Window = window ? window->Id() : 0;
+}
+
+os::Window *CKRenderContext::GetWindow() const {
+    return os::WindowFromId(m_Window);
+}
+
+void CKRenderContext::ShowFront(CKDWORD options) const {
+    if (os::Window *window = GetWindow(); window && !m_Front.IsEmpty())
+        window->Present(m_Front.pixels, m_Front.width, m_Front.height, (options & CK_RENDER_WAITVBL) != 0);
 }
 
 // ---- Drawing -----------------------------------------------------------------------

@@ -21,6 +21,9 @@ class CKMaterial;
 class CKRenderContext;
 class CKTexture;
 struct VxIntersectionDesc;
+namespace os {
+class Window;
+}
 
 // Render states, numbered as Direct3D numbers them.
 enum CKRenderStateType : int {
@@ -163,10 +166,19 @@ public:
     CKERROR Clear(CKDWORD options = 0, CKDWORD stencil = 0);
     // Draws one frame: clear, pre-render callbacks, background sprites, the 3D
     // scene, the other sprites, post-sprite callbacks, then presents it when
-    // the options say so (0: the current render options).
+    // the options say so (0: the current render options). The window is shown
+    // the front buffer at the end of every frame: the new one when presented,
+    // the last one again otherwise.
     CKERROR Render(CKDWORD options = 0);
-    // Copies the frame drawn (back buffer) to the one shown (front buffer).
+    // Copies the frame drawn (back buffer) to the one shown (front buffer) and
+    // shows it in the window: the one path to the screen, for the main loop's
+    // frames and for those drawn while a load blocks it.
     CKERROR BackToFront();
+    // The window the frames are shown in (null: none, the front buffer is
+    // only kept). Held by its number, so a window destroyed first is simply
+    // no longer shown to.
+    void SetWindow(os::Window *window);
+    os::Window *GetWindow() const;
     void SetClearColor(CKDWORD argb) { m_ClearColor = argb; }
     CKDWORD GetClearColor() const { return m_ClearColor; }
     int GetFrameCount() const { return m_Frames; }
@@ -275,8 +287,13 @@ private:
     mutable VxMatrix m_View;
     std::vector<VxScreenVertex> m_Face;
 
+    // Gives the window the front buffer, waiting for the vertical blank when
+    // the options ask.
+    void ShowFront(CKDWORD options) const;
+
     VxRasterizer m_Buffer;
     VxImage m_Front;
+    std::uint32_t m_Window = 0;
     VxRect m_ViewRect;
     int m_WindowX = 0, m_WindowY = 0;
     CKDWORD m_RenderOptions = CK_RENDER_DEFAULTSETTINGS;

@@ -51,8 +51,12 @@ bool IsAlive(const Window *window) {
 
 } // namespace
 
+namespace {
+std::uint32_t g_LastWindowId = 0;
+} // namespace
+
 Window::Window(std::string_view title, WindowStyle style, WindowProcedure procedure)
-    : m_Title(title), m_Style(style), m_Procedure(procedure) {}
+    : m_Id(++g_LastWindowId), m_Title(title), m_Style(style), m_Procedure(procedure) {}
 
 Window::~Window() {
     WindowSystem &system = System();
@@ -92,6 +96,13 @@ void Window::Update() {}
 void Window::Present(std::span<const std::uint32_t> pixels, int width, int height, bool vsync) {
     CurrentWindowBackend().Present(*this, pixels, width, height, vsync);
     SaveShotsOfFrame(pixels, width, height);
+}
+
+Window *WindowFromId(std::uint32_t id) {
+    const std::vector<Window *> &windows = System().windows;
+    const auto found = std::find_if(windows.begin(), windows.end(),
+                                    [id](const Window *window) { return window->Id() == id; });
+    return id != 0 && found != windows.end() ? *found : nullptr;
 }
 
 bool RegisterWindowClass(std::string_view className, WindowProcedure procedure) {

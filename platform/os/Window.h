@@ -143,6 +143,9 @@ public:
     Window &operator=(const Window &) = delete;
 
     const std::string &Title() const { return m_Title; }
+    // A number no other window of the process gets: what a holder that may
+    // outlive the window keeps (see WindowFromId).
+    std::uint32_t Id() const { return m_Id; }
     WindowStyle Style() const { return m_Style; }
     // The outer rectangle on the screen, frame included.
     const Rect &Frame() const { return m_Frame; }
@@ -175,6 +178,7 @@ private:
                                                 int, int, void *);
     Window(std::string_view title, WindowStyle style, WindowProcedure procedure);
 
+    std::uint32_t m_Id;
     std::string m_Title;
     WindowStyle m_Style;
     WindowProcedure m_Procedure;
@@ -184,6 +188,9 @@ private:
     bool m_Active = true;
     void *m_UserData = nullptr;
 };
+
+// The living window of that number; null once it is destroyed, and for 0.
+Window *WindowFromId(std::uint32_t id);
 
 // Registers a window class; false when the name is empty or taken already.
 bool RegisterWindowClass(std::string_view className, WindowProcedure procedure);

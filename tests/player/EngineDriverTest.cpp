@@ -186,4 +186,48 @@ TEST(EnginePresent, FramesWaitForTheVerticalBlankWhenTheRenderOptionsAsk) {
     os::ResetWindowSystem();
 }
 
+// A load blocks the main loop; what the game draws meanwhile (the loading
+// picture) is presented by the engine itself.
+CKRenderContext *g_LoadingRenderContext = nullptr;
+
+int PresentLoadingFrame(int reason) {
+    if (reason == CKContext::CK_LOADING_PROGRESS && g_LoadingRenderContext != nullptr) {
+        g_LoadingRenderContext->Clear(CK_RENDER_CLEARBACK);
+        g_LoadingRenderContext->BackToFront();
+    }
+    return 0;
+}
+
+TEST(EnginePresent, AFrameDrawnDuringALoadReachesTheWindow) {
+    os::ResetWindowSystem();
+    std::vector<bool> vsyncs;
+    os::SetWindowBackend(std::make_unique<PresentRecorder>(vsyncs));
+    os::RegisterWindowClass("EnginePresent", PlainWindowProcedure);
+    std::unique_ptr<os::Window> window =
+        os::CreateWindow("EnginePresent", "test", os::WindowStyle::Popup, 0, 0, 64, 48, nullptr);
+    CEnginePlayerEngine engine;
+    ASSERT_EQ(engine.StartUp(), 0);
+    ASSERT_EQ(engine.CreateContext(window.get()), 0);
+    ASSERT_TRUE(engine.CreateRenderContext(window.get(), 0, {0, 0, 64, 48}, false, 0, -1, -1, 0));
+    engine.SetCurrentRenderOptions(0x293);
+    g_LoadingRenderContext = engine.Context()->GetRenderManager()->GetPlayerRenderContext();
+    engine.Context()->SetLoadingCallback(PresentLoadingFrame);
+    EXPECT_EQ(engine.Context()->LoadFromText(R"({"format": "morvane-composition", "version": 1, "objects": [
+      {"id": 1, "class": "Group", "name": "First"}, {"id": 2, "class": "Group", "name": "Second"}]})"),
+              CK_OK);
+    EXPECT_EQ(vsyncs, (std::vector<bool>{true, true}));
+
+    // A window gone before its render context is no longer shown to.
+    engine.Context()->SetLoadingCallback(nullptr);
+    g_LoadingRenderContext = nullptr;
+    window.reset();
+    engine.BackToFront(0);
+    EXPECT_EQ(vsyncs.size(), 2u);
+    engine.Reset();
+    engine.ClearAll();
+    engine.CloseContext();
+    engine.Shutdown();
+    os::ResetWindowSystem();
+}
+
 } // namespace
