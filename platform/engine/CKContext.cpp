@@ -401,6 +401,14 @@ CKERROR CKContext::Reset() {
     m_Playing = false;
     for (auto &m : m_Managers)
         m->OnCKReset();
+    // What was made while playing (loaded or created as dynamic) is not part
+    // of the initial state: it goes once everyone has heard of the reset, so
+    // holders that only forget such objects on reset may rely on it.
+    std::vector<CK_ID> dynamic;
+    for (CK_ID id = 1; id < m_Objects.size(); ++id)
+        if (m_Objects[id] && m_Objects[id]->IsDynamic())
+            dynamic.push_back(id);
+    DestroyObjects(dynamic);
     m_Reseted = true;
     return CK_OK;
 }

@@ -105,7 +105,8 @@ public:
     // Play sends resume to behaviours when coming back from a pause.
     CKERROR Play();
     CKERROR Pause();
-    // Sends reset to every behaviour, restores the initial scene state and stops.
+    // Sends reset to every manager (and through the behaviour manager to every
+    // behaviour), then destroys the dynamic objects, and stops.
     CKERROR Reset();
     // Destroys every object and forgets the level.
     CKERROR ClearAll();

@@ -175,10 +175,18 @@ CKERROR CKLevel::LaunchScene(CKScene *scene, CKDWORD activity, CKDWORD reset) {
             if (!inPlay(owner))
                 s->Activate(false);
         });
+    // With the scene's defaults, a script's flags in the scene it is started
+    // in (the new scene before the level scene) may keep it stopped.
+    auto keptStopped = [&](CKBehavior *s) {
+        if (activity != CK_SCENEOBJECTACTIVITY_SCENEDEFAULT)
+            return false;
+        const CKScene *holder = scene->IsObjectHere(s) ? scene : levelScene;
+        return (holder->GetObjectFlags(s) & CK_SCENEOBJECT_START_DEACTIVATE) != 0;
+    };
     // Scripts of the level and of the objects in play start, unless told to
     // leave them as they are.
     auto apply = [&](CKBeObject *, CKBehavior *s) {
-        if (activity == CK_SCENEOBJECTACTIVITY_DEACTIVATE)
+        if (activity == CK_SCENEOBJECTACTIVITY_DEACTIVATE || keptStopped(s))
             s->Activate(false);
         else if (!s->IsActive() || reset == CK_SCENEOBJECTRESET_RESET)
             s->Activate(true, reset != CK_SCENEOBJECTRESET_DONOTHING);

@@ -18,12 +18,15 @@ public:
     bool IsObjectHere(const CKObject *object) const;
     int GetObjectCount() const { return int(m_Objects.size()); }
     CKObject *GetObject(int index) const;
-    // Object flags in the scene (activity at scene start); recorded.
+    // Flags of an object in the scene (CK_SCENEOBJECT_*): what becomes of
+    // its scripts when the scene starts with its own defaults. Only for
+    // objects in the scene.
     void SetObjectFlags(CKObject *object, CKDWORD flags);
     CKDWORD GetObjectFlags(CKObject *object) const;
     // Starts (with a reset when asked) or stops an object's scripts, or a
     // script itself, when this is the level's current scene or its level
-    // scene; recorded for a later visit otherwise.
+    // scene; nothing otherwise (the object's flags in the scene say what
+    // happens when it starts).
     void Activate(CKObject *object, bool reset);
     void DeActivate(CKObject *object);
     // The scene's own fog (mode, start, end, colour); recorded.
@@ -58,6 +61,13 @@ private:
     float m_FogStart = 1.0f, m_FogEnd = 100.0f;
     CKDWORD m_FogColor = 0;
     CKDWORD m_BackgroundColor = 0xFF000000u;
+};
+
+// Flags of an object in a scene, for a start with the scene's defaults:
+// started (0 does the same), or kept stopped even when it ran before.
+enum CK_SCENEOBJECT_FLAGS : CKDWORD {
+    CK_SCENEOBJECT_START_ACTIVATE = 0x1,
+    CK_SCENEOBJECT_START_DEACTIVATE = 0x10,
 };
 
 // Activity and reset options of scene changes.

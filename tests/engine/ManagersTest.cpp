@@ -139,6 +139,81 @@ TEST(Levels, ScenesStartAndStopTheirObjectsScripts) {
     EXPECT_EQ(ctx.GetBehaviorManager()->GetActiveScriptCount(), 0);
 }
 
+// A script that the scenes were told to keep stopped (flag 0x10, as a
+// multi-scene script manager sets it in every scene) stays stopped when one
+// of them starts with its defaults, even if it ran before; the other flags,
+// or an explicit activation, start it.
+TEST(Levels, ASceneStartsItsScriptsAsTheirFlagsInItSay) {
+    CKContext ctx;
+    auto *level = static_cast<CKLevel *>(ctx.CreateObject(CKCID_LEVEL, "Level"));
+    ctx.SetCurrentLevel(level);
+    auto *scene = static_cast<CKScene *>(ctx.CreateObject(CKCID_SCENE, "Scene21030"));
+    level->AddScene(scene);
+    auto *holder = static_cast<CKBeObject *>(ctx.CreateObject(CKCID_GROUP, "Holder"));
+    auto *script = static_cast<CKBehavior *>(ctx.CreateObject(CKCID_BEHAVIOR, "Multi"));
+    script->AddInput("Start");
+    script->SetFunction([](const CKBehaviorContext &) { return int(CKBR_ACTIVATENEXTFRAME); });
+    holder->AddScript(script);
+    scene->AddObjectToScene(holder);
+    struct Case {
+        CKDWORD flags;
+        CKDWORD activity;
+        bool running;
+    } cases[] = {
+        {CK_SCENEOBJECT_START_DEACTIVATE, CK_SCENEOBJECTACTIVITY_SCENEDEFAULT, false},
+        {CK_SCENEOBJECT_START_ACTIVATE, CK_SCENEOBJECTACTIVITY_SCENEDEFAULT, true},
+        {0, CK_SCENEOBJECTACTIVITY_SCENEDEFAULT, true},
+        {0x29, CK_SCENEOBJECTACTIVITY_SCENEDEFAULT, true},
+        {CK_SCENEOBJECT_START_DEACTIVATE, CK_SCENEOBJECTACTIVITY_ACTIVATE, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.flags << " " << c.activity);
+        level->LaunchScene(nullptr);
+        script->Activate(true, true);
+        scene->SetObjectFlags(script, c.flags);
+        level->SetNextActiveScene(scene, c.activity, CK_SCENEOBJECTRESET_SCENEDEFAULT);
+        ctx.Play();
+        ctx.Process();
+        ASSERT_EQ(level->GetCurrentScene(), scene);
+        EXPECT_EQ(script->IsActive(), c.running);
+    }
+}
+
+// A reset takes away what was made while playing: loaded or created as
+// dynamic objects, after the managers (and so the behaviours) heard of it.
+TEST(Contexts, AResetDestroysTheDynamicObjectsAndKeepsTheOthers) {
+    CKContext ctx;
+    auto *level = static_cast<CKLevel *>(ctx.CreateObject(CKCID_LEVEL, "Level"));
+    ctx.SetCurrentLevel(level);
+    CKObject *kept = ctx.CreateObject(CKCID_GROUP, "Kept");
+    CKObject *made = ctx.CreateObject(CKCID_SPRITE, "Made", CK_OBJECTCREATION_DYNAMIC);
+    auto *listener =
+        static_cast<CKBehavior *>(ctx.CreateObject(CKCID_BEHAVIOR, "Listener", CK_OBJECTCREATION_DYNAMIC));
+    static int resetsHeard = 0;
+    resetsHeard = 0;
+    listener->SetCallbackFunction([](const CKBehaviorContext &context) {
+        resetsHeard += context.CallbackMessage == CKM_BEHAVIORRESET;
+        return CKERROR(CK_OK);
+    });
+    ASSERT_EQ(ctx.LoadFromText(R"({"format": "morvane-composition", "version": 1, "objects": [
+      {"id": 1, "class": "Scene", "name": "Scene21031"}]})",
+                               nullptr, CK_LOAD_DEFAULT | CK_LOAD_AS_DYNAMIC_OBJECT),
+              CK_OK);
+    auto *loaded = static_cast<CKScene *>(ctx.GetObjectByNameAndClass("Scene21031", CKCID_SCENE));
+    ASSERT_NE(loaded, nullptr);
+    level->AddScene(loaded);
+    const CK_ID madeId = made->GetID(), loadedId = loaded->GetID();
+    ctx.Play();
+    EXPECT_EQ(ctx.Reset(), CK_OK);
+    EXPECT_EQ(resetsHeard, 1);
+    EXPECT_EQ(ctx.GetObject(madeId), nullptr);
+    EXPECT_EQ(ctx.GetObject(loadedId), nullptr);
+    EXPECT_EQ(ctx.GetObjectByNameAndClass("Kept", CKCID_GROUP), kept);
+    EXPECT_EQ(ctx.GetCurrentLevel(), level);
+    EXPECT_EQ(level->GetScene(0), nullptr);
+    EXPECT_TRUE(ctx.IsReseted());
+}
+
 TEST(Groups, MembersAndDestroyedMembers) {
     CKContext ctx;
     auto *g = static_cast<CKGroup *>(ctx.CreateObject(CKCID_GROUP, "BaseAlphaTextures"));
