@@ -86,9 +86,13 @@ const char *CGameDll::GetBinkName() {
     return m_GetBinkName ? m_GetBinkName() : "";
 }
 
-// Without the locator the path is opened as it was given.
-const char *CGameDll::GetPathFromCPathManager(const char *path) {
-    return m_GetPathFromCPathManager ? m_GetPathFromCPathManager(path) : path;
+std::optional<std::string> CGameDll::GetPathFromCPathManager(const char *path) {
+    if (path == nullptr)
+        return std::nullopt;
+    const char *found = m_GetPathFromCPathManager ? m_GetPathFromCPathManager(path) : path;
+    if (found == nullptr)
+        return std::nullopt;
+    return std::string(found);
 }
 
 int CGameDll::QuitRequested() {

@@ -8,6 +8,7 @@
 #include "shared/HostInterface.h"
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 class CGameDll {
@@ -33,7 +34,10 @@ public:
     int BinkRequested();
     void SetBinkRequested(int request);
     const char *GetBinkName();
-    const char *GetPathFromCPathManager(const char *path);
+    // The path to open for a data path, copied at once (the plug-in's answer
+    // lives in its own buffer); nothing when the plug-in found no such file
+    // (it answers null) or no path was given. Unbound, the path as given.
+    std::optional<std::string> GetPathFromCPathManager(const char *path);
     int QuitRequested();
     bool PauseRequested();
     int GetSceneNumber();

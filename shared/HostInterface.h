@@ -18,6 +18,8 @@ using SetBinkGainProc = void (*)(float gain);
 using GetBinkGainProc = float (*)();
 using ForceBinkUpdateProc = void (*)();
 using GetBinkNameProc = const char *(*)();
+// The path to open for a data path, in the plug-in's buffer; null when there
+// is none (a name the locator refuses), which the player takes as not found.
 using GetPathFromCPathManagerProc = const char *(*)(const char *path);
 using GetRequestedBitDepthProc = int (*)();
 using QuitRequestedProc = int (*)();

@@ -1,5 +1,6 @@
 #include "player/GameDll.h"
 
+#include "FullHostState.h"
 #include "PartialHostState.h"
 #include "os/DynamicLibrary.h"
 #include "support/Capture.h"
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -134,6 +136,22 @@ TEST(GameDll, PartialLibraryReportsOnlyTheMissingFunctionsAndForwardsTheOthers) 
     dll.ForceBinkUpdate();
     EXPECT_EQ(state.calls, calls);
     EXPECT_EQ(dll.GetBinkGain(), 0.5f);
+}
+
+// The locator answers null for a file it cannot give (a refused name): the
+// player is told "not found", never handed the null to copy.
+TEST(GameDll, ALocatorThatFindsNothingGivesNoPath) {
+    CGameDll dll("Dlls/FullHost.DLL", kFixtures);
+    ASSERT_TRUE(dll.IsComplete());
+    os::DynamicLibrary same;
+    ASSERT_TRUE(same.Open(kFixtures / "Dlls" / "FullHost.so")) << same.Error();
+    FullHostState &state = *reinterpret_cast<FullHostStateProc>(same.Symbol("TestHostState"))();
+
+    EXPECT_EQ(dll.GetPathFromCPathManager("Video\\Intro_quarnell.bik"), "Video\\Intro_quarnell.bik");
+    state.pathsFound = false;
+    EXPECT_EQ(dll.GetPathFromCPathManager("Video\\..\\..\\Intro_quarnell.bik"), std::nullopt);
+    EXPECT_EQ(dll.GetPathFromCPathManager(nullptr), std::nullopt);
+    state = FullHostState{};
 }
 
 TEST(GameDll, LibraryFileMapsTheWindowsNameToTheSharedLibraryBesideThePlayer) {

@@ -37,8 +37,8 @@ HOST_EXPORT const char *GetBinkName() {
 }
 
 HOST_EXPORT const char *GetPathFromCPathManager(const char *path) {
-    Record(std::string("GetPathFromCPathManager(") + path + ")");
-    return path;
+    Record(std::string("GetPathFromCPathManager(") + (path ? path : "null") + ")");
+    return g_State.pathsFound ? path : nullptr;
 }
 
 HOST_EXPORT int QuitRequested() {

@@ -14,6 +14,7 @@ struct FullHostState {
     bool pauseRequested = false;
     int sceneNumber = -1;
     bool cmoLoaded = false;
+    bool pathsFound = true; // false: GetPathFromCPathManager answers null
     // Records.
     std::vector<std::string> calls; // "Name" or "Name(argument)"
     bool hasFocus = true;
