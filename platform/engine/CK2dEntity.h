@@ -85,10 +85,10 @@ class CKSprite : public CK2dEntity, public CKBitmapData {
 public:
     explicit CKSprite(CKContext *context) : CK2dEntity(context), CKBitmapData(context) {}
 
-    // Creating or loading a picture sets the sprite's size to the picture's
-    // when the sprite has none yet.
-    bool Create(int width, int height, int bitsPerPixel = 32, int slot = 0);
-    bool LoadImage(std::string_view fileName, int slot = 0);
+    // Creating or loading the picture of the current slot sets the sprite's
+    // size to the picture's, also through the picture interface.
+    bool Create(int width, int height, int bitsPerPixel = 32, int slot = 0) override;
+    bool LoadImage(std::string_view fileName, int slot = 0) override;
 
     bool Render(CKRenderContext *renderContext) override;
 

@@ -85,7 +85,8 @@ bool CKBitmapData::ReloadSlot(int slot) {
     if (!s || s->file.empty())
         return false;
     const std::string file = s->file;
-    return LoadImage(file, slot < 0 ? m_CurrentSlot : slot);
+    // The picture comes back as it was: the owner's placement stays.
+    return CKBitmapData::LoadImage(file, slot < 0 ? m_CurrentSlot : slot);
 }
 
 std::string CKBitmapData::GetSlotFileName(int slot) const {

@@ -38,14 +38,19 @@ struct VxImageDescEx {
 class CKBitmapData {
 public:
     explicit CKBitmapData(CKContext *context) : m_BitmapContext(context) {}
+    virtual ~CKBitmapData() = default;
+    CKBitmapData(const CKBitmapData &) = delete;
+    CKBitmapData &operator=(const CKBitmapData &) = delete;
 
     // An empty picture of the size in a slot (slots grow to reach it). Only 32
     // bits per pixel are kept. False for a size outside 1..kVxMaxImageSide.
-    bool Create(int width, int height, int bitsPerPixel = 32, int slot = 0);
+    // Virtual, as the owner may follow its picture (a sprite takes its size)
+    // whoever creates or loads it.
+    virtual bool Create(int width, int height, int bitsPerPixel = 32, int slot = 0);
     // Reads a picture through the path manager (picture folders, big files)
     // into a slot and remembers the file name. False, slot unchanged, when the
     // file is missing or is not a picture.
-    bool LoadImage(std::string_view fileName, int slot = 0);
+    virtual bool LoadImage(std::string_view fileName, int slot = 0);
     // Reads the slot's file again (after its system copy was let go).
     bool ReloadSlot(int slot);
     // Puts a picture into a slot directly.

@@ -139,6 +139,29 @@ void DrawMarker(CKRenderContext *rc, void *argument) {
     g_Calls.push_back(static_cast<const char *>(argument));
 }
 
+// The game loads its background pictures through the picture interface: the
+// sprite must still take the picture's size, or it draws nothing.
+TEST_F(Render, SpriteLoadedThroughItsPictureTakesThePictureSize) {
+    auto *sprite = Create<CKSprite>(CKCID_SPRITE, "background");
+    CKBitmapData *picture = sprite;
+    ASSERT_TRUE(picture->LoadImage("Back.tga"));
+    float width = 0, height = 0;
+    sprite->GetSize(width, height);
+    EXPECT_EQ(width, 8.0f);
+    EXPECT_EQ(height, 8.0f);
+    // Reading the picture back keeps where and how large the sprite is drawn.
+    sprite->SetSize(20.0f, 10.0f);
+    ASSERT_TRUE(picture->ReloadSlot(0));
+    sprite->GetSize(width, height);
+    EXPECT_EQ(width, 20.0f);
+    EXPECT_EQ(height, 10.0f);
+    sprite->Show(CKSHOW);
+    sprite->SetBackground(true);
+    m_Rc->SetCurrentRenderOptions(0x293);
+    m_Rc->Render();
+    EXPECT_EQ(Pixel(19, 9), 0xFF202020u);
+}
+
 TEST_F(Render, FrameOrderAndRenderOptions) {
     auto *back = Create<CKSprite>(CKCID_SPRITE, "back");
     ASSERT_TRUE(back->LoadImage("back.tga"));
