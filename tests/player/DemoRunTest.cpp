@@ -1,9 +1,19 @@
 // The main job as the README runs it: the game folder as the build assembles
-// it, the player started in it headless with the demo's input script.
+// it, the player started in it headless with the demo's input script; and the
+// same demo played inside the test's own process, where its objects can be
+// looked at while it runs.
 
+#include "engine/CK2dEntity.h"
 #include "engine/CKAll.h"
+#include "engine/CKTexture.h"
 #include "os/Files.h"
+#include "os/HeadlessWindow.h"
 #include "os/Paths.h"
+#include "os/System.h"
+#include "player/EnginePlayerEngine.h"
+#include "player/PlayerMain.h"
+#include "shared/ResetGlobals.h"
+#include "support/RuntimeSandbox.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -19,8 +29,8 @@ namespace {
 
 const fs::path kGameDir = MORVANE_GAME_DIR;
 const fs::path kDemoDir = MORVANE_DEMO_DIR;
-// The demo's input script closes the window after a few seconds; a player
-// that does not end is stopped well after that.
+// The demo ends by itself through QuitGame after a few seconds; a player that
+// does not end is stopped well after that.
 constexpr int kPlayerTimeLimitSeconds = 120;
 
 ::testing::AssertionResult InOrder(const std::string &log, const std::vector<std::string> &lines) {
@@ -34,13 +44,19 @@ constexpr int kPlayerTimeLimitSeconds = 120;
     return ::testing::AssertionSuccess();
 }
 
-TEST(DemoRun, PlaysTheInputScriptAndEndsByItself) {
-    testing_support::TempFolder folder;
-    const fs::path game = folder.Path() / "game";
+// A copy of the built game folder with no log and fresh options.
+fs::path CopyGame(const fs::path &folder) {
+    const fs::path game = folder / "game";
     fs::copy(kGameDir, game, fs::copy_options::recursive);
     fs::remove(game / "debug.log");
     fs::remove_all(game / "Morvane 2 Demo Saves");
     fs::create_directory(game / "Morvane 2 Demo Saves");
+    return game;
+}
+
+TEST(DemoRun, PlaysBothScenesAndEndsThroughQuitGame) {
+    testing_support::TempFolder folder;
+    const fs::path game = CopyGame(folder.Path());
 
     const std::string command =
         "cd '" + game.string() + "' && MORVANE_RUNTIME_DIR='" + (folder.Path() / "run").string() +
@@ -55,12 +71,21 @@ TEST(DemoRun, PlaysTheInputScriptAndEndsByItself) {
     EXPECT_TRUE(
         InOrder(log, {"\n----- Starting Morvane 2 version 1.0.0.11, ", "Loading the .Cmo\n",
                       "Using data file language: 'English'\n", ".Cmo loaded\n", "MorvaneBootInit: Preload\n",
-                      "MorvaneBootInit: Array\n", "MorvaneBootInit: Done\n",
-                      "User has task switched: deactivating.\n", "User has task switched: activating.\n",
-                      "Received WM_QUIT message.  Exiting.\n", "Shutting down CCKApplication.\n",
-                      "-- g_DynamicArray.Clear()\n", "-- g_SceneManager.OnCKReset()\n",
-                      "-- g_MultiPanEffectManager.OnCKReset()\n", "CCKApplication destroyed.\n",
-                      "----- Stopping Morvane 2 version 1.0.0.11, "}));
+                      "MorvaneBootInit: Array\n", "MorvaneBootInit: Done\n", "  Warping from -1 to 21030",
+                      "Loaded 'harbour.cmo'", "  Warping from 21030 to 21040", "Loaded 'lighthouse.cmo'",
+                      "Shutting down CCKApplication.\n", "-- g_DynamicArray.Clear()\n",
+                      "-- g_SceneManager.OnCKReset()\n", "-- g_MultiPanEffectManager.OnCKReset()\n",
+                      "CCKApplication destroyed.\n", "----- Stopping Morvane 2 version 1.0.0.11, "}));
+    // The task switch comes at its time, wherever the game then is.
+    EXPECT_TRUE(InOrder(log, {"User has task switched: deactivating.\n",
+                              "User has task switched: activating.\n", "Shutting down CCKApplication.\n"}));
+    // The game's own quit ended the run, not the input script's close.
+    EXPECT_EQ(log.find("Received WM_QUIT message."), std::string::npos) << log;
+    // Every scene found its composition, its camera and its pictures.
+    for (const char *fault : {"can't find the CMO", "Can't find the scene", "Can't find camera",
+                              "Problem: the camera", "Could not load image (sc", "Could not load file",
+                              "wasn't loaded", "was not loaded", "Invalid crop"})
+        EXPECT_EQ(log.find(fault), std::string::npos) << fault << "\n" << log;
     // Options and saves stay in the game folder.
     EXPECT_TRUE(fs::exists(game / "Morvane 2 Demo Saves" / "Config.dat"));
 }
@@ -83,6 +108,96 @@ TEST(DemoRun, BaseCompositionHoldsTheBootBlockAndTheThirteenTables) {
         context.ClearAll();
     }
     CKShutdown();
+}
+
+// The harbour's wall mask as the engine holds it after the mask block's first
+// fetch: the background's colour under the mask's alpha, the crates (a
+// foreground sprite) over the part they cover but for the last row and column.
+struct MaskCheck {
+    bool fetched = false;
+    int mismatches = -1;
+    std::string firstMismatch;
+};
+
+std::uint32_t PixelOf(CKBitmapData *bitmap, int x, int y) {
+    const auto *pixels = reinterpret_cast<const std::uint32_t *>(bitmap->LockSurfacePtr());
+    const std::uint32_t value = pixels ? pixels[y * bitmap->GetWidth() + x] : 0;
+    bitmap->ReleaseSurfacePtr();
+    return value;
+}
+
+void CheckHarbourMask(CKContext &context, MaskCheck &check) {
+    auto *mapper = static_cast<CKBehavior *>(context.GetObjectByNameAndClass("Wall Mask", CKCID_BEHAVIOR));
+    CKBOOL processed = 0;
+    if (!mapper || mapper->GetLocalParameterValue(0, &processed) != CK_OK || !processed)
+        return;
+    auto *texture = static_cast<CKTexture *>(context.GetObjectByNameAndClass("harbour_wall", CKCID_TEXTURE));
+    auto *background = static_cast<CKSprite *>(context.GetObjectByNameAndClass("sc21030-0-0", CKCID_SPRITE));
+    auto *crates = static_cast<CKSprite *>(context.GetObjectByNameAndClass("E_crates", CKCID_SPRITE));
+    check.fetched = true;
+    if (!texture || !background || !crates || texture->GetWidth() != 128 || texture->GetHeight() != 128) {
+        check.firstMismatch = "a mask object is missing or has the wrong size";
+        return;
+    }
+    constexpr int kCropX = 320, kCropY = 300, kCratesX = 400, kCratesY = 380;
+    check.mismatches = 0;
+    for (int y = 0; y < 128; ++y)
+        for (int x = 0; x < 128; ++x) {
+            const int column = kCropX + x, row = kCropY + y;
+            // The mask's red channel: the wall's rectangle (20, 20, 92 x 108).
+            const std::uint32_t alpha = x >= 20 && x < 112 && y >= 20 ? 0xFF000000u : 0u;
+            const bool underCrates = column >= kCratesX && column < kCratesX + crates->GetWidth() &&
+                                     row >= kCratesY && row < kCratesY + crates->GetHeight() && x < 127 &&
+                                     y < 127;
+            const std::uint32_t colour = underCrates ? PixelOf(crates, column - kCratesX, row - kCratesY)
+                                                     : PixelOf(background, column, row);
+            const std::uint32_t expected = (colour & 0x00FFFFFFu) | alpha;
+            const std::uint32_t actual = PixelOf(texture, x, y);
+            if (actual != expected && check.mismatches++ == 0) {
+                char text[96];
+                std::snprintf(text, sizeof text, "(%d, %d): %08x, expected %08x", x, y, actual, expected);
+                check.firstMismatch = text;
+            }
+        }
+}
+
+// The real engine, looking at the harbour's mask after each frame it draws.
+class WatchedEngine : public CEnginePlayerEngine {
+public:
+    explicit WatchedEngine(MaskCheck &check) : m_Check(check) {}
+    void Render(std::uint32_t flags) override {
+        CEnginePlayerEngine::Render(flags);
+        if (!m_Check.fetched && Context())
+            CheckHarbourMask(*Context(), m_Check);
+    }
+
+private:
+    MaskCheck &m_Check;
+};
+
+TEST(DemoRun, InProcessTheHarbourMaskHoldsTheBackgroundUnderItsAlpha) {
+    testing_support::RuntimeSandbox sandbox;
+    const fs::path game = CopyGame(sandbox.Folder().Path());
+    testing_support::CurrentFolder current(game);
+    os::SetDocumentsFolder(sandbox.Folder().Path() / "documents");
+    // The game takes its working folder from the program's own.
+    os::SetExecutablePath(game / "player");
+    std::string error;
+    std::optional<os::InputScript> script = os::ParseInputScript("60000 close\n", error);
+    ASSERT_TRUE(script.has_value()) << error;
+    os::SetWindowBackend(std::make_unique<os::HeadlessWindowBackend>(std::move(*script)));
+
+    MaskCheck check;
+    EXPECT_EQ(PlayerMain("", std::make_unique<WatchedEngine>(check), game), 0);
+    ResetSharedGlobals();
+    os::SetDocumentsFolder(std::nullopt);
+    os::SetExecutablePath(std::nullopt);
+
+    const std::string log = os::ReadTextFile(game / "debug.log").value_or("");
+    EXPECT_TRUE(check.fetched) << log;
+    EXPECT_EQ(check.mismatches, 0) << check.firstMismatch;
+    EXPECT_TRUE(
+        InOrder(log, {"Loaded 'harbour.cmo'", "Loaded 'lighthouse.cmo'", "CCKApplication destroyed.\n"}));
 }
 
 } // namespace
