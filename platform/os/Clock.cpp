@@ -1,6 +1,9 @@
 #include "os/Clock.h"
 
+#include <charconv>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <thread>
 
 namespace os {
@@ -13,10 +16,20 @@ struct ClockState {
     SteadyClock::time_point start = SteadyClock::now();
     bool driven = false;
     std::uint32_t drivenMs = 0;
+    std::uint32_t stepMs = 0;
 };
 
+ClockState InitialState() {
+    ClockState state;
+    if (const std::uint32_t step = ParseClockStep(std::getenv("MORVANE_STEPPED_CLOCK"))) {
+        state.driven = true;
+        state.stepMs = step;
+    }
+    return state;
+}
+
 ClockState &State() {
-    static ClockState state;
+    static ClockState state = InitialState();
     return state;
 }
 
@@ -45,6 +58,7 @@ void DriveClock(std::uint32_t startMs) {
 
 void ReleaseClock() {
     State().driven = false;
+    State().stepMs = 0;
 }
 
 bool IsClockDriven() {
@@ -53,6 +67,30 @@ bool IsClockDriven() {
 
 void AdvanceClock(std::uint32_t milliseconds) {
     State().drivenMs += milliseconds;
+}
+
+void StepClock(std::uint32_t stepMs) {
+    if (stepMs == 0 || stepMs > 1000) {
+        ReleaseClock();
+        return;
+    }
+    DriveClock(0);
+    State().stepMs = stepMs;
+}
+
+std::uint32_t ClockStepMs() {
+    return State().driven ? State().stepMs : 0;
+}
+
+std::uint32_t ParseClockStep(const char *text) {
+    if (!text)
+        return 0;
+    std::uint32_t step = 0;
+    const char *end = text + std::strlen(text);
+    auto [last, error] = std::from_chars(text, end, step);
+    if (error != std::errc() || last != end || step > 1000)
+        return 0;
+    return step;
 }
 
 } // namespace os

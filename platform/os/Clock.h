@@ -19,4 +19,14 @@ void ReleaseClock();
 bool IsClockDriven();
 void AdvanceClock(std::uint32_t milliseconds);
 
+// A stepped clock is driven from 0 and moves stepMs (1..1000) at each pass of
+// the window system over its messages (once a frame of the main loop), besides
+// every wait: a scripted headless run then plays the same frames at the same
+// times on every machine. MORVANE_STEPPED_CLOCK=MS in the environment starts
+// the process clock stepped. StepClock(0) and ReleaseClock go back to real time.
+void StepClock(std::uint32_t stepMs);
+std::uint32_t ClockStepMs(); // 0 when the clock is not stepped
+// The step that MORVANE_STEPPED_CLOCK's text asks for, 0 for none or a bad one.
+std::uint32_t ParseClockStep(const char *text);
+
 } // namespace os

@@ -139,6 +139,8 @@ bool PeekMessage(Message &message) {
     WindowSystem &system = System();
     if (!system.pumpedThisPass) {
         system.pumpedThisPass = true;
+        if (const std::uint32_t step = ClockStepMs())
+            AdvanceClock(step);
         CurrentWindowBackend().Pump(GetTickCount());
     }
     if (!system.queue.empty()) {

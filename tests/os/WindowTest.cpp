@@ -258,6 +258,29 @@ TEST_F(WindowTest, TheHeadlessBackEndPlaysTheScriptOnTheProcessClock) {
     EXPECT_EQ(Pass(), 7); // the procedure answers the close with a quit
 }
 
+TEST_F(WindowTest, ASteppedClockMovesOncePerPassAndAtEveryWait) {
+    DrivenClock released; // back to real time whatever happens
+    os::StepClock(16);
+    EXPECT_EQ(os::ClockStepMs(), 16u);
+    std::unique_ptr<os::Window> window = Create();
+    const std::uint32_t start = os::GetTickCount();
+    EXPECT_EQ(Pass(), std::nullopt);
+    EXPECT_EQ(os::GetTickCount(), start + 16);
+    EXPECT_EQ(Pass(), std::nullopt);
+    EXPECT_EQ(os::GetTickCount(), start + 32);
+    os::Sleep(5);
+    EXPECT_EQ(os::GetTickCount(), start + 37);
+    os::StepClock(0);
+    EXPECT_FALSE(os::IsClockDriven());
+    EXPECT_EQ(os::ClockStepMs(), 0u);
+
+    const std::pair<const char *, std::uint32_t> texts[] = {{"16", 16},  {"1000", 1000}, {"0", 0},
+                                                            {"", 0},     {"x", 0},       {"1001", 0},
+                                                            {"16ms", 0}, {"-1", 0},      {nullptr, 0}};
+    for (const auto &[text, step] : texts)
+        EXPECT_EQ(os::ParseClockStep(text), step) << (text ? text : "null");
+}
+
 TEST_F(WindowTest, TheWheelTurnsInNotchesOf120AndIsTakenOnce) {
     DrivenClock clock(0);
     std::string error;

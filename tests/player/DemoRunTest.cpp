@@ -6,6 +6,7 @@
 #include "engine/CK2dEntity.h"
 #include "engine/CKAll.h"
 #include "engine/CKTexture.h"
+#include "os/Clock.h"
 #include "os/Files.h"
 #include "os/HeadlessWindow.h"
 #include "os/Paths.h"
@@ -186,9 +187,12 @@ TEST(DemoRun, InProcessTheHarbourMaskHoldsTheBackgroundUnderItsAlpha) {
     std::optional<os::InputScript> script = os::ParseInputScript("60000 close\n", error);
     ASSERT_TRUE(script.has_value()) << error;
     os::SetWindowBackend(std::make_unique<os::HeadlessWindowBackend>(std::move(*script)));
+    // 60 frames a second of game time, however fast the machine.
+    os::StepClock(16);
 
     MaskCheck check;
     EXPECT_EQ(PlayerMain("", std::make_unique<WatchedEngine>(check), game), 0);
+    os::ReleaseClock();
     ResetSharedGlobals();
     os::SetDocumentsFolder(std::nullopt);
     os::SetExecutablePath(std::nullopt);

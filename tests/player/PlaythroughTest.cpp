@@ -1,10 +1,18 @@
-// The demo's playthrough (demo/playthrough.input) on the built game folder:
-// its milestones appear in the log in order, nothing the game asks for is
-// reported missing beyond the gaps listed below, and the run ends with status 0.
+// The demo's playthrough (demo/playthrough.input) on the built game folder,
+// on a stepped clock so that every run plays the same frames: its milestones
+// appear in the log in order, nothing the game asks for is reported missing
+// beyond the gaps listed below, the run ends with status 0, and each shot
+// matches its reference picture in demo/expected/.
 //
 // Each issue that adds a section to the demo adds its milestones to
-// kMilestones and removes the gaps it fills from kKnownMissing.
+// kMilestones, its shots to the script and demo/expected/, and removes the
+// gaps it fills from kKnownMissing.
+//
+// To write the reference pictures anew from a run, on purpose only:
+//
+//     MORVANE_UPDATE_EXPECTED=1 build/asan/tests/player_tests --gtest_filter='Playthrough.*'
 
+#include "engine/VxImage.h"
 #include "os/Files.h"
 #include "support/TempFolder.h"
 
@@ -12,6 +20,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,7 +31,11 @@ namespace {
 
 const fs::path kGameDir = MORVANE_GAME_DIR;
 const fs::path kDemoDir = MORVANE_DEMO_DIR;
-constexpr int kPlayerTimeLimitSeconds = 180;
+constexpr int kPlayerTimeLimitSeconds = 240;
+// Milliseconds of game time per frame: 60 frames a second.
+constexpr int kFrameMs = 16;
+// Largest difference allowed in one colour channel of a shot's pixel.
+constexpr int kChannelTolerance = 2;
 
 // The slice's milestones in the order it plays them.
 const std::vector<std::string> kMilestones = {
@@ -93,6 +106,46 @@ std::vector<std::string> UnexpectedMissingReports(const std::string &log) {
     return reports;
 }
 
+// The shots the script asks for, in its order.
+std::vector<std::string> ScriptShots(const std::string &script) {
+    std::vector<std::string> shots;
+    std::istringstream lines(script);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line.substr(0, line.find('#')));
+        std::string time, event, name;
+        if (words >> time >> event >> name && event == "shot")
+            shots.push_back(name);
+    }
+    return shots;
+}
+
+::testing::AssertionResult MatchesReference(const fs::path &shot, const fs::path &reference) {
+    std::optional<VxImage> actual = VxLoadImageFile(shot);
+    std::optional<VxImage> expected = VxLoadImageFile(reference);
+    if (!actual || !expected)
+        return ::testing::AssertionFailure() << "cannot read " << (actual ? reference : shot);
+    if (actual->width != expected->width || actual->height != expected->height)
+        return ::testing::AssertionFailure()
+               << shot.filename() << " is " << actual->width << "x" << actual->height << ", its reference "
+               << expected->width << "x" << expected->height;
+    int differing = 0;
+    for (int y = 0; y < actual->height; ++y)
+        for (int x = 0; x < actual->width; ++x)
+            for (int shift = 0; shift <= 16; shift += 8) {
+                const int a = static_cast<int>((actual->At(x, y) >> shift) & 0xFF);
+                const int e = static_cast<int>((expected->At(x, y) >> shift) & 0xFF);
+                if (std::abs(a - e) > kChannelTolerance) {
+                    ++differing;
+                    break;
+                }
+            }
+    if (differing > 0)
+        return ::testing::AssertionFailure()
+               << shot.filename() << ": " << differing << " pixels differ from " << reference;
+    return ::testing::AssertionSuccess();
+}
+
 TEST(Playthrough, PlaysTheSliceInOrderWithNothingMissing) {
     testing_support::TempFolder folder;
     const fs::path game = folder.Path() / "game";
@@ -103,10 +156,11 @@ TEST(Playthrough, PlaysTheSliceInOrderWithNothingMissing) {
     const fs::path shots = folder.Path() / "shots";
     fs::create_directory(shots);
 
+    const fs::path script = kDemoDir / "playthrough.input";
     const std::string command =
         "cd '" + game.string() + "' && MORVANE_RUNTIME_DIR='" + (folder.Path() / "run").string() +
-        "' MORVANE_WINDOW=headless MORVANE_SHOTS='" + shots.string() +
-        "' MORVANE_SHOTS_EVERY=1000000 MORVANE_INPUT_SCRIPT='" + (kDemoDir / "playthrough.input").string() +
+        "' MORVANE_WINDOW=headless MORVANE_STEPPED_CLOCK=" + std::to_string(kFrameMs) + " MORVANE_SHOTS='" +
+        shots.string() + "' MORVANE_SHOTS_EVERY=1000000000 MORVANE_INPUT_SCRIPT='" + script.string() +
         "' timeout -k 10 " + std::to_string(kPlayerTimeLimitSeconds) + " ./player > output.txt 2>&1";
     const int status = std::system(command.c_str());
     ASSERT_NE(status, -1);
@@ -124,6 +178,27 @@ TEST(Playthrough, PlaysTheSliceInOrderWithNothingMissing) {
         << "the input script's close ended it";
     for (const std::string &report : UnexpectedMissingReports(log))
         ADD_FAILURE() << "reported missing: " << report;
+
+    const std::vector<std::string> names = ScriptShots(os::ReadTextFile(script).value_or(""));
+    EXPECT_FALSE(names.empty());
+    const bool update = std::getenv("MORVANE_UPDATE_EXPECTED") != nullptr;
+    std::set<std::string> referenced;
+    for (const std::string &name : names) {
+        const fs::path shot = shots / (name + ".png");
+        const fs::path reference = kDemoDir / "expected" / (name + ".png");
+        referenced.insert(reference.filename().string());
+        ASSERT_TRUE(fs::exists(shot)) << name;
+        if (update) {
+            fs::create_directories(reference.parent_path());
+            fs::copy_file(shot, reference, fs::copy_options::overwrite_existing);
+            continue;
+        }
+        EXPECT_TRUE(MatchesReference(shot, reference));
+    }
+    // No reference is left over from a shot the script no longer takes.
+    std::error_code error;
+    for (const auto &entry : fs::directory_iterator(kDemoDir / "expected", error))
+        EXPECT_TRUE(referenced.contains(entry.path().filename().string())) << entry.path();
 }
 
 } // namespace
