@@ -59,7 +59,10 @@ void CK2dEntity::SetAlphaTest(bool enable, int ref, int func) {
 }
 
 bool CK2dEntity::Render(CKRenderContext *renderContext) {
-    return renderContext && renderContext->DrawEntity2D(this);
+    if (!renderContext || !IsVisible())
+        return false;
+    const RenderScope scope(this, renderContext);
+    return scope.Replaced() || renderContext->DrawEntity2D(this);
 }
 
 bool CKSprite::Create(int width, int height, int bitsPerPixel, int slot) {

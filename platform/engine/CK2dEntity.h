@@ -55,7 +55,8 @@ public:
     void SetFilter(int filter) { m_Filter = filter; }
     int GetFilter() const { return m_Filter; }
 
-    // Draws the entity now (nothing when hidden or empty).
+    // Draws the entity now with its render callbacks, as the frame does
+    // (nothing when hidden; the callbacks run even when it is empty).
     virtual bool Render(CKRenderContext *renderContext);
 
     bool LoadData(const nlohmann::json &entry, CKCompositionReader &reader) override;

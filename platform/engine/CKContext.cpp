@@ -317,6 +317,13 @@ CKERROR CKContext::DestroyObjects(std::span<const CK_ID> ids) {
     return CK_OK;
 }
 
+void CKContext::ReleaseDeletedObjects() {
+    if (m_Busy > 0)
+        --m_Busy;
+    if (m_Processing == 0 && m_Busy == 0)
+        ReleaseDeleted();
+}
+
 void CKContext::ReleaseDeleted() {
     // Destructors may not destroy further objects (PreDelete is the place for
     // that), so a plain swap-and-clear is enough.

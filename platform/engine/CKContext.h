@@ -76,6 +76,11 @@ public:
     CKERROR DestroyObject(CKObject *object);
     CKERROR DestroyObject(CK_ID id);
     CKERROR DestroyObjects(std::span<const CK_ID> ids);
+    // While held (the frame's drawing holds it), destroyed objects keep their
+    // memory, so that code still holding one from before can look at its
+    // to-be-deleted flag. Holds nest.
+    void HoldDeletedObjects() { ++m_Busy; }
+    void ReleaseDeletedObjects();
 
     // ---- Managers ----
     CKBaseManager *GetManagerByGuid(CKGUID guid) const;

@@ -231,6 +231,7 @@ CKERROR CKRenderContext::Render(CKDWORD options) {
     if (options == 0)
         options = m_RenderOptions;
     const bool drawScene = (options & CK_RENDER_SKIPDRAWSCENE) == 0;
+    m_Context->HoldDeletedObjects();
     UpdateProjection();
     if (drawScene)
         Clear(options);
@@ -244,6 +245,7 @@ CKERROR CKRenderContext::Render(CKDWORD options) {
             Draw2DEntities(false);
     }
     RunCallbacks(m_PostSprite);
+    m_Context->ReleaseDeletedObjects();
     if (options & CK_RENDER_DOBACKTOFRONT)
         m_Front = m_Buffer.Snapshot();
     ShowFront(options);
@@ -458,8 +460,10 @@ std::vector<CK2dEntity *> EntitiesInDrawOrder(CKContext *context) {
 } // namespace
 
 void CKRenderContext::Draw2DEntities(bool background) {
+    // A render callback may destroy entities still on the list: they keep
+    // their memory for the frame and are skipped.
     for (CK2dEntity *e : EntitiesInDrawOrder(m_Context))
-        if (e->IsBackground() == background && e->IsVisible())
+        if (!e->IsToBeDeleted() && e->IsBackground() == background && e->IsVisible())
             e->Render(this);
 }
 

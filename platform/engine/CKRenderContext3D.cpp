@@ -195,6 +195,11 @@ void CKRenderContext::Draw3DScene() {
     });
     std::vector<VxVector> viewPositions;
     for (CK3dEntity *e : entities) {
+        if (e->IsToBeDeleted())
+            continue;
+        const CKRenderObject::RenderScope scope(e, this);
+        if (scope.Replaced() || !e->GetCurrentMesh())
+            continue;
         const CKMesh *mesh = e->GetCurrentMesh();
         VxMatrix toView;
         Vx3DMultiplyMatrix(toView, e->GetWorldMatrix(), view);

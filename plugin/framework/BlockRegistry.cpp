@@ -11,7 +11,7 @@ namespace {
 // the engine stores them as they come: the order is part of the plug-in.
 // A position without a declaration function holds a block not built yet.
 constexpr BlockRegistration kBlocks[kBlockCount] = {
-    {1, "ScreenMappingV2", nullptr},
+    {1, "ScreenMappingV2", FillBehaviorScreenMappingV2Decl},
     {2, "PlanarMappingV2", nullptr},
     {3, "BinkAnimBlock", nullptr},
     {4, "SetRenderLast", nullptr},

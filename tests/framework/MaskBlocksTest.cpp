@@ -297,6 +297,18 @@ TEST_F(MaskMapperTest, PlainMaskFetchesOnlyWhenAskedAndLowMemoryNewSceneLetsTheP
     EXPECT_FALSE(Processed(block));
 }
 
+TEST_F(MaskMapperTest, ScreenMapsItsTargetUntilDetachResetOrANewScene) {
+    CKBehavior *block = Mapper("wall");
+    for (CKDWORD message : {CKM_BEHAVIORDETACH, CKM_BEHAVIORRESET, CKM_BEHAVIORNEWSCENE}) {
+        Step(block, 0);
+        void *argument = nullptr;
+        EXPECT_EQ(object->GetRenderCallBack(&argument), &ScreenMapInternal);
+        EXPECT_EQ(argument, block);
+        block->CallCallbackFunction(message);
+        EXPECT_FALSE(object->HasRenderCallBack()) << message;
+    }
+}
+
 TEST_F(MaskMapperTest, MissingPartsAreRefusedOnTheConsole) {
     CKBehavior *block = Mapper("wall");
     block->GetInputParameter(2)->SetValueObject(nullptr);

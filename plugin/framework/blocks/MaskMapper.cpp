@@ -6,6 +6,7 @@
 #include "plugin/framework/blocks/BlockDeclaration.h"
 #include "plugin/framework/blocks/Blocks.h"
 #include "plugin/framework/core/Globals.h"
+#include "plugin/media/blocks/Blocks.h"
 #include "shared/DebugLog.h"
 #include "shared/GameOptions.h"
 
@@ -73,6 +74,11 @@ void PrepareForAuthoring(CKMaterial *material, CKTexture *texture) {
     texture->SetDesiredVideoFormat(sixteenBits ? kFormatArgb1555 : kFormatArgb8888);
     texture->SetTransparent(false);
     material->SetTexture(texture);
+}
+
+void RemoveScreenMapping(const CKBehavior *behavior) {
+    if (auto *target = CKCast<CK3dEntity>(behavior->GetTarget(), CKCID_3DENTITY))
+        target->RemoveRenderCallBack();
 }
 
 } // namespace
@@ -151,8 +157,7 @@ int MaskMapperBehavior(const CKBehaviorContext &behaviorContext) {
     target->SetZOrder(InputInt(behavior, kRenderOrder));
     if (!g_IsInPlayerMode)
         PrepareForAuthoring(material, texture);
-    // The screen mapping that places the texture at the crop position joins
-    // here once the renderer's screen-mapping callback exists.
+    target->SetRenderCallBack(ScreenMapInternal, behavior);
     behavior->ActivateInput(kIn, false);
     behavior->ActivateOutput(0);
     return CKBR_ACTIVATENEXTFRAME;
@@ -165,7 +170,12 @@ CKERROR MaskMapperCallBack(const CKBehaviorContext &behaviorContext) {
     case CKM_BEHAVIORLOAD:
         SetProcessedImage(behavior, false);
         break;
+    case CKM_BEHAVIORDETACH:
+    case CKM_BEHAVIORRESET:
+        RemoveScreenMapping(behavior);
+        break;
     case CKM_BEHAVIORNEWSCENE:
+        RemoveScreenMapping(behavior);
         // Low on memory, the fetched pixels go; the next pass fetches again.
         if (g_LowMemory && HasProcessedImage(behavior)) {
             auto *texture =

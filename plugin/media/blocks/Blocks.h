@@ -10,3 +10,11 @@ CKObjectDeclaration *FillBehaviorSetMusicTrackDecl();
 CKObjectDeclaration *FillBehaviorGetSoundInfoDecl();
 CKObjectDeclaration *FillBehaviorRemoveMP3BlankDecl();
 CKObjectDeclaration *FillBehaviorPreloadSoundDecl();
+CKObjectDeclaration *FillBehaviorScreenMappingV2Decl();
+
+class CKRenderContext;
+class CKRenderObject;
+// The render callback that draws an object screen-mapped (ScreenMappingV2's,
+// also installed by MaskMapper): its argument is the behaviour whose input
+// parameters 0 and 1 hold the texture's place in pan pixels.
+bool ScreenMapInternal(CKRenderContext *renderContext, CKRenderObject *object, void *argument);
