@@ -122,6 +122,74 @@ int CKBehavior::AddOutput(CKSTRING name) {
     return int(m_Outputs.size()) - 1;
 }
 
+bool CKBehavior::SetInputName(int index, CKSTRING name) {
+    if (index < 0 || std::size_t(index) >= m_Inputs.size())
+        return false;
+    m_Inputs[std::size_t(index)].name = name ? name : "";
+    return true;
+}
+
+bool CKBehavior::SetOutputName(int index, CKSTRING name) {
+    if (index < 0 || std::size_t(index) >= m_Outputs.size())
+        return false;
+    m_Outputs[std::size_t(index)].name = name ? name : "";
+    return true;
+}
+
+void CKBehavior::DropLinks(CK_ID behavior, int index, bool arriving) {
+    const auto reaches = [&](const Link &l) { return (arriving ? l.to : l.from) == behavior; };
+    const auto before = m_Links.size();
+    std::erase_if(m_Links,
+                  [&](const Link &l) { return reaches(l) && (arriving ? l.toIndex : l.fromIndex) == index; });
+    bool moved = false;
+    for (Link &l : m_Links)
+        if (int &at = arriving ? l.toIndex : l.fromIndex; reaches(l) && at > index) {
+            --at;
+            moved = true;
+        }
+    if (moved || m_Links.size() != before)
+        RebuildLinkLists();
+}
+
+void CKBehavior::RebuildLinkLists() {
+    for (IO &io : m_Inputs)
+        io.links.clear();
+    for (CK_ID s : m_Subs)
+        if (auto *b = static_cast<CKBehavior *>(m_Context->GetObject(s)))
+            for (IO &io : b->m_Outputs)
+                io.links.clear();
+    m_PendingDelayed = 0;
+    for (std::size_t i = 0; i < m_Links.size(); ++i) {
+        Link &l = m_Links[i];
+        if (l.remaining > 0)
+            ++m_PendingDelayed;
+        if (l.from == GetID())
+            m_Inputs[std::size_t(l.fromIndex)].links.push_back(int(i));
+        else if (auto *b = static_cast<CKBehavior *>(m_Context->GetObject(l.from)))
+            b->m_Outputs[std::size_t(l.fromIndex)].links.push_back(int(i));
+    }
+}
+
+bool CKBehavior::DeleteInput(int index) {
+    if (index < 0 || std::size_t(index) >= m_Inputs.size())
+        return false;
+    m_Inputs.erase(m_Inputs.begin() + index);
+    if (auto *parent = GetParent())
+        parent->DropLinks(GetID(), index, true);
+    DropLinks(GetID(), index, false); // a graph's own input leads into it
+    return true;
+}
+
+bool CKBehavior::DeleteOutput(int index) {
+    if (index < 0 || std::size_t(index) >= m_Outputs.size())
+        return false;
+    m_Outputs.erase(m_Outputs.begin() + index);
+    if (auto *parent = GetParent())
+        parent->DropLinks(GetID(), index, false);
+    DropLinks(GetID(), index, true); // a graph's own output is reached from inside
+    return true;
+}
+
 // ---- Parameters -------------------------------------------------------------------
 
 CKParameter *CKBehavior::Param(const std::vector<CK_ID> &list, int index) const {
@@ -361,24 +429,9 @@ CKBehavior *CKBehavior::RemoveSubBehavior(CKBehavior *sub) {
     m_Subs.erase(std::remove(m_Subs.begin(), m_Subs.end(), id), m_Subs.end());
     // Links touching it go; the per-IO link lists are rebuilt.
     std::erase_if(m_Links, [id](const Link &l) { return l.from == id || l.to == id; });
-    for (IO &io : m_Inputs)
-        io.links.clear();
-    for (CK_ID s : m_Subs)
-        if (auto *b = static_cast<CKBehavior *>(m_Context->GetObject(s)))
-            for (IO &io : b->m_Outputs)
-                io.links.clear();
     for (IO &io : sub->m_Outputs)
         io.links.clear();
-    m_PendingDelayed = 0;
-    for (std::size_t i = 0; i < m_Links.size(); ++i) {
-        Link &l = m_Links[i];
-        if (l.remaining > 0)
-            ++m_PendingDelayed;
-        if (l.from == GetID())
-            m_Inputs[std::size_t(l.fromIndex)].links.push_back(int(i));
-        else if (auto *b = static_cast<CKBehavior *>(m_Context->GetObject(l.from)))
-            b->m_Outputs[std::size_t(l.fromIndex)].links.push_back(int(i));
-    }
+    RebuildLinkLists();
     sub->m_Parent = 0;
     m_OrderDirty = true;
     return sub;

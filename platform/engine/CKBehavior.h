@@ -39,6 +39,12 @@ public:
     CKSTRING GetOutputName(int index) const;
     int AddInput(CKSTRING name);
     int AddOutput(CKSTRING name);
+    // Deletes an input or output: the links to and from it go, and the later
+    // ones move down one place. False outside the range.
+    bool DeleteInput(int index);
+    bool DeleteOutput(int index);
+    bool SetInputName(int index, CKSTRING name);
+    bool SetOutputName(int index, CKSTRING name);
 
     // ---- Parameters ----
     int GetInputParameterCount() const { return int(m_InParams.size()); }
@@ -158,6 +164,12 @@ private:
     int FileOutputCount() const;
     int ExecuteGraph(float deltaTime);
     void Fire(int linkIndex);
+    // The links of this graph that reach (arriving) or leave one input or
+    // output of a behaviour in it, or of the graph itself, are dropped; those
+    // of later ones follow them down one place.
+    void DropLinks(CK_ID behavior, int index, bool arriving);
+    // The per-input and per-output lists of the links leaving them.
+    void RebuildLinkLists();
     void Arrive(const Link &link);
     void SortSubs();
     int MakeParameter(std::vector<CK_ID> &list, CK_CLASSID cid, const std::string &name, CKGUID type,

@@ -3,6 +3,7 @@
 #include "engine/CKClass.h"
 #include "engine/CKContext.h"
 #include "engine/CKCurve.h"
+#include "engine/CKMessageManager.h"
 
 #include <algorithm>
 #include <array>
@@ -62,6 +63,9 @@ constexpr float kPi = 3.14159265358979323846f;
 constexpr std::array<const char *, 6> kComparisonNames = {
     "Equal", "Not equal", "Less than", "Less or equal", "Greater than", "Greater or equal"};
 
+// The direction codes by name, numbered from 1: +X, -X, +Y, -Y, +Z, -Z.
+constexpr std::array<const char *, 6> kDirectionNames = {"X", "-X", "Y", "-Y", "Z", "-Z"};
+
 std::string_view Trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
         s.remove_prefix(1);
@@ -95,6 +99,19 @@ bool ComparisonFromName(std::string_view text, int &value) {
             return true;
         }
     }
+    return false;
+}
+
+bool DirectionFromName(std::string_view text, int &value) {
+    text = Trim(text);
+    if (text.size() == 2 && text.front() == '+')
+        text.remove_prefix(1);
+    for (std::size_t i = 0; i < kDirectionNames.size(); ++i)
+        if (strncasecmp(text.data(), kDirectionNames[i], text.size()) == 0 &&
+            text.size() == std::strlen(kDirectionNames[i])) {
+            value = int(i) + 1;
+            return true;
+        }
     return false;
 }
 
@@ -155,7 +172,8 @@ bool CKParseParameterText(const CKParameterTypeDesc &type, std::string_view text
         return true;
     case K::Int: {
         int v = 0;
-        if (type.guid == CKPGUID_COMPOPERATOR && ComparisonFromName(text, v)) {
+        if ((type.guid == CKPGUID_COMPOPERATOR && ComparisonFromName(text, v)) ||
+            (type.guid == CKPGUID_DIRECTION && DirectionFromName(text, v))) {
             Put(out, v);
             return true;
         }
@@ -395,6 +413,19 @@ CKERROR CKParameter::CopyValue(const CKParameter *source) {
 bool CKParameter::SetStringValue(std::string_view text) {
     if (!m_Desc)
         return false;
+    // A message is named by its type's name, which the context's message
+    // manager numbers (registering a new name).
+    const std::string_view trimmed = Trim(text);
+    if (m_Type == CKPGUID_MESSAGE && !trimmed.empty() &&
+        !(trimmed.front() >= '0' && trimmed.front() <= '9')) {
+        CKMessageManager *messages = m_Context->GetMessageManager();
+        const int type = messages ? messages->AddMessageType(std::string(trimmed).c_str()) : -1;
+        if (type < 0)
+            return false;
+        m_Data.resize(sizeof type);
+        std::memcpy(m_Data.data(), &type, sizeof type);
+        return true;
+    }
     std::vector<CKBYTE> bytes;
     if (!CKParseParameterText(*m_Desc, text, bytes))
         return false;
@@ -434,6 +465,11 @@ std::string CKParameter::GetStringValue() const {
         std::memcpy(&v, d, 4);
         if (m_Desc->guid == CKPGUID_COMPOPERATOR && v >= 1 && v <= int(kComparisonNames.size()))
             return kComparisonNames[std::size_t(v - 1)];
+        if (m_Desc->guid == CKPGUID_DIRECTION && v >= 1 && v <= int(kDirectionNames.size()))
+            return kDirectionNames[std::size_t(v - 1)];
+        if (m_Desc->guid == CKPGUID_MESSAGE && m_Context->GetMessageManager())
+            if (CKSTRING name = m_Context->GetMessageManager()->GetMessageTypeName(v))
+                return name;
         return std::to_string(v);
     }
     case K::Bool: {

@@ -133,6 +133,9 @@ private:
     unsigned m_ChangeCount = 0;
 };
 
+// The object flag of an input parameter that is switched off.
+inline constexpr CKDWORD CK_PARAMETERIN_DISABLED = 0x01000000;
+
 // The three places a parameter has on a behaviour; same value handling.
 class CKParameterIn : public CKParameter {
 public:
@@ -143,6 +146,11 @@ public:
     CKParameter *GetDirectSource() const;
     CKParameterIn *GetSharedSource() const;
     void SetSharedSource(CKParameterIn *shared) { SetDirectSource(shared); }
+    // A disabled input is shown greyed in the editor; its value still reads.
+    void Enable(bool enable = true) {
+        ModifyObjectFlags(enable ? 0 : CK_PARAMETERIN_DISABLED, enable ? CK_PARAMETERIN_DISABLED : 0);
+    }
+    bool IsEnabled() const { return (GetObjectFlags() & CK_PARAMETERIN_DISABLED) == 0; }
 };
 class CKParameterOut : public CKParameter {
 public:

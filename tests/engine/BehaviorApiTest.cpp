@@ -4,6 +4,7 @@
 #include "engine/CKBehavior.h"
 #include "engine/CKContext.h"
 #include "engine/CKLevel.h"
+#include "engine/CKMessageManager.h"
 #include "engine/CKParameter.h"
 
 #include <gtest/gtest.h>
@@ -107,4 +108,100 @@ TEST(BehaviorApi, RectangleParameters) {
     EXPECT_FLOAT_EQ(r[2], 0.5f);
     EXPECT_FLOAT_EQ(r[3], 1.0f);
     EXPECT_EQ(p->GetStringValue(), "0.25,0,0.5,1");
+}
+
+namespace {
+
+int FireEveryOutput(const CKBehaviorContext &bc) {
+    for (int i = 0; i < bc.Behavior->GetInputCount(); ++i)
+        bc.Behavior->ActivateInput(i, false);
+    for (int i = 0; i < bc.Behavior->GetOutputCount(); ++i)
+        bc.Behavior->ActivateOutput(i);
+    return CKBR_OK;
+}
+
+std::vector<bool> ActiveOutputs(CKBehavior *b) {
+    std::vector<bool> active;
+    for (int i = 0; i < b->GetOutputCount(); ++i) {
+        active.push_back(b->IsOutputActive(i));
+        b->ActivateOutput(i, false);
+    }
+    return active;
+}
+
+} // namespace
+
+TEST(BehaviorApi, DeletedInputsAndOutputsTakeTheirLinksAlong) {
+    CKContext ctx;
+    auto *graph = static_cast<CKBehavior *>(ctx.CreateObject(CKCID_BEHAVIOR, "graph"));
+    auto *a = static_cast<CKBehavior *>(ctx.CreateObject(CKCID_BEHAVIOR, "a"));
+    graph->AddInput("In");
+    a->AddInput("x");
+    a->AddInput("y");
+    a->SetFunction(FireEveryOutput);
+    for (const char *name : {"0", "1", "2"}) {
+        graph->AddOutput(name);
+        a->AddOutput(name);
+    }
+    graph->AddSubBehavior(a);
+    ASSERT_EQ(graph->AddLink(graph, 0, a, 1), CK_OK);
+    for (int k = 0; k < 3; ++k)
+        ASSERT_EQ(graph->AddLink(a, k, graph, k), CK_OK);
+
+    EXPECT_TRUE(a->DeleteInput(0));  // "y" moves to 0 with its link
+    EXPECT_TRUE(a->DeleteOutput(1)); // its link goes; "2" moves to 1 with its link
+    EXPECT_FALSE(a->DeleteOutput(2));
+    EXPECT_STREQ(a->GetInputName(0), "y");
+    EXPECT_STREQ(a->GetOutputName(1), "2");
+    EXPECT_EQ(graph->GetLinkCount(), 3);
+    graph->ActivateInput(0);
+    graph->Execute(20.0f);
+    EXPECT_EQ(ActiveOutputs(graph), (std::vector<bool>{true, false, true}));
+
+    EXPECT_TRUE(graph->DeleteOutput(0));
+    graph->ActivateInput(0);
+    graph->Execute(20.0f);
+    EXPECT_EQ(ActiveOutputs(graph), (std::vector<bool>{false, true}));
+    EXPECT_TRUE(graph->DeleteInput(0));
+    EXPECT_EQ(graph->GetLinkCount(), 1);
+    graph->AddInput("again");
+    graph->ActivateInput(0);
+    graph->Execute(20.0f);
+    EXPECT_EQ(ActiveOutputs(graph), (std::vector<bool>{false, false}));
+
+    EXPECT_TRUE(a->SetInputName(0, "renamed"));
+    EXPECT_TRUE(a->SetOutputName(1, "two"));
+    EXPECT_FALSE(a->SetOutputName(5, "none"));
+    EXPECT_STREQ(a->GetInputName(0), "renamed");
+    EXPECT_STREQ(a->GetOutputName(1), "two");
+}
+
+TEST(BehaviorApi, DirectionsAndMessagesReadTheirNames) {
+    CKContext ctx;
+    auto *p = static_cast<CKParameterIn *>(ctx.CreateObject(CKCID_PARAMETERIN, "p"));
+    p->SetGUID(CKPGUID_DIRECTION);
+    const std::pair<const char *, int> directions[] = {{"X", 1},  {"+X", 1}, {"-X", 2}, {"Y", 3},
+                                                       {"-y", 4}, {"Z", 5},  {"-Z", 6}, {"4", 4}};
+    for (const auto &[text, code] : directions) {
+        ASSERT_TRUE(p->SetStringValue(text)) << text;
+        int value = 0;
+        p->GetValue(&value);
+        EXPECT_EQ(value, code) << text;
+    }
+    EXPECT_EQ(p->GetStringValue(), "-Y");
+    EXPECT_FALSE(p->SetStringValue("W"));
+
+    p->SetGUID(CKPGUID_MESSAGE);
+    ASSERT_TRUE(p->SetStringValue("OnClick"));
+    int type = -1;
+    p->GetValue(&type);
+    EXPECT_EQ(type, ctx.GetMessageManager()->GetMessageTypeByName("OnClick"));
+    EXPECT_EQ(p->GetStringValue(), "OnClick");
+
+    EXPECT_TRUE(p->IsEnabled());
+    p->Enable(false);
+    EXPECT_EQ(p->GetObjectFlags() & 0x1000000u, 0x1000000u);
+    EXPECT_FALSE(p->IsEnabled());
+    p->Enable(true);
+    EXPECT_TRUE(p->IsEnabled());
 }

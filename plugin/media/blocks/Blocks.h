@@ -18,3 +18,12 @@ class CKRenderObject;
 // also installed by MaskMapper): its argument is the behaviour whose input
 // parameters 0 and 1 hold the texture's place in pan pixels.
 bool ScreenMapInternal(CKRenderContext *renderContext, CKRenderObject *object, void *argument);
+
+CKObjectDeclaration *FillBehaviorBinToDecimalDecl();
+CKObjectDeclaration *FillBehaviorDecToBinaryDecl();
+CKObjectDeclaration *FillBehaviorCheckForMessageV2Decl();
+CKObjectDeclaration *FillBehaviorMessageRepeaterDecl();
+CKObjectDeclaration *FillBehaviorRandomDelayerDecl();
+CKObjectDeclaration *FillBehaviorRebootObjectDecl();
+CKObjectDeclaration *FillBehaviorSetSceneRandomDecl();
+CKObjectDeclaration *FillBehaviorSetTimeFactorDecl();
