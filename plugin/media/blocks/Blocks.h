@@ -27,3 +27,7 @@ CKObjectDeclaration *FillBehaviorRandomDelayerDecl();
 CKObjectDeclaration *FillBehaviorRebootObjectDecl();
 CKObjectDeclaration *FillBehaviorSetSceneRandomDecl();
 CKObjectDeclaration *FillBehaviorSetTimeFactorDecl();
+CKObjectDeclaration *FillBehaviorIsInFOVDecl();
+CKObjectDeclaration *FillBehaviorIsInFOV2dDecl();
+CKObjectDeclaration *FillBehaviorSmoothAlignDecl();
+CKObjectDeclaration *FillBehaviorSnapInFrontOfCamDecl();
