@@ -1,6 +1,7 @@
 #include "plugin/media/ResetGlobals.h"
 
 #include "plugin/media/BinkManager.h"
+#include "plugin/media/FogExclusion.h"
 #include "plugin/media/MirrorManager.h"
 #include "plugin/media/MorvaneSoundManager.h"
 #include "plugin/media/MultiPanEffectManager.h"
@@ -27,4 +28,5 @@ void ResetMediaGlobals() {
     WaterEffect::SetWaveClock(0, 0);
     RestoreStartValue(g_MirrorManager);
     RestoreStartValue(g_BinkManager);
+    ResetFogExclusion();
 }

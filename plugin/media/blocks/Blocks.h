@@ -31,3 +31,10 @@ CKObjectDeclaration *FillBehaviorIsInFOVDecl();
 CKObjectDeclaration *FillBehaviorIsInFOV2dDecl();
 CKObjectDeclaration *FillBehaviorSmoothAlignDecl();
 CKObjectDeclaration *FillBehaviorSnapInFrontOfCamDecl();
+CKObjectDeclaration *FillBehaviorExcludeFogRenderDecl();
+CKObjectDeclaration *FillBehaviorExcludeFogRenderV2Decl();
+CKObjectDeclaration *FillBehaviorStencilRenderDecl();
+CKObjectDeclaration *FillBehaviorSetPickableDecl();
+// StencilRender's callbacks: the object's pixels get stencil value 255.
+bool StencilWritePreRender(CKRenderContext *renderContext, CKRenderObject *object, void *argument);
+bool StencilWritePostRender(CKRenderContext *renderContext, CKRenderObject *object, void *argument);
