@@ -6,6 +6,7 @@
 
 #include "engine/CKBeObject.h"
 #include "engine/CKBitmapData.h"
+#include "engine/VxColor.h"
 #include "engine/VxMath.h"
 #include "engine/VxRasterizer.h"
 #include "engine/VxRenderStates.h"
@@ -51,6 +52,13 @@ public:
     bool IsBlending() const { return m_Blend; }
     void SetAlphaTest(bool enable, int ref = 0, int func = kCompareGreater);
     bool IsAlphaTest() const { return m_AlphaTest; }
+    // A sprite's picture multiplied by a colour (alpha too), when enabled.
+    void SetModulateColor(const VxColor &color, bool enable = true) {
+        m_Modulate = color;
+        m_UseModulate = enable;
+    }
+    const VxColor &GetModulateColor() const { return m_Modulate; }
+    bool IsModulateColorEnabled() const { return m_UseModulate; }
     // 1 nearest, 2 linear, for pictures drawn at another size.
     void SetFilter(int filter) { m_Filter = filter; }
     int GetFilter() const { return m_Filter; }
@@ -78,6 +86,8 @@ protected:
     bool m_AlphaTest = false;
     int m_AlphaRef = 0, m_AlphaFunc = kCompareGreater;
     int m_Filter = kFilterNearest;
+    VxColor m_Modulate{1.0f, 1.0f, 1.0f, 1.0f};
+    bool m_UseModulate = false;
 
     friend class CKRenderContext;
 };

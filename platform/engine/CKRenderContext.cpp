@@ -400,6 +400,8 @@ bool CKRenderContext::DrawEntity2D(CK2dEntity *entity) {
         view = sprite->RasterView();
         if (!view.pixels)
             return false;
+        if (entity->m_UseModulate)
+            color = entity->m_Modulate.GetRGBA();
     } else if (CKMaterial *material = entity->GetMaterial()) {
         color = material->GetDiffuse().GetRGBA();
         if (CKTexture *texture = material->GetTexture()) {

@@ -38,3 +38,8 @@ CKObjectDeclaration *FillBehaviorSetPickableDecl();
 // StencilRender's callbacks: the object's pixels get stencil value 255.
 bool StencilWritePreRender(CKRenderContext *renderContext, CKRenderObject *object, void *argument);
 bool StencilWritePostRender(CKRenderContext *renderContext, CKRenderObject *object, void *argument);
+CKObjectDeclaration *FillBehaviorSetLightPowerDecl();
+CKObjectDeclaration *FillBehaviorSetUVDecl();
+CKObjectDeclaration *FillBehaviorSetSpriteColorDecl();
+CKObjectDeclaration *FillBehaviorLightFlickerDecl();
+CKObjectDeclaration *FillBehaviorMultiMeshMorpherV2Decl();
