@@ -142,7 +142,7 @@ constexpr BlockRegistration kBlocks[kBlockCount] = {
     {129, "PushButtonV2", nullptr},
     {130, "IsItemInInventory", FillBehaviorIsItemInInventoryDecl},
     {131, "SetPanTarget", nullptr},
-    {132, "Object Slider V2", nullptr},
+    {132, "Object Slider V2", FillBehaviorObjectSliderV2Decl},
     {133, "ExcludeFogRenderV2", FillBehaviorExcludeFogRenderV2Decl},
     {134, "NirelGetCollisionGroup", nullptr},
     {135, "PlaySimpleAnimation", nullptr},

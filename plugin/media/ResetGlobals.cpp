@@ -7,6 +7,7 @@
 #include "plugin/media/MultiPanEffectManager.h"
 #include "plugin/media/PanManager.h"
 #include "plugin/media/SoundBackend.h"
+#include "plugin/media/SphereSlide.h"
 #include "plugin/media/WaterEffect.h"
 #include "shared/ResetGlobals.h"
 
@@ -29,4 +30,5 @@ void ResetMediaGlobals() {
     RestoreStartValue(g_MirrorManager);
     RestoreStartValue(g_BinkManager);
     ResetFogExclusion();
+    ResetSphereSlide();
 }

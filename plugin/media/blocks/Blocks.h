@@ -43,3 +43,4 @@ CKObjectDeclaration *FillBehaviorSetUVDecl();
 CKObjectDeclaration *FillBehaviorSetSpriteColorDecl();
 CKObjectDeclaration *FillBehaviorLightFlickerDecl();
 CKObjectDeclaration *FillBehaviorMultiMeshMorpherV2Decl();
+CKObjectDeclaration *FillBehaviorObjectSliderV2Decl();
