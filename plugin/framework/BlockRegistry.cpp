@@ -12,7 +12,7 @@ namespace {
 // A position without a declaration function holds a block not built yet.
 constexpr BlockRegistration kBlocks[kBlockCount] = {
     {1, "ScreenMappingV2", FillBehaviorScreenMappingV2Decl},
-    {2, "PlanarMappingV2", nullptr},
+    {2, "PlanarMappingV2", FillBehaviorPlanarMappingV2Decl},
     {3, "BinkAnimBlock", nullptr},
     {4, "SetRenderLast", nullptr},
     {5, "NmoLoad", FillBehaviorNmoLoadDecl},

@@ -53,6 +53,7 @@ namespace {
 class CSceneManagerLink final : public CSceneLink {
 public:
     bool IsChangingScene() const override { return g_SceneManager.IsChangingScene(); }
+    bool IsSceneReady() const override { return g_SceneManager.IsSceneReady(); }
     void AddObjectToScene(CKObject *object) override { g_SceneManager.AddObjectToScene(object); }
     void UpdateLoadingScreen() override { g_SceneManager.UpdateLoadingScreen(); }
 };

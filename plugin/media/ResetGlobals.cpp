@@ -6,6 +6,7 @@
 #include "plugin/media/MorvaneSoundManager.h"
 #include "plugin/media/MultiPanEffectManager.h"
 #include "plugin/media/PanManager.h"
+#include "plugin/media/PlanarMapping.h"
 #include "plugin/media/SoundBackend.h"
 #include "plugin/media/SphereSlide.h"
 #include "plugin/media/WaterEffect.h"
@@ -31,4 +32,5 @@ void ResetMediaGlobals() {
     RestoreStartValue(g_BinkManager);
     ResetFogExclusion();
     ResetSphereSlide();
+    ResetPlanarShadowTextures();
 }

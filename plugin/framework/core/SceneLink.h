@@ -10,6 +10,8 @@ class CKObject;
 class CSceneLink {
 public:
     virtual bool IsChangingScene() const { return false; }
+    // The scene entered is set up far enough for effects to work on it.
+    virtual bool IsSceneReady() const { return true; }
     // Adds the object, with its dependencies, to the engine scene being entered.
     virtual void AddObjectToScene(CKObject *) {}
     // Steps the loading picture while a scene is being entered.

@@ -44,3 +44,4 @@ CKObjectDeclaration *FillBehaviorSetSpriteColorDecl();
 CKObjectDeclaration *FillBehaviorLightFlickerDecl();
 CKObjectDeclaration *FillBehaviorMultiMeshMorpherV2Decl();
 CKObjectDeclaration *FillBehaviorObjectSliderV2Decl();
+CKObjectDeclaration *FillBehaviorPlanarMappingV2Decl();
