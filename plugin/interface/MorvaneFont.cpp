@@ -108,6 +108,8 @@ constexpr int kPathMax = 255;
 constexpr int kScannedRows = 256;
 constexpr int kDefaultWidth = 8;
 constexpr int kMaxNumberedPages = 255;
+// The game's screen is 800 pixels wide.
+constexpr int kMaxExtraAdvance = 800;
 
 } // namespace
 
@@ -219,15 +221,16 @@ int CMorvaneFont::AddPage(const std::string &pageName) {
     case FontDescription::Status::Ok:
         break;
     }
-    for (const auto &[ch, extra] : description.extras)
-        m_Extras[ch] = extra;
-
     auto texture = std::make_unique<CTexture>();
     texture->Load(pageName, false);
     texture->ApplyBitDepth();
     // Without its picture the page cannot be measured; Load has reported it.
     if (!texture->GetNextFrame())
         return -1;
+    // Extras beyond the screen's width can serve no glyph; bounding them keeps
+    // width + extra (and sums of advances) far from the int range.
+    for (const auto &[ch, extra] : description.extras)
+        m_Extras[ch] = std::clamp(extra, -kMaxExtraAdvance, kMaxExtraAdvance);
     const int page = static_cast<int>(m_Pages.size());
     m_Pages.push_back(std::move(texture));
     m_Height = static_cast<std::uint32_t>(description.height);

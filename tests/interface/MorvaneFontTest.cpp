@@ -237,6 +237,35 @@ TEST_F(MorvaneFontTest, BadDescriptionFilesKeepTheEarlierPages) {
     EXPECT_EQ(font.GetWidth('a'), 2);
 }
 
+TEST_F(MorvaneFontTest, PageWithoutPictureLeavesTheExtrasAlone) {
+    FontPage page(8, 10);
+    page.Ink(0, 1, 2, 9);
+    WritePage("Good", page);
+    WriteDescription("Good", "a\n8\n2\na 3\n");
+    WriteDescription("NoPicture", "a\n8\n2\na 7\nb 5\n");
+    CMorvaneFont font("Font");
+    ASSERT_EQ(font.AddPage("Good"), 0);
+    EXPECT_EQ(font.AddPage("NoPicture"), -1);
+    capture.Take();
+    EXPECT_EQ(font.GetExtra('a'), 3);
+    EXPECT_EQ(font.GetExtra('b'), 0);
+}
+
+TEST_F(MorvaneFontTest, ExtremeExtrasAreBoundedToTheScreenWidth) {
+    FontPage page(8, 10);
+    page.Ink(0, 1, 2, 9);
+    WritePage("Wide", page);
+    WriteDescription("Wide", "a\n8\n2\na 99999999999\nb -99999999999\nc 800\n");
+    CMorvaneFont font("Font");
+    ASSERT_EQ(font.AddPage("Wide"), 0);
+    capture.Take();
+    EXPECT_EQ(font.GetExtra('a'), 800);
+    EXPECT_EQ(font.GetAdvance('a'), 802);
+    EXPECT_EQ(font.GetExtra('b'), -800);
+    EXPECT_EQ(font.GetAdvance('b'), 8 - 800);
+    EXPECT_EQ(font.GetExtra('c'), 800);
+}
+
 TEST_F(MorvaneFontTest, LockedOutPictureIsReadAgainFromItsFile) {
     FontPage page(8, 10);
     page.Ink(2, 4, 2, 9);
