@@ -93,12 +93,18 @@ TEST(GlobalListsFileTest, DamagedCountsStopTheReadingWhereTheyStand) {
         std::size_t offset;
         std::int32_t count;
         int section;
-        std::size_t expressions;
+        std::size_t expressions, areas, damagedOffset;
     };
+    // A count larger than the bytes left keeps the records that are whole
+    // before the end of the file (here read from the bytes that follow).
+    constexpr std::size_t kAfterThreeNames = kExpressionCount + 4 + 3 * 24;
+    constexpr std::size_t kAfterTwoNames = kAreaCount + 4 + 2 * 24;
     const Case cases[] = {
-        {kExpressionCount, -1, 1, 0}, {kExpressionCount, std::numeric_limits<std::int32_t>::max(), 1, 0},
-        {kExpressionCount, 4, 1, 0},                                  // 96 bytes of names, 76 left
-        {kAreaCount, -5, 2, 1},       {kAreaCount, 0x40000000, 2, 1}, // times 24 overflows 32 bits
+        {kExpressionCount, -1, 1, 0, 0, kExpressionCount + 4},
+        {kExpressionCount, std::numeric_limits<std::int32_t>::max(), 1, 3, 0, kAfterThreeNames},
+        {kExpressionCount, 4, 1, 3, 0, kAfterThreeNames}, // 96 bytes of names, 76 left
+        {kAreaCount, -5, 2, 1, 0, kAreaCount + 4},
+        {kAreaCount, 0x40000000, 2, 1, 2, kAfterTwoNames}, // times 24 overflows 32 bits
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.count);
@@ -107,9 +113,37 @@ TEST(GlobalListsFileTest, DamagedCountsStopTheReadingWhereTheyStand) {
         GlobalListsReadResult read = ReadGlobalListsFile(bytes);
         EXPECT_EQ(read.status, GlobalListsStatus::Damaged);
         EXPECT_EQ(read.damagedSection, c.section);
-        EXPECT_EQ(read.damagedOffset, c.offset + 4);
+        EXPECT_EQ(read.damagedOffset, c.damagedOffset);
         EXPECT_EQ(read.file.expressions.size(), c.expressions);
-        EXPECT_TRUE(read.file.areas.empty());
+        EXPECT_EQ(read.file.areas.size(), c.areas);
+    }
+}
+
+TEST(GlobalListsFileTest, ASectionCutInsideItsThirdRecordKeepsTheFirstTwo) {
+    // Names (24 bytes), named values (28) and scenes (20), each section first in its file.
+    struct Case {
+        const char *source;
+        std::size_t countOffset, recordSize;
+        int section;
+    } cases[] = {
+        {"expression a\nexpression b\nexpression c\n", 4, 24, 1},
+        {"item a 1\nitem b 2\nitem c 3\n", 4 + 2 * 4, 28, 3},
+        {"scene 1 0 0 1\nscene 2 0 0 2\nscene 3 0 0 3\n", 4 + 5 * 4, 20, 6},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.source);
+        const GlobalListsFile full = GlobalListsFrom(c.source);
+        const std::vector<std::uint8_t> bytes = tables::EncodeGlobalLists(full);
+        const std::size_t wholeEnd = c.countOffset + 4 + 2 * c.recordSize;
+        const GlobalListsReadResult read = ReadGlobalListsFile(std::span(bytes.data(), wholeEnd + 10));
+        EXPECT_EQ(read.status, GlobalListsStatus::Damaged);
+        EXPECT_EQ(read.damagedSection, c.section);
+        EXPECT_EQ(read.damagedOffset, wholeEnd);
+        const GlobalListsFile &f = read.file;
+        EXPECT_EQ(f.expressions.size() + f.items.size() + f.scenes.size(), 2u);
+        EXPECT_TRUE(IsLeadingPart(f.expressions, full.expressions));
+        EXPECT_TRUE(IsLeadingPart(f.items, full.items));
+        EXPECT_TRUE(IsLeadingPart(f.scenes, full.scenes));
     }
 }
 

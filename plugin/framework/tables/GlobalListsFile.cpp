@@ -2,6 +2,8 @@
 
 #include "plugin/framework/tables/ByteReader.h"
 
+#include <algorithm>
+
 namespace {
 
 // The smallest size of one record of each section: a count that needs more
@@ -21,8 +23,22 @@ public:
 
     CByteReader &Reader() { return m_Reader; }
 
-    // Reads a record count and checks that that many records of at least
-    // recordSize bytes fit in what remains.
+    // Reads a section's record count; only a missing or negative count is
+    // damage here, a count larger than the bytes left is found by reading.
+    bool ReadSectionCount(std::int32_t &count) {
+        if (!m_Reader.ReadInt32(count) || count < 0)
+            return Fail();
+        return true;
+    }
+
+    // How many of count records of recordSize bytes are whole in what remains.
+    std::size_t WholeRecords(std::int32_t count, std::size_t recordSize) const {
+        return std::min(static_cast<std::size_t>(count), m_Reader.Remaining() / recordSize);
+    }
+
+    // Reads the count of a list inside a record and checks that that many
+    // entries of at least recordSize bytes fit in what remains: the record is
+    // only whole with all of them.
     bool ReadCount(std::size_t recordSize, std::int32_t &count) {
         if (!m_Reader.ReadInt32(count) || count < 0 ||
             static_cast<std::uint64_t>(count) * recordSize > m_Reader.Remaining())
@@ -45,33 +61,35 @@ private:
     int m_Section = 0;
 };
 
+// A section of fixed-size records keeps the records that are whole before
+// the file ends; fewer than its count is damage.
 bool ReadNames(CSectionReader &in, std::vector<std::string> &names) {
     std::int32_t count = 0;
-    if (!in.ReadCount(kNameRecord, count))
+    if (!in.ReadSectionCount(count))
         return false;
-    names.resize(static_cast<std::size_t>(count));
+    names.resize(in.WholeRecords(count, kNameRecord));
     for (std::string &name : names)
         in.Reader().ReadFixedString(kGlobalListsNameSize, name);
-    return true;
+    return names.size() == static_cast<std::size_t>(count) || in.Fail();
 }
 
 bool ReadNamedValues(CSectionReader &in, std::vector<GlobalListsFile::NamedValue> &records) {
     std::int32_t count = 0;
-    if (!in.ReadCount(kNameValueRecord, count))
+    if (!in.ReadSectionCount(count))
         return false;
-    records.resize(static_cast<std::size_t>(count));
+    records.resize(in.WholeRecords(count, kNameValueRecord));
     for (GlobalListsFile::NamedValue &record : records) {
         in.Reader().ReadFixedString(kGlobalListsNameSize, record.name);
         in.Reader().ReadInt32(record.value);
     }
-    return true;
+    return records.size() == static_cast<std::size_t>(count) || in.Fail();
 }
 
 bool ReadScenes(CSectionReader &in, std::vector<GlobalListsFile::Scene> &scenes) {
     std::int32_t count = 0;
-    if (!in.ReadCount(kSceneRecord, count))
+    if (!in.ReadSectionCount(count))
         return false;
-    scenes.resize(static_cast<std::size_t>(count));
+    scenes.resize(in.WholeRecords(count, kSceneRecord));
     for (GlobalListsFile::Scene &scene : scenes) {
         CByteReader &r = in.Reader();
         r.ReadInt32(scene.number);
@@ -80,7 +98,7 @@ bool ReadScenes(CSectionReader &in, std::vector<GlobalListsFile::Scene> &scenes)
         r.ReadInt32(scene.unused);
         r.ReadFloat(scene.cellSize);
     }
-    return true;
+    return scenes.size() == static_cast<std::size_t>(count) || in.Fail();
 }
 
 // Characters and dialogues carry a list each, so their size is only known as
@@ -88,9 +106,9 @@ bool ReadScenes(CSectionReader &in, std::vector<GlobalListsFile::Scene> &scenes)
 // once it was read whole.
 bool ReadCharacters(CSectionReader &in, std::vector<GlobalListsFile::Character> &characters) {
     std::int32_t count = 0;
-    if (!in.ReadCount(kCharacterRecord, count))
+    if (!in.ReadSectionCount(count))
         return false;
-    characters.reserve(static_cast<std::size_t>(count));
+    characters.reserve(in.WholeRecords(count, kCharacterRecord));
     for (std::int32_t i = 0; i < count; ++i) {
         GlobalListsFile::Character character;
         CByteReader &r = in.Reader();
@@ -112,9 +130,9 @@ bool ReadCharacters(CSectionReader &in, std::vector<GlobalListsFile::Character> 
 
 bool ReadDialogs(CSectionReader &in, std::vector<GlobalListsFile::Dialog> &dialogs) {
     std::int32_t count = 0;
-    if (!in.ReadCount(kDialogRecord, count))
+    if (!in.ReadSectionCount(count))
         return false;
-    dialogs.reserve(static_cast<std::size_t>(count));
+    dialogs.reserve(in.WholeRecords(count, kDialogRecord));
     for (std::int32_t i = 0; i < count; ++i) {
         GlobalListsFile::Dialog dialog;
         CByteReader &r = in.Reader();
