@@ -323,6 +323,39 @@ TEST_F(DialogTest, OddTagsAreReportedAndReadOnOrEndTheLoad) {
     }
 }
 
+TEST_F(DialogTest, NegativeTagsAreReadOnAndOnlyAFailedReadEndsTheLoad) {
+    {
+        // A case ended by tag -4 still reads its reactions; a sequence ended
+        // by tag -7 is followed by another case.
+        DialogFileWriter head(kKeeperRow);
+        head.Concept(kConceptLamp).Condition(-1).Int(-4).Int(204).Int(0).Int(1).Int(-7).Int(-2).Int(0).Int(0);
+        DialogFileWriter tail(3); // the tag after the condition
+        tail.Int(215).Int(0).Int(0).EndConcepts().End();
+        std::vector<std::uint8_t> bytes = head.Bytes();
+        bytes.push_back(0); // the negate byte
+        bytes.insert(bytes.end(), tail.Bytes().begin(), tail.Bytes().end());
+        CMorvaneDialog dialog("Keeper", m_Reactor, m_Tester);
+        EXPECT_TRUE(dialog.Load(bytes, "x.dlg"));
+        EXPECT_EQ(m_Tables.Reports(), "Assert: Next entry should be a reaction!\n"
+                                      "Assert: Entry tag must be a condition!\n");
+        ASSERT_EQ(dialog.GetConcepts().size(), 1u);
+        const CDialogConcept &lamp = *dialog.GetConcepts()[0];
+        ASSERT_EQ(lamp.GetCases().size(), 2u);
+        EXPECT_TRUE(lamp.GetCases()[1]->IsPrologue());
+        ASSERT_EQ(lamp.GetSequences()[1]->GetReactions().size(), 1u);
+        EXPECT_EQ(lamp.GetSequences()[1]->GetReactions()[0]->GetType(), 215);
+    }
+    {
+        // A condition record cut short is reported by the factory and the case.
+        DialogFileWriter file(kKeeperRow);
+        file.Concept(kConceptLamp).Int(2).Int(-1).Int(0);
+        CMorvaneDialog dialog("Keeper", m_Reactor, m_Tester);
+        EXPECT_FALSE(Load(dialog, file));
+        EXPECT_EQ(m_Tables.Reports(), "Assert: file is corrupt!\n"
+                                      "Assert: Condition creation failed\n");
+    }
+}
+
 TEST_F(DialogTest, EveryTruncationOfTheFileFailsTheLoadAndBytesAfterTheEndAreIgnored) {
     const std::vector<std::uint8_t> whole = KeeperDialog().Bytes();
     for (std::size_t size = 0; size < whole.size(); ++size) {

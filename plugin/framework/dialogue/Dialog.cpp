@@ -35,19 +35,20 @@ bool EndsWith(std::string_view text, std::string_view end) {
 CDialogCase::CDialogCase() = default;
 CDialogCase::~CDialogCase() = default;
 
-int CDialogCase::Load(CByteReader &file) {
+std::optional<std::int32_t> CDialogCase::Load(CByteReader &file) {
     std::int32_t tag = 0;
     do {
         const std::size_t before = file.Position();
         std::unique_ptr<CDialogCondition> condition = CreateDialogCondition(file);
-        if (!condition && file.Position() == before)
-            return -1;
         if (!condition)
             Assert("Condition creation failed");
+        // A record that did not fit was not read: nothing after it can be.
+        if (!condition && file.Position() == before)
+            return std::nullopt;
         m_Conditions.push_back(std::move(condition));
         if (!file.ReadInt32(tag)) {
             Assert("Corrupted file");
-            return -1;
+            return std::nullopt;
         }
     } while (tag == kTagCondition);
     if (tag == kTagReaction)
@@ -92,15 +93,18 @@ int CDialogConcept::Load(CByteReader &file) {
         // and a reaction at least, so a damaged file always comes to its end.
         if (tag != kTagCondition)
             Assert("Entry tag must be a condition!");
+        // Only a read that failed ends the concept: a tag of any other value
+        // (a negative one too) is the file's, and reading goes on with it.
         auto dialogCase = std::make_unique<CDialogCase>();
-        if (dialogCase->Load(file) < 0)
+        if (!dialogCase->Load(file))
             return -1;
         auto sequence = std::make_unique<CDialogReactionSequence>();
         m_Cases.push_back(std::move(dialogCase));
         m_Sequences.push_back(std::move(sequence));
-        tag = m_Sequences.back()->Load(file);
-        if (tag < 0)
+        const std::optional<std::int32_t> next = m_Sequences.back()->Load(file);
+        if (!next)
             return -1;
+        tag = *next;
     }
     return tag;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -36,8 +37,9 @@ public:
     CDialogCase &operator=(const CDialogCase &) = delete;
 
     // Reads conditions while a tag 2 follows; gives the tag after the last one
-    // (3 when well formed), or -1 when a record or tag could not be read.
-    int Load(CByteReader &file);
+    // (3 when well formed, but any value the file holds), or nothing when a
+    // record or tag could not be read.
+    std::optional<std::int32_t> Load(CByteReader &file);
     // True when every condition holds; stops at the first that does not. A
     // condition of an unknown kind never holds.
     bool Test(CDialogConditionTester &tester) const;

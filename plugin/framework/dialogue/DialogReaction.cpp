@@ -42,17 +42,17 @@ std::unique_ptr<CDialogReaction> CreateDialogReaction(CByteReader &file) {
     return std::make_unique<CDialogReaction>(type, a, b);
 }
 
-int CDialogReactionSequence::Load(CByteReader &file) {
+std::optional<std::int32_t> CDialogReactionSequence::Load(CByteReader &file) {
     std::int32_t tag = 0;
     do {
         const std::size_t before = file.Position();
         std::unique_ptr<CDialogReaction> reaction = CreateDialogReaction(file);
         if (!reaction && file.Position() == before)
-            return -1;
+            return std::nullopt;
         m_Reactions.push_back(std::move(reaction));
         if (!file.ReadInt32(tag)) {
             Assert("file is corrupt!");
-            return -1;
+            return std::nullopt;
         }
     } while (tag == 3);
     return tag;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class CByteReader;
@@ -57,9 +58,10 @@ std::unique_ptr<CDialogReaction> CreateDialogReaction(CByteReader &file);
 class CDialogReactionSequence {
 public:
     // Reads records, each followed by a tag, while the tag is 3; gives the tag
-    // that ended the sequence, or -1 when a record or tag could not be read.
-    // A reaction of an unknown type stays as an empty entry.
-    int Load(CByteReader &file);
+    // that ended the sequence (any value the file holds), or nothing when a
+    // record or tag could not be read. A reaction of an unknown type stays as
+    // an empty entry.
+    std::optional<std::int32_t> Load(CByteReader &file);
 
     // Appends the reactions to the reactor's queue in order; the epilogue's
     // reactions (when given) go in just before every end-of-dialogue reaction.
