@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstring>
+#include <fstream>
 #include <system_error>
 
 namespace {
@@ -122,6 +123,12 @@ int VxBigFile::Append(std::string_view entryName, const std::filesystem::path &s
     std::error_code error;
     if (!std::filesystem::is_regular_file(sourcePath, error))
         return 0;
+    // Refused here, one file is left out; found at saving, it would cost the
+    // whole container.
+    if (!std::ifstream(sourcePath, std::ios::binary).is_open()) {
+        Report("cannot read '", sourcePath.string(), "'");
+        return 0;
+    }
     m_Pending.push_back({std::string(entryName), sourcePath});
     return 1;
 }

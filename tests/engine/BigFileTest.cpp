@@ -80,6 +80,19 @@ TEST_F(BigFile, AppendRefusesBadEntries) {
     EXPECT_EQ(out.GetAppendedCount(), 1);
 }
 
+TEST_F(BigFile, AnUnreadableSourceIsRefusedAndTheRestIsSaved) {
+    if (!m_Folder.WriteUnreadable("src/locked.tga"))
+        GTEST_SKIP() << "no unreadable file can be made here";
+    VxBigFile out;
+    EXPECT_EQ(out.Append("locked.tga", m_Folder.Path() / "src/locked.tga"), 0);
+    ASSERT_NE(out.Append("a.tga", m_A), 0);
+    EXPECT_EQ(out.GetAppendedCount(), 1);
+    ASSERT_TRUE(out.Save(m_Path));
+    VxBigFile in;
+    ASSERT_TRUE(in.Open(m_Path));
+    EXPECT_EQ(in.GetEntryCount(), 1);
+}
+
 TEST_F(BigFile, FailedSaveKeepsTheOldFile) {
     VxBigFile out;
     ASSERT_NE(out.Append("gone.tga", m_A), 0);

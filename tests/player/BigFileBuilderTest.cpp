@@ -125,6 +125,21 @@ TEST_F(BigFileBuilderTest, AFailedSaveKeepsTheOldFileAndIsNotReportedAsComplete)
     EXPECT_EQ(Log().find("BigFile completed"), std::string::npos);
 }
 
+TEST_F(BigFileBuilderTest, AnUnreadableFileIsReportedByNameAndTheBuildGoesOn) {
+    WriteMedia();
+    if (!Game().WriteUnreadable("Sounds/locked.wav"))
+        GTEST_SKIP() << "no unreadable file can be made here";
+    auto application = MakeApplication();
+    application->LoadRenderParams();
+    OpenDebugLog();
+    EXPECT_TRUE(application->WriteBigFiles());
+    EXPECT_EQ(EntryNames(Game().Path() / "Data" / "DemoRes.mvn").size(), 5u);
+    EXPECT_NE(Log().find("Assert: CCKApplication::PreparePath: Failed to add file '" + Root() +
+                         "Sounds\\locked.wav' to bigfile!\n"),
+              std::string::npos);
+    EXPECT_NE(Log().find("BigFile completed"), std::string::npos);
+}
+
 // An engine whose path manager keeps what it should remove.
 class StickyPathsEngine : public FakePlayerEngine {
 public:

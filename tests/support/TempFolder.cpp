@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <unistd.h>
@@ -74,6 +75,28 @@ fs::path TempFolder::Write(std::string_view relative, std::string_view content) 
     fs::create_directories(path.parent_path());
     EXPECT_TRUE(os::WriteFileAtomic(path, content)) << path;
     return path;
+}
+
+namespace {
+
+bool CanOpen(const fs::path &path) {
+    return std::ifstream(path, std::ios::binary).is_open();
+}
+
+} // namespace
+
+bool TempFolder::WriteUnreadable(std::string_view relative) const {
+    const fs::path path = Write(relative, "unreadable");
+    fs::permissions(path, fs::perms::none);
+    if (!CanOpen(path))
+        return true;
+    const fs::path writeOnly = "/sys/bus/pci/rescan";
+    std::error_code ec;
+    if (!fs::is_regular_file(writeOnly, ec) || CanOpen(writeOnly))
+        return false;
+    fs::remove(path, ec);
+    fs::create_symlink(writeOnly, path, ec);
+    return !ec;
 }
 
 CurrentFolder::CurrentFolder(const fs::path &folder) : m_Previous(fs::current_path()) {

@@ -18,6 +18,11 @@ public:
     const std::filesystem::path &Path() const { return m_Path; }
     // Writes a file below the folder, creating its parent folders.
     std::filesystem::path Write(std::string_view relative, std::string_view content) const;
+    // Puts a regular file below the folder that this process cannot open for
+    // reading: one without rights, or (for an administrator, whom rights do
+    // not stop) a link to a system file that refuses reading. False when
+    // neither can be made here.
+    bool WriteUnreadable(std::string_view relative) const;
 
 private:
     std::filesystem::path m_Path;
