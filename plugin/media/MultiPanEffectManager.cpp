@@ -41,14 +41,43 @@ CKSprite *SpriteOf(CK_ID id) {
 }
 
 // The engine draws a sprite where its rectangle says, so an overlay sprite
-// that follows the scroll is drawn from the rectangle it had when the scene
-// set it up, kept here per sprite; the scene's own data never sees the shift.
-std::map<CK_ID, VxRect> g_ScrolledSprites;
+// that follows the scroll gets the shifted rectangle for the drawing only:
+// its own rectangle, kept here per sprite, is put back once the sprites are
+// drawn, so scripts that move it or read it never see the shift.
+struct ScrolledSprite {
+    VxRect placed;
+    bool shifted = false;
+};
+std::map<CK_ID, ScrolledSprite> g_ScrolledSprites;
 
 void ScrollSceneSprites(CKRenderContext *renderContext, void *) {
-    for (const auto &[id, rect] : g_ScrolledSprites)
+    for (const auto &[id, entry] : g_ScrolledSprites)
         if (CKSprite *sprite = SpriteOf(id))
             ScrollSceneSpriteCallback(renderContext, sprite, nullptr);
+}
+
+void RestoreScrolledSprites(CKRenderContext *, void *) {
+    for (auto &[id, entry] : g_ScrolledSprites) {
+        CKSprite *sprite = SpriteOf(id);
+        if (sprite && entry.shifted)
+            sprite->SetRect(entry.placed);
+        entry.shifted = false;
+    }
+}
+
+// The scene's number as its overlay sprites' names carry it: compared over
+// five characters like the C string compare it stands for, so a name holding
+// more than the number matches only a number of five digits or more.
+bool NameCarriesScene(std::string_view number, std::string_view digits) {
+    for (std::size_t i = 0; i < 5; ++i) {
+        const char a = i < number.size() ? number[i] : '\0';
+        const char b = i < digits.size() ? digits[i] : '\0';
+        if (a != b)
+            return false;
+        if (a == '\0')
+            return true;
+    }
+    return true;
 }
 
 bool IsOverlayName(std::string_view name) {
@@ -79,12 +108,15 @@ bool ScrollSceneSpriteCallback(CKRenderContext *, CKRenderObject *object, void *
     auto *sprite = CKCast<CKSprite>(object, CKCID_SPRITE);
     if (!sprite)
         return false;
-    const auto it = g_ScrolledSprites.find(sprite->GetID());
     VxRect placed;
-    if (it != g_ScrolledSprites.end())
-        placed = it->second;
-    else
-        sprite->GetRect(placed);
+    sprite->GetRect(placed);
+    if (const auto it = g_ScrolledSprites.find(sprite->GetID()); it != g_ScrolledSprites.end()) {
+        // Drawn twice before the restore (a second render callback pass): the
+        // sprite's own place is the one kept.
+        if (it->second.shifted)
+            placed = it->second.placed;
+        it->second = {placed, true};
+    }
     const float x = placed.left;
     const float y = placed.top;
     const float w = placed.GetWidth();
@@ -276,15 +308,15 @@ void CMultiPanEffectManager::OnCKReset() {
 }
 
 void CMultiPanEffectManager::RemoveSceneSpriteCallbacks() {
-    // Every overlay sprite given the scroll is put back where the scene placed it.
-    for (const auto &[id, rect] : g_ScrolledSprites)
-        if (CKSprite *sprite = SpriteOf(id)) {
-            sprite->SetRect(rect);
+    RestoreScrolledSprites(nullptr, nullptr);
+    for (const auto &[id, entry] : g_ScrolledSprites)
+        if (CKSprite *sprite = SpriteOf(id))
             sprite->ClearSourceRect();
-        }
     g_ScrolledSprites.clear();
-    if (CKRenderContext *renderContext = PlayerRenderContext())
+    if (CKRenderContext *renderContext = PlayerRenderContext()) {
         renderContext->RemovePreRenderCallBack(ScrollSceneSprites, nullptr);
+        renderContext->RemovePostSpriteRenderCallBack(RestoreScrolledSprites, nullptr);
+    }
 }
 
 void CMultiPanEffectManager::SetupSceneSprites() {
@@ -307,13 +339,15 @@ void CMultiPanEffectManager::SetupSceneSprites() {
             continue;
         const std::string_view name = sprite->Name();
         const std::size_t prefix = (name[0] == 'e' || name[0] == 'E') ? 1 : 2;
-        if (name.substr(prefix, digits.size()) != digits)
+        if (!NameCarriesScene(name.substr(prefix), digits))
             continue;
-        g_ScrolledSprites.emplace(sprite->GetID(), sprite->GetRect());
+        g_ScrolledSprites.emplace(sprite->GetID(), ScrolledSprite{});
         if (fog >= 0)
             sprite->SetAttribute(fog);
     }
     if (!g_ScrolledSprites.empty())
-        if (CKRenderContext *renderContext = PlayerRenderContext())
+        if (CKRenderContext *renderContext = PlayerRenderContext()) {
             renderContext->AddPreRenderCallBack(ScrollSceneSprites, nullptr);
+            renderContext->AddPostSpriteRenderCallBack(RestoreScrolledSprites, nullptr);
+        }
 }

@@ -18,6 +18,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
 namespace testing_support {
 namespace {
 
@@ -257,20 +261,37 @@ TEST_F(MultiPanEffectManagerTest, OverlaySpritesOfTheSceneFollowTheScroll) {
     EXPECT_FALSE(other->HasAttribute(fog));
     EXPECT_FALSE(plain->HasAttribute(fog));
 
+    // Opaque red, drawn over the layers.
+    auto *pixels = reinterpret_cast<std::uint32_t *>(lamp->LockSurfacePtr());
+    ASSERT_NE(pixels, nullptr);
+    std::fill(pixels, pixels + 40 * 20, 0xFFFF0000u);
+    lamp->ReleaseSurfacePtr();
+    lamp->SetZOrder(100);
+    const auto drawnAt = [&](int x) {
+        render->BackToFront();
+        return render->GetFrontBuffer().At(x, 110) == 0xFFFF0000u;
+    };
+
     g_PanManager.ScrollTo(300.0f, 0.0f, true);
     render->Render();
+    EXPECT_TRUE(drawnAt(210));
+    EXPECT_FALSE(drawnAt(510));
+    // The sprites themselves stay where the scene put them.
     for (CKSprite *sprite : {lamp, sail}) {
-        EXPECT_EQ(sprite->GetRect().left, 200.0f) << sprite->Name();
-        EXPECT_EQ(sprite->GetRect().right, 240.0f);
+        EXPECT_EQ(sprite->GetRect().left, 500.0f) << sprite->Name();
+        EXPECT_EQ(sprite->GetRect().right, 540.0f);
         VxRect source;
         ASSERT_TRUE(sprite->GetSourceRect(source));
         EXPECT_EQ(source.right, 40.0f);
     }
     EXPECT_EQ(other->GetRect().left, 500.0f);
-    // Frame after frame the shift is taken from where the scene put the sprite.
+    // A script that moves the sprite moves where it is drawn.
+    lamp->SetPosition(600.0f, 100.0f);
     g_PanManager.ScrollTo(100.0f, 0.0f, true);
     render->Render();
-    EXPECT_EQ(lamp->GetRect().left, 400.0f);
+    EXPECT_TRUE(drawnAt(510));
+    EXPECT_EQ(lamp->GetRect().left, 600.0f);
+    lamp->SetPosition(500.0f, 100.0f);
 
     // In another scene they only lose the scroll, back where the scene put them.
     g_SceneNumber = 11250;
@@ -282,6 +303,31 @@ TEST_F(MultiPanEffectManagerTest, OverlaySpritesOfTheSceneFollowTheScroll) {
     render->Render();
     EXPECT_EQ(lamp->GetRect().left, 500.0f);
     EXPECT_EQ(other->GetRect().left, 500.0f);
+}
+
+TEST_F(MultiPanEffectManagerTest, OverlayNamesCarryTheSceneNumberOverFiveCharacters) {
+    g_SceneNumber = 123;
+    Scene(123, 0);
+    Pan(123, 0, 0, 0, 0);
+    Picture("sc00123-0-0", 1600, 600);
+    CKScene *scene = level->GetCurrentScene();
+    struct Case {
+        const char *name;
+        bool follows;
+    } cases[] = {{"e123", true}, {"sA123", true}, {"e123xyz", false}, {"e1234", false}, {"e12", false}};
+    std::vector<CKSprite *> sprites;
+    for (const Case &c : cases) {
+        CKSprite *sprite = Picture(c.name, 40, 20);
+        sprite->SetPosition(500.0f, 100.0f);
+        sprite->Show();
+        scene->AddObjectToScene(sprite);
+        sprites.push_back(sprite);
+    }
+    g_MultiPanEffectManager.InitScene();
+    capture.Take();
+    const CKAttributeType fog = context.GetAttributeManager()->GetAttributeTypeByName("ExcludeFromFog2");
+    for (std::size_t i = 0; i < sprites.size(); ++i)
+        EXPECT_EQ(sprites[i]->HasAttribute(fog), cases[i].follows) << cases[i].name;
 }
 
 TEST_F(MultiPanEffectManagerTest, PauseClearsTheBackgroundAndResetForgetsTheLayers) {
