@@ -79,10 +79,6 @@ bool EngineKeyDown(int key) {
     return g_InputManager && g_InputManager->IsKeyDown(key);
 }
 
-bool CurrentSceneIsCloseUp() {
-    return g_ArrayManager.IsSceneCloseUpInternal(g_SceneNumber) != 0;
-}
-
 // 0 up, 1 down, 2 left, 3 right from an angle in degrees (0 up, 90 left).
 int MenuDirection(float angle) {
     if (angle < 45.0f || angle > 315.0f)
@@ -126,6 +122,7 @@ void CInterfaceManager::OnCKReset() {
     m_MenuMode = false;
     m_LastDirection = -1;
     m_RepeatTimer = 0.0f;
+    m_ReportedMissingScene = 0;
     m_KeysHeld = m_KeysPressed = 0;
     m_MouseHeld = m_MousePressed = 0;
     m_GrabbedSlider = nullptr;
@@ -323,6 +320,15 @@ void CInterfaceManager::StepMenuNavigation(int direction) {
     }
     // TODO(sliders): left moves the cursor by -11 while the knob's lowest
     // position + 14 lies left of it, right by +11 while its highest - 2 lies right.
+}
+
+bool CInterfaceManager::CurrentSceneIsCloseUp() {
+    if (g_SceneNumber > 0 && !g_ArrayManager.HasSceneRow(g_SceneNumber)) {
+        if (m_ReportedMissingScene == g_SceneNumber)
+            return false;
+        m_ReportedMissingScene = g_SceneNumber;
+    }
+    return g_ArrayManager.IsSceneCloseUpInternal(g_SceneNumber) != 0;
 }
 
 void CInterfaceManager::ReadKeyboardDirection(int index) {

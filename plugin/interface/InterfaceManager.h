@@ -113,6 +113,8 @@ public:
     // The arrow keys as a direction angle (or a turn step in free play) and the
     // action keys as bits.
     void ReadKeyboardDirection(int index);
+    // Asked every frame: a scene missing from the table is reported once.
+    bool CurrentSceneIsCloseUp();
 
     static bool GroupIsLess(const std::unique_ptr<CObjectGroup> &a, const std::unique_ptr<CObjectGroup> &b);
 
@@ -142,6 +144,7 @@ private:
     bool m_MenuMode = false;
     int m_LastDirection = -1;
     float m_RepeatTimer = 0.0f;
+    int m_ReportedMissingScene = 0;
     std::uint32_t m_KeysHeld = 0;
     std::uint32_t m_KeysPressed = 0;
     std::uint32_t m_MouseHeld = 0;

@@ -332,6 +332,28 @@ TEST_F(InputRoutingTest, KeyboardDirectionsAndActionKeys) {
     EXPECT_TRUE(g_InterfaceManager.IsKeyDown(kKeyBitAction));
 }
 
+TEST_F(InputRoutingTest, ASceneMissingFromTheTableIsReportedOnceNotEveryFrame) {
+    KeyboardControl();
+    g_InGame = 1;
+    m_Capture.Take();
+    const auto reports = [&](const std::string &scene) {
+        const std::string text = m_Capture.Take();
+        const std::string line = "Can't find scene " + scene;
+        std::size_t n = 0;
+        for (std::size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
+            ++n;
+        return n;
+    };
+    g_SceneNumber = 21030;
+    for (int i = 0; i < 5; ++i)
+        Frame();
+    EXPECT_EQ(reports("21030"), 1u);
+    g_SceneNumber = 21031;
+    Frame();
+    Frame();
+    EXPECT_EQ(reports("21031"), 1u);
+}
+
 TEST_F(InputRoutingTest, CloseUpKeyboardPressClicksTheButtonUnderTheVirtualCursor) {
     KeyboardControl();
     CObjectGroup &screen = AddGroup("Screen", 1);

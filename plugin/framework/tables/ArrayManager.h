@@ -91,6 +91,8 @@ public:
 
     // ---- By scene number ----
     int IsSceneCloseUpInternal(int scene);
+    // Whether the scene table has a row for the scene; silent.
+    bool HasSceneRow(int scene) { return FindSceneRow(scene) >= 0; }
     int IsSceneVisitedInternal(int scene);
     void SetSceneVisitedInternal(int scene);
     int GetSceneStateInternal(int scene);
