@@ -183,6 +183,12 @@ public:
             scene->AddObjectToScene(w, true);
         }
     }
+    void AddWaveToLevel(WaveHandle wave) override {
+        CKWaveSound *w = Wave(wave);
+        if (CKLevel *level = m_Context->GetCurrentLevel(); w && level) {
+            level->AddObject(w);
+        }
+    }
     void AddWaveToEnteringScene(WaveHandle wave) override {
         if (CKWaveSound *w = Wave(wave)) {
             GetSceneLink().AddObjectToScene(w);

@@ -102,6 +102,8 @@ public:
     virtual std::uintptr_t GetWaveAppData(WaveHandle wave) const = 0;
     virtual void SetWaveAppData(WaveHandle wave, std::uintptr_t value) = 0;
     virtual void AddWaveToLevelAndScene(WaveHandle wave) = 0;
+    // Adds the wave to the current level only, in no scene.
+    virtual void AddWaveToLevel(WaveHandle wave) = 0;
     // Adds the wave to the scene being entered by a scene change.
     virtual void AddWaveToEnteringScene(WaveHandle wave) = 0;
 

@@ -48,6 +48,8 @@ public:
     int playNotifications = 0;
     int processSteps = 0;
     std::vector<WaveHandle> enteringScene;
+    std::vector<WaveHandle> levelAndScene;
+    std::vector<WaveHandle> levelOnly;
 
     // ---- CSoundBackend ----
     float GetLastFrameMs() const override { return m_FrameMs; }
@@ -63,7 +65,8 @@ public:
     bool IsWaveMarkedForDeletion(WaveHandle wave) const override;
     std::uintptr_t GetWaveAppData(WaveHandle wave) const override;
     void SetWaveAppData(WaveHandle wave, std::uintptr_t value) override;
-    void AddWaveToLevelAndScene(WaveHandle) override {}
+    void AddWaveToLevelAndScene(WaveHandle wave) override { levelAndScene.push_back(wave); }
+    void AddWaveToLevel(WaveHandle wave) override { levelOnly.push_back(wave); }
     void AddWaveToEnteringScene(WaveHandle wave) override { enteringScene.push_back(wave); }
     bool LoadWaveFile(WaveHandle wave, std::string_view fileName, bool streamed) override;
     bool CreateWaveSound(WaveHandle wave, int type, const WaveFormat &format,

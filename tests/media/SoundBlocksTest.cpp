@@ -523,6 +523,15 @@ TEST_F(RemoveMP3BlankTest, CopiesTheHeardPartIntoANewWave) {
     EXPECT_EQ(Pcm(targetWave), source);
 }
 
+TEST_F(RemoveMP3BlankTest, TheNewWaveJoinsTheLevelButNoScene) {
+    CKBehavior *block = BlockOn("voice", {0, 5, 1000, 0});
+    EXPECT_EQ(block->Execute(0), CKBR_OK);
+    const WaveHandle copy = backend.FindWave("voice_New");
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(backend.levelOnly, std::vector<WaveHandle>{copy});
+    EXPECT_TRUE(backend.levelAndScene.empty());
+}
+
 TEST_F(RemoveMP3BlankTest, QuietWaveGivesOneSampleAndStereoKeepsItsChannels) {
     CKBehavior *quiet = BlockOn("hush", std::vector<std::int16_t>(100, 100));
     EXPECT_EQ(quiet->Execute(0), CKBR_OK);

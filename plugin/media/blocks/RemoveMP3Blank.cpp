@@ -82,7 +82,8 @@ int RemoveMP3BlankBehavior(const CKBehaviorContext &behaviorContext) {
             backend->UnlockWave(wave);
             return CKBR_PARAMETERERROR;
         }
-        backend->AddWaveToLevelAndScene(copy);
+        // An authoring tool's product: kept with the level, played by no scene.
+        backend->AddWaveToLevel(copy);
         const bool made = backend->CreateWaveSound(copy, backend->GetWaveType(wave), format,
                                                    pcm.subspan(heard.offset, heard.length));
         if (!made) {
