@@ -25,22 +25,37 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 } // namespace
 
-std::optional<std::vector<std::uint8_t>> ReadFileHead(const fs::path &path, std::size_t maxBytes) {
+namespace {
+
+PartialRead ReadHead(const fs::path &path, std::size_t maxBytes) {
+    PartialRead read;
     std::error_code ec;
     if (!fs::is_regular_file(path, ec))
-        return std::nullopt;
+        return read;
     FilePtr file(std::fopen(path.c_str(), "rb"));
     if (!file)
-        return std::nullopt;
-    std::vector<std::uint8_t> bytes;
+        return read;
+    read.opened = true;
     std::uint8_t chunk[65536];
     std::size_t got = 0;
-    while (bytes.size() < maxBytes &&
-           (got = std::fread(chunk, 1, std::min(sizeof chunk, maxBytes - bytes.size()), file.get())) > 0)
-        bytes.insert(bytes.end(), chunk, chunk + got);
-    if (std::ferror(file.get()))
+    while (read.bytes.size() < maxBytes &&
+           (got = std::fread(chunk, 1, std::min(sizeof chunk, maxBytes - read.bytes.size()), file.get())) > 0)
+        read.bytes.insert(read.bytes.end(), chunk, chunk + got);
+    read.complete = !std::ferror(file.get());
+    return read;
+}
+
+} // namespace
+
+std::optional<std::vector<std::uint8_t>> ReadFileHead(const fs::path &path, std::size_t maxBytes) {
+    PartialRead read = ReadHead(path, maxBytes);
+    if (!read.complete)
         return std::nullopt;
-    return bytes;
+    return std::move(read.bytes);
+}
+
+PartialRead ReadFileAsFarAsPossible(const fs::path &path) {
+    return ReadHead(path, std::numeric_limits<std::size_t>::max());
 }
 
 std::optional<std::vector<std::uint8_t>> ReadFile(const fs::path &path) {

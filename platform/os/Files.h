@@ -20,6 +20,15 @@ std::optional<std::string> ReadTextFile(const std::filesystem::path &path);
 std::optional<std::vector<std::uint8_t>> ReadFileHead(const std::filesystem::path &path,
                                                       std::size_t maxBytes);
 
+// A read that tells a file that could not be opened from one whose reading
+// failed part way: bytes holds what was read before the failure.
+struct PartialRead {
+    bool opened = false;
+    bool complete = false;
+    std::vector<std::uint8_t> bytes;
+};
+PartialRead ReadFileAsFarAsPossible(const std::filesystem::path &path);
+
 // Writes the bytes to a temporary file beside path (made exclusively, under an
 // unpredictable name), then renames it into place, so a failed write leaves
 // the old file as it was. False on any failure.

@@ -97,9 +97,13 @@ void CMorvaneSound::Init(WaveHandle wave, const SoundOptions &options) {
         Assert("CMorvaneSound::Init : g_NemoContext is invalid. Have you forgotten MorvaneBoot?");
         return;
     }
-    CSoundBackend *backend = GetSoundBackend();
-    if (!wave || !backend) {
+    if (!wave) {
         Assert("CMorvaneSound::Init : in_WaveSound is NULL.");
+        return;
+    }
+    CSoundBackend *backend = GetSoundBackend();
+    if (!backend) {
+        Assert("CMorvaneSound::Init : there is no sound back end; the sound stays unbound.");
         return;
     }
     m_WaveSound = wave;

@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 
 #include <string>
@@ -327,6 +328,22 @@ TEST_F(ArrayManagerTest, AMissingStringFileIsToldOnTheConsole) {
     std::vector<std::string> console = m_Context.TakeConsoleLines();
     ASSERT_EQ(console.size(), 1u);
     EXPECT_EQ(console[0], "Could not open 'Data\\string.dat'! The game's strings have not been loaded.");
+}
+
+TEST_F(ArrayManagerTest, AStringFileThatFailsWhileReadingIsReportedAsSuch) {
+    // Opens like any file, and every read of it fails.
+    const std::filesystem::path failing = "/proc/self/mem";
+    if (!std::filesystem::is_regular_file(failing))
+        GTEST_SKIP() << "no file here fails while it is read";
+    WriteGlobalLists("expression a\n");
+    std::filesystem::create_directories(m_Folder.Path() / "Data");
+    std::filesystem::create_symlink(failing, m_Folder.Path() / "Data" / "string.dat");
+    m_Tables.Init();
+    EXPECT_EQ(Rows("TextArray"), 0);
+    EXPECT_NE(Reports().find("Assert: FillTextArray: Can't read all file 'Data\\string.dat'!\n"),
+              std::string::npos);
+    const std::vector<std::string> console = m_Context.TakeConsoleLines();
+    EXPECT_TRUE(console.empty()) << console.front();
 }
 
 TEST_F(ArrayManagerTest, StringLookupsAnswerByIdWhateverItsCase) {

@@ -203,6 +203,18 @@ TEST_F(MorvaneSoundTest, InitWithoutContextOrWaveLeavesTheSoundUnbound) {
     g_NemoContext = &context;
 }
 
+TEST_F(MorvaneSoundTest, InitWithoutSoundBackEndSaysSoNotThatTheWaveIsNull) {
+    WaveHandle wave = MakeWave(backend, "knock");
+    capture.Take();
+    SetSoundBackend(nullptr);
+    CMorvaneSound sound;
+    sound.Init(wave, {.pausable = true});
+    SetSoundBackend(&backend);
+    EXPECT_EQ(capture.Take(),
+              "Assert: CMorvaneSound::Init : there is no sound back end; the sound stays unbound.\n");
+    EXPECT_EQ(GetSoundUseCount(wave), 0);
+}
+
 TEST_F(MorvaneSoundTest, FailedDuplicateIsLoggedAndNeverPlays) {
     WaveHandle wave = MakeWave(backend, "creak");
     backend.FailDuplicates(true);

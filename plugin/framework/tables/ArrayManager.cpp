@@ -270,15 +270,17 @@ void CArrayManager::FillTextArray() {
     if (!m_TextArray)
         return;
     const std::string gamePath = "Data\\" + g_LanguagePrefix + "string.dat";
-    std::optional<std::vector<std::uint8_t>> bytes = os::ReadFile(os::ResolvePath(gamePath));
-    if (!bytes) {
+    const os::PartialRead read = os::ReadFileAsFarAsPossible(os::ResolvePath(gamePath));
+    if (!read.opened) {
         if (g_NemoContext)
             g_NemoContext->OutputToConsoleEx("Could not open '%s'! The game's strings have not been loaded.",
                                              gamePath.c_str());
         return;
     }
+    if (!read.complete)
+        Assert("FillTextArray: Can't read all file '%s'!\n", gamePath.c_str());
     SetKeyColumn(m_TextArray, -1);
-    for (const StringFileRecord &record : ReadStringFile(*bytes)) {
+    for (const StringFileRecord &record : ReadStringFile(read.bytes)) {
         int row = AppendRow(m_TextArray);
         SetString(m_TextArray, row, 0, os::ToLower(record.id));
         SetString(m_TextArray, row, 1, record.text);
