@@ -1,6 +1,7 @@
 // One full frame of 2D drawing: an 800 x 600 background sprite and 200
 // textured, alpha-blended screen quads of 64 x 64 pixels, against a plain copy
-// of the frame's bytes.
+// of the frame's bytes. The counter x_memcpy is the frame's time over that
+// copy's, timed in the same run (goal: 10 at most).
 
 #include "engine/CK2dEntity.h"
 #include "engine/CKContext.h"
@@ -8,6 +9,8 @@
 #include "engine/CKRenderContext.h"
 #include "engine/CKRenderManager.h"
 #include "engine/CKTexture.h"
+
+#include "support/Ratio.h"
 
 #include <benchmark/benchmark.h>
 
@@ -83,10 +86,13 @@ void BM_Frame2D(benchmark::State &state) {
         scene.y.push_back(static_cast<float>(seed % 536));
     }
     scene.rc->AddPostSpriteRenderCallBack(DrawQuads, &scene);
+    const double memcpySeconds = bench_support::FrameMemcpySeconds();
+    const bench_support::LoopTimer timer;
     for (auto _ : state) {
         scene.rc->Render(0x293);
         benchmark::ClobberMemory();
     }
+    timer.Report(state, "x_memcpy", memcpySeconds);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * 800 * 600 * 4));
 }
 BENCHMARK(BM_Frame2D)->Unit(benchmark::kMillisecond);

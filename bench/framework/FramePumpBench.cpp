@@ -9,6 +9,8 @@
 #include "engine/CKRenderContext.h"
 #include "engine/CKRenderManager.h"
 
+#include "support/Ratio.h"
+
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -31,15 +33,20 @@ void PostSpriteLayer(benchmark::State &state) {
 }
 BENCHMARK(PostSpriteLayer);
 
-// Paused in the player: the layer adds a full-screen alpha-blended veil.
+// Paused in the player: the layer adds a full-screen alpha-blended veil. The
+// counter x_memcpy is its time over a copy of the frame buffer timed in the
+// same run (goal: 3 at most).
 void PausedPostSpriteLayer(benchmark::State &state) {
     CKContext context;
     CKRenderContext *render = context.GetRenderManager()->CreateRenderContext(800, 600);
     g_NemoContext = &context;
     g_IsInPlayerMode = true;
     context.Pause();
+    const double memcpySeconds = bench_support::FrameMemcpySeconds();
+    const bench_support::LoopTimer timer;
     for (auto _ : state)
         MorvanePostSpriteCallback(render, nullptr);
+    timer.Report(state, "x_memcpy", memcpySeconds);
     g_IsInPlayerMode = false;
     ClearCachedEnginePointers();
 }

@@ -247,14 +247,14 @@ CKERROR CKRenderContext::Render(CKDWORD options) {
     RunCallbacks(m_PostSprite);
     m_Context->ReleaseDeletedObjects();
     if (options & CK_RENDER_DOBACKTOFRONT)
-        m_Front = m_Buffer.Snapshot();
+        m_Buffer.CopyTo(m_Front);
     ShowFront(options);
     ++m_Frames;
     return CK_OK;
 }
 
 CKERROR CKRenderContext::BackToFront() {
-    m_Front = m_Buffer.Snapshot();
+    m_Buffer.CopyTo(m_Front);
     ShowFront(m_RenderOptions);
     return CK_OK;
 }

@@ -1,4 +1,27 @@
+// How a triangle is drawn (DrawTriangle):
+// 1. Set-up: non-finite or degenerate triangles and culled windings are
+//    dropped, the vertices put in clockwise order, the bounding box cut to the
+//    clip rectangle; each edge gets its top-left ownership and each attribute
+//    (depth, u, v, 1/w, colour channels) a plane value = origin + dx x + dy y.
+// 2. Spans: for every row, each edge's crossing is guessed from its slope and
+//    settled by the exact edge function at one or two pixels, giving the
+//    covered run [lo, hi]; no pixel inside the run is edge-tested.
+// 3. Shading, one of two ways:
+//    - RowShader: flat colour without depth, stencil or perspective (sprites,
+//      screen quads, fills, veils and fades): texels fetched for the whole run
+//      (straight from the texture row for a picture drawn at its own size),
+//      then modulated, alpha-tested and blended by the row kernels (VxSpans).
+//    - the per-pixel loop: every state (Gouraud colour, perspective, depth,
+//      stencil, any texture blend).
+//    Both evaluate the planes with the same expressions and the same 8-bit
+//    arithmetic, so they give the same bits; a test draws a table of state
+//    combinations both ways (SetFastPaths) and compares every pixel. Work on
+//    3D drawing (lighting, fog, more texture stages) goes into the per-pixel
+//    loop first; a state joins the row shader only with its entry in that test.
+
 #include "engine/VxRasterizer.h"
+
+#include "engine/VxSpans.h"
 
 #include <algorithm>
 #include <cmath>
@@ -65,7 +88,9 @@ inline int FloorToInt(float f) {
         return -100000000;
     if (f > 1.0e8f)
         return 100000000;
-    return static_cast<int>(std::floor(f));
+    // floor without a library call: truncation, one down for negative fractions.
+    const int truncated = static_cast<int>(f);
+    return static_cast<float>(truncated) > f ? truncated - 1 : truncated;
 }
 
 std::uint32_t SampleNearest(const VxRasterTexture &t, float u, float v, int mode) {
@@ -226,6 +251,205 @@ struct Plane {
     double origin = 0, dx = 0, dy = 0;
 };
 
+// The texel index of a texture coordinate under nearest sampling, as
+// SampleNearest computes it.
+inline int NearestIndex(double coordinate, float size, int count, int mode) {
+    return Address(FloorToInt(static_cast<float>(coordinate) * size), count, mode);
+}
+
+// Shades whole rows of a triangle whose colour is flat and that needs neither
+// depth nor stencil nor perspective: texels fetched for the row (straight from
+// the texture row when it is drawn at its own size), modulated, alpha-tested
+// and blended with the row kernels. Texture coordinates are evaluated from the
+// planes with the per-pixel path's own expressions, so both give the same bits.
+class RowShader {
+public:
+    void Prepare(const VxRasterState &state, std::uint32_t flat, bool textured, int filter, const Plane &u,
+                 const Plane &v, int x0, int x1, int y0, std::vector<std::uint32_t> &colors,
+                 std::vector<int> &columns);
+    void Shade(std::uint32_t *row, int py, int lo, int hi);
+
+private:
+    enum class AlphaTest { kNone, kNever, kPerPixel };
+    enum class Write { kPlain, kSourceAlpha, kFactors };
+
+    void ShadeConstant(std::uint32_t *out, int n) const;
+    const std::uint32_t *Fetch(int py, int lo, int hi);
+    void Store(std::uint32_t *out, const std::uint32_t *colors, int n) const;
+    bool Passes(std::uint32_t color) const {
+        return Compare<int>(m_State->alphaFunc, static_cast<int>(color >> 24), m_State->alphaRef);
+    }
+
+    const VxRasterState *m_State = nullptr;
+    std::uint32_t m_Flat = 0;
+    bool m_Textured = false;
+    bool m_Modulate = false;
+    bool m_Linear = false;
+    AlphaTest m_AlphaTest = AlphaTest::kNone;
+    Write m_Write = Write::kPlain;
+    Plane m_U, m_V;
+    float m_TexW = 0, m_TexH = 0;
+    // Texel columns of the pixels x0..x1 when u does not change down the
+    // screen; consecutive when the picture is drawn at its own width.
+    bool m_FixedColumns = false;
+    bool m_ConsecutiveColumns = false;
+    // One texel row per screen row when v does not change along it.
+    bool m_FixedRow = false;
+    int m_X0 = 0;
+    std::uint32_t *m_Colors = nullptr;
+    int *m_Columns = nullptr;
+};
+
+void RowShader::Prepare(const VxRasterState &state, std::uint32_t flat, bool textured, int filter,
+                        const Plane &u, const Plane &v, int x0, int x1, int y0,
+                        std::vector<std::uint32_t> &colors, std::vector<int> &columns) {
+    m_State = &state;
+    m_Flat = flat;
+    m_Textured = textured;
+    m_Modulate = textured && state.textureBlend == kTextureBlendModulateAlpha && flat != 0xFFFFFFFFu;
+    m_Linear = filter == kFilterLinear;
+    const bool plainWrite = !state.alphaBlend || (state.srcBlend == 2 && state.dstBlend == 1);
+    m_Write = plainWrite
+                  ? Write::kPlain
+                  : (state.srcBlend == 5 && state.dstBlend == 6 ? Write::kSourceAlpha : Write::kFactors);
+    m_AlphaTest = AlphaTest::kPerPixel;
+    if (!state.alphaTest || state.alphaFunc < 1 || state.alphaFunc > 7)
+        m_AlphaTest = AlphaTest::kNone;
+    else if (state.alphaFunc == 1)
+        m_AlphaTest = AlphaTest::kNever;
+    else if (m_Write == Write::kSourceAlpha && state.alphaRef == 0 &&
+             (state.alphaFunc == 5 || state.alphaFunc == 6))
+        // It only rejects alpha 0, which leaves the destination as it is.
+        m_AlphaTest = AlphaTest::kNone;
+    m_U = u;
+    m_V = v;
+    m_TexW = static_cast<float>(state.texture.width);
+    m_TexH = static_cast<float>(state.texture.height);
+    m_X0 = x0;
+    const std::size_t span = static_cast<std::size_t>(x1 - x0 + 1);
+    if (colors.size() < span)
+        colors.resize(span);
+    if (columns.size() < span)
+        columns.resize(span);
+    m_Colors = colors.data();
+    m_Columns = columns.data();
+    m_FixedRow = v.dx == 0;
+    m_FixedColumns = textured && !m_Linear && u.dy == 0;
+    m_ConsecutiveColumns = false;
+    if (m_FixedColumns) {
+        // u.dy * py is a zero of the same sign on every row.
+        const double uRow = u.origin + u.dy * y0;
+        m_ConsecutiveColumns = true;
+        for (int px = x0; px <= x1; ++px) {
+            const int column = NearestIndex(uRow + u.dx * px, m_TexW, state.texture.width, state.addressMode);
+            m_Columns[px - x0] = column;
+            if (px > x0 && column != m_Columns[px - x0 - 1] + 1)
+                m_ConsecutiveColumns = false;
+        }
+    }
+}
+
+void RowShader::Shade(std::uint32_t *row, int py, int lo, int hi) {
+    if (m_AlphaTest == AlphaTest::kNever)
+        return;
+    std::uint32_t *out = row + lo;
+    const int n = hi - lo + 1;
+    if (!m_Textured) {
+        ShadeConstant(out, n);
+        return;
+    }
+    const std::uint32_t *colors = Fetch(py, lo, hi);
+    if (m_Modulate && m_Write == Write::kSourceAlpha && m_AlphaTest == AlphaTest::kNone) {
+        vxspan::BlendSrcAlphaModulated(out, colors, n, m_Flat);
+        return;
+    }
+    if (m_Modulate) {
+        vxspan::Modulate(m_Colors, colors, n, m_Flat);
+        colors = m_Colors;
+    }
+    Store(out, colors, n);
+}
+
+void RowShader::ShadeConstant(std::uint32_t *out, int n) const {
+    if (m_AlphaTest == AlphaTest::kPerPixel && !Passes(m_Flat))
+        return;
+    switch (m_Write) {
+    case Write::kPlain:
+        vxspan::Fill(out, n, m_Flat);
+        break;
+    case Write::kSourceAlpha:
+        vxspan::BlendSrcAlphaConst(out, n, m_Flat);
+        break;
+    case Write::kFactors:
+        for (int i = 0; i < n; ++i)
+            out[i] = Blend(m_State->srcBlend, m_State->dstBlend, m_Flat, out[i]);
+        break;
+    }
+}
+
+const std::uint32_t *RowShader::Fetch(int py, int lo, int hi) {
+    const VxRasterTexture &t = m_State->texture;
+    const int mode = m_State->addressMode;
+    const double uRow = m_U.origin + m_U.dy * py, vRow = m_V.origin + m_V.dy * py;
+    std::uint32_t *colors = m_Colors;
+    if (m_Linear) {
+        for (int px = lo; px <= hi; ++px)
+            colors[px - lo] = SampleLinear(t, static_cast<float>(uRow + m_U.dx * px),
+                                           static_cast<float>(vRow + m_V.dx * px), mode);
+        return colors;
+    }
+    if (m_FixedColumns && m_FixedRow) {
+        const int y = NearestIndex(vRow + m_V.dx * lo, m_TexH, t.height, mode);
+        const std::uint32_t *texels = t.pixels + static_cast<std::size_t>(y) * t.width;
+        const int *columns = m_Columns + (lo - m_X0);
+        if (m_ConsecutiveColumns)
+            return texels + columns[0];
+        for (int i = 0; i <= hi - lo; ++i)
+            colors[i] = texels[columns[i]];
+        return colors;
+    }
+    for (int px = lo; px <= hi; ++px) {
+        const int x =
+            m_FixedColumns ? m_Columns[px - m_X0] : NearestIndex(uRow + m_U.dx * px, m_TexW, t.width, mode);
+        const int y = NearestIndex(vRow + m_V.dx * px, m_TexH, t.height, mode);
+        colors[px - lo] = t.pixels[static_cast<std::size_t>(y) * t.width + x];
+    }
+    return colors;
+}
+
+void RowShader::Store(std::uint32_t *out, const std::uint32_t *colors, int n) const {
+    if (m_AlphaTest == AlphaTest::kPerPixel) {
+        for (int i = 0; i < n; ++i) {
+            if (!Passes(colors[i]))
+                continue;
+            switch (m_Write) {
+            case Write::kPlain:
+                out[i] = colors[i];
+                break;
+            case Write::kSourceAlpha:
+                out[i] = BlendSrcAlpha(colors[i], out[i]);
+                break;
+            case Write::kFactors:
+                out[i] = Blend(m_State->srcBlend, m_State->dstBlend, colors[i], out[i]);
+                break;
+            }
+        }
+        return;
+    }
+    switch (m_Write) {
+    case Write::kPlain:
+        std::memcpy(out, colors, static_cast<std::size_t>(n) * sizeof *out);
+        break;
+    case Write::kSourceAlpha:
+        vxspan::BlendSrcAlpha(out, colors, n);
+        break;
+    case Write::kFactors:
+        for (int i = 0; i < n; ++i)
+            out[i] = Blend(m_State->srcBlend, m_State->dstBlend, colors[i], out[i]);
+        break;
+    }
+}
+
 } // namespace
 
 std::uint32_t VxSampleTexture(const VxRasterTexture &texture, float u, float v, int filter, int addressMode) {
@@ -248,6 +472,19 @@ void VxRasterizer::Resize(int width, int height) {
     m_Color.assign(n, 0);
     m_Depth.assign(n, 1.0f);
     m_Stencil.assign(n, 0);
+    m_DepthClear.reset();
+    m_StencilClear.reset();
+}
+
+void VxRasterizer::ApplyPendingClears(bool depth, bool stencil) {
+    if (depth && m_DepthClear) {
+        std::fill(m_Depth.begin(), m_Depth.end(), *m_DepthClear);
+        m_DepthClear.reset();
+    }
+    if (stencil && m_StencilClear) {
+        std::fill(m_Stencil.begin(), m_Stencil.end(), *m_StencilClear);
+        m_StencilClear.reset();
+    }
 }
 
 void VxRasterizer::Clear(const VxRasterRect *rect, bool color, std::uint32_t argb, bool depth, float z,
@@ -261,6 +498,18 @@ void VxRasterizer::Clear(const VxRasterRect *rect, bool color, std::uint32_t arg
     }
     if (r.left >= r.right || r.top >= r.bottom)
         return;
+    // A 2D frame clears depth and stencil every frame and never reads them:
+    // a whole-buffer clear is only noted, and done when a triangle needs it.
+    const bool whole = r.left == 0 && r.top == 0 && r.right == m_Width && r.bottom == m_Height;
+    if (whole && depth) {
+        m_DepthClear = z;
+        depth = false;
+    }
+    if (whole && stencil) {
+        m_StencilClear = stencilValue;
+        stencil = false;
+    }
+    ApplyPendingClears(depth, stencil);
     for (int y = r.top; y < r.bottom; ++y) {
         const std::size_t row = static_cast<std::size_t>(y) * m_Width;
         if (color)
@@ -281,13 +530,23 @@ std::uint32_t VxRasterizer::Pixel(int x, int y) const {
 float VxRasterizer::Depth(int x, int y) const {
     if (x < 0 || y < 0 || x >= m_Width || y >= m_Height)
         return 1.0f;
+    if (m_DepthClear)
+        return *m_DepthClear;
     return m_Depth[static_cast<std::size_t>(y) * m_Width + x];
 }
 
 std::uint8_t VxRasterizer::Stencil(int x, int y) const {
     if (x < 0 || y < 0 || x >= m_Width || y >= m_Height)
         return 0;
+    if (m_StencilClear)
+        return *m_StencilClear;
     return m_Stencil[static_cast<std::size_t>(y) * m_Width + x];
+}
+
+void VxRasterizer::CopyTo(VxImage &image) const {
+    image.width = m_Width;
+    image.height = m_Height;
+    image.pixels.assign(m_Color.begin(), m_Color.end());
 }
 
 VxImage VxRasterizer::Snapshot() const {
@@ -373,6 +632,10 @@ bool VxRasterizer::DrawTriangle(const VxRasterState &state, const VxScreenVertex
         const VxScreenVertex *b;
         double stepX; // change of the edge function per pixel to the right
         bool inclusive;
+        // Where the edge crosses row y: rootAt0 + rootStep * y. Only a first
+        // guess: the exact edge tests settle the pixel.
+        double rootAt0;
+        double rootStep;
     };
     Edge edges[3];
     for (int i = 0; i < 3; ++i) {
@@ -381,7 +644,8 @@ bool VxRasterizer::DrawTriangle(const VxRasterState &state, const VxScreenVertex
         const double dx = double{b->x} - a->x, dy = double{b->y} - a->y;
         // Top edges (horizontal, inside below) and left edges (going up) own
         // the pixels that lie exactly on them.
-        edges[i] = {a, b, -dy, dy < 0 || (dy == 0 && dx > 0)};
+        const double step = dy == 0 ? 0.0 : dx / dy;
+        edges[i] = {a, b, -dy, dy < 0 || (dy == 0 && dx > 0), a->x - step * a->y, step};
     }
     auto inside = [&](const Edge &e, int px, int py) {
         const double w = orient(*e.a, *e.b, px, py);
@@ -441,20 +705,15 @@ bool VxRasterizer::DrawTriangle(const VxRasterState &state, const VxScreenVertex
     // A depth test that always passes and writes nothing needs no depth at all.
     const bool needDepth = state.zEnable && !(state.zFunc == 8 && !state.zWrite);
     const std::uint8_t stencilRef = static_cast<std::uint8_t>(state.stencilRef);
-    // The interface's common case (flat colour, nearest sampling, modulate,
-    // no depth or stencil, plain or source-alpha blending) has a quicker loop;
-    // it steps texel coordinates in fixed point, so a sample that falls
-    // exactly on a texel border may take the other texel.
-    const bool fast = textured && flatColor && !perspective && filter != kFilterLinear && !needDepth &&
-                      !state.stencilEnable && state.textureBlend == kTextureBlendModulateAlpha &&
-                      (plainWrite || (state.srcBlend == 5 && state.dstBlend == 6));
-    const std::uint32_t flat = v[0]->color;
-    const bool white = flat == 0xFFFFFFFFu;
-    // Only the alpha of a white colour modulates the texel (fades of pictures).
-    const bool whiteRgb = (flat & 0x00FFFFFFu) == 0x00FFFFFFu;
-    const std::uint32_t flatAlpha = flat >> 24;
-    const float texW = static_cast<float>(state.texture.width),
-                texH = static_cast<float>(state.texture.height);
+    const bool rowShading =
+        m_FastPaths && flatColor && !perspective && !needDepth && !state.stencilEnable &&
+        (!textured || state.textureBlend == kTextureBlendModulateAlpha ||
+         state.textureBlend == kTextureBlendCopy || state.textureBlend == kTextureBlendDecal);
+    ApplyPendingClears(needDepth, state.stencilEnable);
+    RowShader rows;
+    if (rowShading)
+        rows.Prepare(state, v[0]->color, textured, filter, uPlane, vPlane, x0, x1, y0, m_SpanColors,
+                     m_SpanColumns);
 
     for (int py = y0; py <= y1; ++py) {
         int lo = x0, hi = x1;
@@ -466,17 +725,18 @@ bool VxRasterizer::DrawTriangle(const VxRasterState &state, const VxScreenVertex
                     lo = hi + 1;
                 continue;
             }
-            const double w0 = orient(*e.a, *e.b, 0.0, py);
-            const double root = -w0 / e.stepX;
+            // The edge function is monotonic along a row, so the two walks
+            // find the exact first (or last) inside pixel from any guess.
+            const double root = e.rootAt0 + e.rootStep * py;
             if (e.stepX > 0) {
-                int guess = static_cast<int>(std::clamp(std::ceil(root), double(lo), double(hi) + 1.0));
+                int guess = static_cast<int>(std::clamp(root, double(lo), double(hi) + 1.0));
                 while (guess > lo && inside(e, guess - 1, py))
                     --guess;
                 while (guess <= hi && !inside(e, guess, py))
                     ++guess;
                 lo = guess;
             } else {
-                int guess = static_cast<int>(std::clamp(std::floor(root), double(lo) - 1.0, double(hi)));
+                int guess = static_cast<int>(std::clamp(root, double(lo) - 1.0, double(hi)));
                 while (guess < hi && inside(e, guess + 1, py))
                     ++guess;
                 while (guess >= lo && !inside(e, guess, py))
@@ -487,78 +747,13 @@ bool VxRasterizer::DrawTriangle(const VxRasterState &state, const VxScreenVertex
         if (lo > hi)
             continue;
         const std::size_t row = static_cast<std::size_t>(py) * m_Width;
+        if (rowShading) {
+            rows.Shade(m_Color.data() + row, py, lo, hi);
+            continue;
+        }
         const double zRow = zPlane.origin + zPlane.dy * py;
         const double uRow = uPlane.origin + uPlane.dy * py, vRow = vPlane.origin + vPlane.dy * py;
         const double qRow = qPlane.origin + qPlane.dy * py;
-        if (fast) {
-            // Texel coordinates step in 16.16 fixed point along the span.
-            const VxRasterTexture &t = state.texture;
-            const double su = (uRow + uPlane.dx * lo) * texW, sdu = uPlane.dx * texW;
-            const double sv = (vRow + vPlane.dx * lo) * texH, sdv = vPlane.dx * texH;
-            const double reach =
-                std::fabs(su) + std::fabs(sv) + (std::fabs(sdu) + std::fabs(sdv)) * (hi - lo + 1);
-            if (reach < 1.0e9) {
-                std::int64_t fu = static_cast<std::int64_t>(std::floor(su * 65536.0));
-                std::int64_t fv = static_cast<std::int64_t>(std::floor(sv * 65536.0));
-                const std::int64_t du = static_cast<std::int64_t>(std::floor(sdu * 65536.0 + 0.5));
-                const std::int64_t dv = static_cast<std::int64_t>(std::floor(sdv * 65536.0 + 0.5));
-                std::uint32_t *out = m_Color.data() + row;
-                const bool clamp = state.addressMode != kAddressWrap && state.addressMode != kAddressMirror;
-                // A picture drawn at its own size: one texel a pixel along a
-                // texel row, read straight from the row.
-                const std::int64_t firstX = fu >> 16, lastX = (fu + du * (hi - lo)) >> 16, rowY = fv >> 16;
-                if (whiteRgb && du == 65536 && dv == 0 && firstX >= 0 && lastX < t.width && rowY >= 0 &&
-                    rowY < t.height && !(state.alphaTest && plainWrite && white)) {
-                    const std::uint32_t *src = t.pixels + static_cast<std::size_t>(rowY) * t.width + firstX;
-                    std::uint32_t *dst = out + lo;
-                    const int n = hi - lo + 1;
-                    if (plainWrite && white) {
-                        std::memcpy(dst, src, static_cast<std::size_t>(n) * 4);
-                    } else {
-                        for (int i = 0; i < n; ++i) {
-                            std::uint32_t c = src[i];
-                            if (!white)
-                                c = (Mul8(c >> 24, flatAlpha) << 24) | (c & 0x00FFFFFFu);
-                            const std::uint32_t alpha = c >> 24;
-                            if (state.alphaTest &&
-                                !Compare<int>(state.alphaFunc, static_cast<int>(alpha), state.alphaRef))
-                                continue;
-                            if (plainWrite) {
-                                dst[i] = c;
-                                continue;
-                            }
-                            if (alpha == 255u)
-                                dst[i] = c;
-                            else if (alpha != 0u)
-                                dst[i] = BlendSrcAlpha(c, dst[i]);
-                        }
-                    }
-                    continue;
-                }
-                for (int px = lo; px <= hi; ++px, fu += du, fv += dv) {
-                    int tx = static_cast<int>(fu >> 16), ty = static_cast<int>(fv >> 16);
-                    if (clamp) {
-                        tx = tx < 0 ? 0 : (tx >= t.width ? t.width - 1 : tx);
-                        ty = ty < 0 ? 0 : (ty >= t.height ? t.height - 1 : ty);
-                    } else {
-                        tx = Address(tx, t.width, state.addressMode);
-                        ty = Address(ty, t.height, state.addressMode);
-                    }
-                    std::uint32_t color = t.pixels[static_cast<std::size_t>(ty) * t.width + tx];
-                    if (!white)
-                        color = Combine(kTextureBlendModulateAlpha, color, flat);
-                    const std::uint32_t alpha = color >> 24;
-                    if (state.alphaTest &&
-                        !Compare<int>(state.alphaFunc, static_cast<int>(alpha), state.alphaRef))
-                        continue;
-                    if (plainWrite || alpha == 255u)
-                        out[px] = color;
-                    else if (alpha != 0u)
-                        out[px] = BlendSrcAlpha(color, out[px]);
-                }
-                continue;
-            }
-        }
         for (int px = lo; px <= hi; ++px) {
             const std::size_t index = row + px;
             std::uint32_t color = v[0]->color;

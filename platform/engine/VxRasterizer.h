@@ -20,6 +20,7 @@
 #include "engine/VxImage.h"
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -127,13 +128,30 @@ public:
     std::uint8_t Stencil(int x, int y) const;
     // A copy of the colour buffer.
     VxImage Snapshot() const;
+    // The colour buffer copied into image, reusing its memory.
+    void CopyTo(VxImage &image) const;
+
+    // Rows of flat-coloured triangles without depth, stencil or perspective
+    // are shaded with the row kernels unless this is switched off; both ways
+    // give the same pixels (tests draw through both and compare).
+    void SetFastPaths(bool enabled) { m_FastPaths = enabled; }
+    bool FastPaths() const { return m_FastPaths; }
 
 private:
+    void ApplyPendingClears(bool depth, bool stencil);
+
     int m_Width = 0;
     int m_Height = 0;
     std::vector<std::uint32_t> m_Color;
     std::vector<float> m_Depth;
     std::vector<std::uint8_t> m_Stencil;
+    // Whole-buffer clears not yet written out.
+    std::optional<float> m_DepthClear;
+    std::optional<std::uint8_t> m_StencilClear;
+    bool m_FastPaths = true;
+    // Scratch rows of the row shader: colours and texel columns.
+    std::vector<std::uint32_t> m_SpanColors;
+    std::vector<int> m_SpanColumns;
 };
 
 // Samples a texture at (u, v) the way the rasteriser does (exposed for tests

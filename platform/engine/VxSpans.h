@@ -1,0 +1,32 @@
+#pragma once
+// Row kernels of the rasteriser: whole runs of 32-bit ARGB pixels at a time,
+// with SSE2 as the baseline and AVX2 chosen at run time where the processor
+// has it (the build targets no particular processor). Every kernel gives the
+// same bits as the rasteriser's per-pixel arithmetic:
+// - a product of two channels is (a * b + 127) / 255;
+// - source alpha over the destination is (s * a + d * (255 - a) + 127) / 255.
+// Both divisions are done as (w + 1 + (w >> 8)) >> 8, exact for w <= 65152.
+
+#include <cstdint>
+
+namespace vxspan {
+
+// dst[0..n) = color.
+void Fill(std::uint32_t *dst, int n, std::uint32_t color);
+// dst[i] = src[i] over dst[i] by the source's alpha.
+void BlendSrcAlpha(std::uint32_t *dst, const std::uint32_t *src, int n);
+// dst[i] = color over dst[i] by the colour's alpha.
+void BlendSrcAlphaConst(std::uint32_t *dst, int n, std::uint32_t color);
+// dst[i] = (src[i] times color) over dst[i]: Modulate and BlendSrcAlpha in
+// one pass.
+void BlendSrcAlphaModulated(std::uint32_t *dst, const std::uint32_t *src, int n, std::uint32_t color);
+// out[i] = src[i] times color, channel by channel (out may be src).
+void Modulate(std::uint32_t *out, const std::uint32_t *src, int n, std::uint32_t color);
+
+// Which kernels run: "avx2" or "sse2".
+const char *InstructionSet();
+// Forces the SSE2 kernels (false: back to the best the processor has), so
+// that tests can compare both sets on one machine.
+void ForceBaseline(bool baseline);
+
+} // namespace vxspan

@@ -1,0 +1,304 @@
+// The rasteriser's row shading against its per-pixel path: every state
+// combination must give the same bits both ways, with either set of row
+// kernels.
+
+#include "engine/VxRasterizer.h"
+#include "engine/VxSpans.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kWidth = 48;
+constexpr int kHeight = 40;
+
+std::uint32_t Noise(std::uint32_t &seed) {
+    seed = seed * 1664525u + 1013904223u;
+    return seed ^ (seed >> 15);
+}
+
+// Alphas 0 and 255 turn up often: both have short cuts worth checking.
+std::uint32_t NoisyPixel(std::uint32_t &seed) {
+    const std::uint32_t c = Noise(seed);
+    const std::uint32_t pick = (c >> 4) % 4;
+    const std::uint32_t alpha = pick == 0 ? 0u : (pick == 1 ? 255u : c >> 24);
+    return (alpha << 24) | (Noise(seed) & 0x00FFFFFFu);
+}
+
+struct Texture {
+    int width, height;
+    std::vector<std::uint32_t> pixels;
+    Texture(int w, int h, std::uint32_t seed) : width(w), height(h), pixels(static_cast<std::size_t>(w) * h) {
+        for (auto &p : pixels)
+            p = NoisyPixel(seed);
+    }
+    VxRasterTexture View() const { return {pixels.data(), width, height}; }
+};
+
+struct Geometry {
+    const char *name;
+    std::vector<VxScreenVertex> strip;
+};
+
+VxScreenVertex V(float x, float y, float u, float v, std::uint32_t color) {
+    return {x, y, 0.5f, 1.0f, color, u, v};
+}
+
+// Quads as the interface draws them (own size, scaled up, scaled down, at a
+// fractional place, with coordinates past the texture) and a turned one.
+std::vector<Geometry> Geometries(std::uint32_t color) {
+    auto quad = [&](float l, float t, float r, float b, float u0, float u1, float v0, float v1) {
+        return std::vector<VxScreenVertex>{V(l, b, u0, v1, color), V(l, t, u0, v0, color),
+                                           V(r, b, u1, v1, color), V(r, t, u1, v0, color)};
+    };
+    return {
+        {"own size", quad(3.5f, 4.5f, 11.5f, 12.5f, 0, 1, 0, 1)},
+        {"magnified", quad(1.5f, 2.5f, 40.5f, 33.5f, 0, 1, 0, 1)},
+        {"minified", quad(5.25f, 6.75f, 9.5f, 9.0f, 0, 1, 0, 1)},
+        {"fractional", quad(2.3f, 1.7f, 30.9f, 27.2f, -0.37f, 1.61f, 0.25f, 2.5f)},
+        {"flipped", quad(-4.0f, -3.0f, 52.0f, 44.0f, 1.2f, -0.3f, 1.0f, 0.0f)},
+        {"turned",
+         {V(24.0f, 1.0f, 0, 0, color), V(46.0f, 20.0f, 1, 0, color), V(2.0f, 18.0f, 0, 1, color),
+          V(25.0f, 38.5f, 1, 1, color)}},
+    };
+}
+
+struct Blending {
+    bool enabled;
+    int src, dst;
+};
+
+struct Combination {
+    int filter;
+    int textureBlend;
+    int addressMode;
+    Blending blending;
+    bool alphaTest;
+    int alphaFunc, alphaRef;
+    std::uint32_t color;
+    bool textured;
+
+    std::string Describe() const {
+        return "filter " + std::to_string(filter) + " texture blend " + std::to_string(textureBlend) +
+               " address " + std::to_string(addressMode) + " blend " + std::to_string(blending.enabled) +
+               "/" + std::to_string(blending.src) + "/" + std::to_string(blending.dst) + " alpha test " +
+               std::to_string(alphaTest) + "/" + std::to_string(alphaFunc) + "/" + std::to_string(alphaRef) +
+               " colour " + std::to_string(color) + " textured " + std::to_string(textured);
+    }
+};
+
+void Prefill(VxRasterizer &r) {
+    std::uint32_t seed = 99;
+    std::uint32_t *p = r.Pixels();
+    for (int i = 0; i < r.Width() * r.Height(); ++i)
+        p[i] = NoisyPixel(seed);
+}
+
+// Draws the strip into a noisy buffer through the chosen path.
+std::vector<std::uint32_t> Draw(bool fast, const VxRasterState &state,
+                                const std::vector<VxScreenVertex> &strip) {
+    VxRasterizer r(kWidth, kHeight);
+    r.SetFastPaths(fast);
+    Prefill(r);
+    r.DrawTriangles(state, kPrimitiveTriangleStrip, strip, {});
+    return {r.Pixels(), r.Pixels() + kWidth * kHeight};
+}
+
+// Counts the pixels where the two paths differ, over every geometry.
+int Differences(const Combination &c, const Texture &texture, std::string &first) {
+    VxRasterState s;
+    if (c.textured)
+        s.texture = texture.View();
+    s.minFilter = s.magFilter = c.filter;
+    s.textureBlend = c.textureBlend;
+    s.addressMode = c.addressMode;
+    s.alphaBlend = c.blending.enabled;
+    s.srcBlend = c.blending.src;
+    s.dstBlend = c.blending.dst;
+    s.alphaTest = c.alphaTest;
+    s.alphaFunc = c.alphaFunc;
+    s.alphaRef = c.alphaRef;
+    s.zEnable = false;
+    int differences = 0;
+    for (const Geometry &g : Geometries(c.color)) {
+        const auto general = Draw(false, s, g.strip);
+        const auto fast = Draw(true, s, g.strip);
+        for (std::size_t i = 0; i < general.size(); ++i)
+            if (general[i] != fast[i] && differences++ == 0)
+                first = c.Describe() + " on " + g.name + " at " + std::to_string(i % kWidth) + "," +
+                        std::to_string(i / kWidth);
+    }
+    return differences;
+}
+
+std::vector<Combination> Combinations() {
+    const Blending blendings[] = {{false, 2, 1}, {true, 2, 1}, {true, 5, 6}, {true, 2, 2},
+                                  {true, 9, 1},  {true, 5, 2}, {true, 1, 3}};
+    struct Test {
+        bool on;
+        int func, ref;
+    };
+    const Test tests[] = {{false, 8, 0}, {true, 5, 0},   {true, 6, 0}, {true, 5, 128},
+                          {true, 1, 0},  {true, 2, 100}, {true, 8, 0}, {true, 7, 0}};
+    const std::uint32_t colors[] = {0xFFFFFFFFu, 0x80FFFFFFu, 0xC0804020u, 0x00FFFFFFu};
+    std::vector<Combination> list;
+    for (int filter : {kFilterNearest, kFilterLinear})
+        for (int textureBlend : {kTextureBlendModulateAlpha, kTextureBlendCopy, kTextureBlendDecal,
+                                 kTextureBlendModulate, kTextureBlendDecalAlpha, kTextureBlendAdd})
+            for (const Blending &b : blendings)
+                for (const Test &t : tests)
+                    for (std::uint32_t color : colors)
+                        list.push_back(
+                            {filter, textureBlend, kAddressClamp, b, t.on, t.func, t.ref, color, true});
+    // Addressing only matters to textured rows; untextured fills take every
+    // blending and test.
+    for (int address : {kAddressWrap, kAddressMirror})
+        for (int filter : {kFilterNearest, kFilterLinear})
+            for (const Blending &b : blendings)
+                list.push_back(
+                    {filter, kTextureBlendModulateAlpha, address, b, true, 5, 0, 0xC0FFFFFFu, true});
+    for (const Blending &b : blendings)
+        for (const Test &t : tests)
+            for (std::uint32_t color : colors)
+                list.push_back({kFilterNearest, kTextureBlendModulateAlpha, kAddressClamp, b, t.on, t.func,
+                                t.ref, color, false});
+    return list;
+}
+
+class RasterPaths : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override { vxspan::ForceBaseline(GetParam()); }
+    void TearDown() override { vxspan::ForceBaseline(false); }
+};
+
+TEST_P(RasterPaths, RowShadingMatchesThePerPixelPathForEveryStateCombination) {
+    const Texture texture(7, 5, 1234);
+    int failing = 0;
+    for (const Combination &c : Combinations()) {
+        std::string first;
+        if (Differences(c, texture, first) != 0 && failing++ < 5)
+            ADD_FAILURE() << first;
+    }
+    EXPECT_EQ(failing, 0);
+}
+
+TEST_P(RasterPaths, DepthAndStencilStatesGiveTheSameBuffersBothWays) {
+    // These go pixel by pixel either way; the switch must not change them.
+    const Texture texture(7, 5, 77);
+    for (int zFunc : {2, 4, 8})
+        for (bool stencil : {false, true}) {
+            VxRasterState s;
+            s.texture = texture.View();
+            s.zEnable = true;
+            s.zFunc = zFunc;
+            s.zWrite = true;
+            s.stencilEnable = stencil;
+            s.stencilFunc = 6;
+            s.stencilRef = 3;
+            s.stencilPass = 7;
+            s.stencilFail = 3;
+            s.alphaBlend = true;
+            s.srcBlend = 5;
+            s.dstBlend = 6;
+            VxRasterizer general(kWidth, kHeight), fast(kWidth, kHeight);
+            general.SetFastPaths(false);
+            for (VxRasterizer *r : {&general, &fast}) {
+                Prefill(*r);
+                for (const Geometry &g : Geometries(0xC0FFFFFFu))
+                    r->DrawTriangles(s, kPrimitiveTriangleStrip, g.strip, {});
+            }
+            for (int y = 0; y < kHeight; ++y)
+                for (int x = 0; x < kWidth; ++x) {
+                    ASSERT_EQ(general.Pixel(x, y), fast.Pixel(x, y)) << zFunc << " " << stencil;
+                    ASSERT_EQ(general.Depth(x, y), fast.Depth(x, y));
+                    ASSERT_EQ(general.Stencil(x, y), fast.Stencil(x, y));
+                }
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, RasterPaths, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &kernels) {
+                             return kernels.param ? "Sse2" : "Best";
+                         });
+
+// Every source, destination and alpha value through the blending kernels,
+// against the formula, at every offset a row can start at.
+TEST(RowKernels, SourceAlphaBlendIsExactForEveryValue) {
+    for (bool baseline : {false, true}) {
+        vxspan::ForceBaseline(baseline);
+        std::vector<std::uint32_t> src(65536 + 7), dst(65536 + 7);
+        for (std::uint32_t a = 0; a < 256; ++a) {
+            for (std::uint32_t i = 0; i < 65536; ++i) {
+                const std::uint32_t s = i & 255u, d = i >> 8;
+                src[i] = (a << 24) | (s << 16) | (s << 8) | s;
+                dst[i] = (d << 24) | (d << 16) | (d << 8) | d;
+            }
+            const int offset = static_cast<int>(a % 7);
+            std::vector<std::uint32_t> shiftedDst(dst.size()), constDst = dst;
+            std::copy(dst.begin(), dst.begin() + 65536, shiftedDst.begin() + offset);
+            std::vector<std::uint32_t> shiftedSrc(src.size());
+            std::copy(src.begin(), src.begin() + 65536, shiftedSrc.begin() + offset);
+            vxspan::BlendSrcAlpha(shiftedDst.data() + offset, shiftedSrc.data() + offset, 65536);
+            const std::uint32_t constant = (a << 24) | 0x00FF7F01u;
+            vxspan::BlendSrcAlphaConst(constDst.data() + 1, 65535, constant);
+            for (std::uint32_t i = 0; i < 65536; ++i) {
+                const std::uint32_t s = i & 255u, d = i >> 8;
+                const std::uint32_t c = (s * a + d * (255u - a) + 127u) / 255u;
+                const std::uint32_t ca = (a * a + d * (255u - a) + 127u) / 255u;
+                ASSERT_EQ(shiftedDst[i + offset], (ca << 24) | (c << 16) | (c << 8) | c) << a << " " << i;
+                if (i >= 1) {
+                    const std::uint32_t r = (255u * a + d * (255u - a) + 127u) / 255u;
+                    const std::uint32_t g = (127u * a + d * (255u - a) + 127u) / 255u;
+                    const std::uint32_t b = (1u * a + d * (255u - a) + 127u) / 255u;
+                    ASSERT_EQ(constDst[i], (ca << 24) | (r << 16) | (g << 8) | b) << a << " " << i;
+                }
+            }
+        }
+    }
+    vxspan::ForceBaseline(false);
+}
+
+TEST(RowKernels, ModulateIsExactForEveryValue) {
+    for (bool baseline : {false, true}) {
+        vxspan::ForceBaseline(baseline);
+        std::vector<std::uint32_t> texels(256 + 5), out(256 + 5);
+        for (std::uint32_t c = 0; c < 256; ++c) {
+            for (std::uint32_t t = 0; t < 256; ++t)
+                texels[t + 3] = (t << 24) | (t << 16) | ((255u - t) << 8) | t;
+            const std::uint32_t color = (c << 24) | (c << 16) | (c << 8) | 255u;
+            vxspan::Modulate(out.data() + 3, texels.data() + 3, 256, color);
+            for (std::uint32_t t = 0; t < 256; ++t) {
+                const std::uint32_t m = (t * c + 127u) / 255u, n = ((255u - t) * c + 127u) / 255u;
+                ASSERT_EQ(out[t + 3], (m << 24) | (m << 16) | (n << 8) | t) << c << " " << t;
+            }
+        }
+    }
+    vxspan::ForceBaseline(false);
+}
+
+TEST(RowKernels, ModulatedBlendIsModulateThenBlend) {
+    for (bool baseline : {false, true}) {
+        vxspan::ForceBaseline(baseline);
+        std::uint32_t seed = 3;
+        for (int n : {1, 3, 4, 7, 8, 9, 15, 16, 17, 1001}) {
+            std::vector<std::uint32_t> src(static_cast<std::size_t>(n)), dst(src.size()), colors(src.size());
+            for (std::size_t i = 0; i < src.size(); ++i) {
+                src[i] = NoisyPixel(seed);
+                dst[i] = NoisyPixel(seed);
+            }
+            const std::uint32_t color = NoisyPixel(seed);
+            std::vector<std::uint32_t> twoSteps = dst;
+            vxspan::Modulate(colors.data(), src.data(), n, color);
+            vxspan::BlendSrcAlpha(twoSteps.data(), colors.data(), n);
+            vxspan::BlendSrcAlphaModulated(dst.data(), src.data(), n, color);
+            ASSERT_EQ(dst, twoSteps) << n << " " << baseline;
+        }
+    }
+    vxspan::ForceBaseline(false);
+}
+
+} // namespace
