@@ -1,12 +1,14 @@
 // Text layout: the tooltip, captioned buttons and the subtitles lay text out
 // again whenever it changes, up to once a frame.
 
+#include "plugin/framework/InterfaceSubTitleCanvas.h"
 #include "plugin/framework/core/Globals.h"
 #include "plugin/interface/JapaneseFont.h"
 #include "plugin/interface/MorvaneFont.h"
 #include "plugin/interface/TextStatic.h"
 #include "support/Capture.h"
 #include "support/MediaFiles.h"
+#include "support/Ratio.h"
 #include "support/TempFolder.h"
 
 #include "engine/CKContext.h"
@@ -100,5 +102,44 @@ void BM_DoubleByteTextLayout(benchmark::State &state) {
     os::SetGlyphFontFile({});
 }
 BENCHMARK(BM_DoubleByteTextLayout)->Arg(0)->Arg(1);
+
+// The text work of one frame of a subtitle that stays on screen: a new
+// widget from the subtitle canvas set up as the subtitle code sets it, every
+// frame. The counter x_bitmap_layout is its time over the same frame with the
+// bitmap font (the same characters laid out), timed in the same run (goal: 2
+// at most).
+template <typename Text> void SubtitleFrame(CMorvaneFont &font, const std::string &text, Text &&make) {
+    auto widget = make();
+    widget->SetPosition(40, 420);
+    widget->SetSize(720, 160);
+    widget->SetColor(0xFFFFFFFFu);
+    widget->SetFont(&font);
+    widget->SetLineHeight(21);
+    widget->SetHorizontalAlignment(1);
+    widget->SetVerticalAlignment(1);
+    widget->SetText(text);
+    widget->SetAlpha(1.0f);
+    widget->SetPosition(40, 421);
+    benchmark::DoNotOptimize(widget->GetLineCount());
+}
+
+void BM_DoubleByteSubtitleFrame(benchmark::State &state) {
+    TextScene scene;
+    os::SetGlyphFontFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    CJapaneseFont font(20);
+    font.SelectShiftJisCharSet();
+    const std::string text = Paragraph('a');
+    auto subtitle = [] { return g_InterfaceSubTitleCanvas.CreateText("Text"); };
+    const double bitmapSeconds =
+        bench_support::SecondsPerCall([&] { SubtitleFrame(scene.font, text, subtitle); });
+    SubtitleFrame(font, text, subtitle);
+    const bench_support::LoopTimer timer;
+    for (auto _ : state)
+        SubtitleFrame(font, text, subtitle);
+    timer.Report(state, "x_bitmap_layout", bitmapSeconds);
+    g_InterfaceSubTitleCanvas.Reset();
+    os::SetGlyphFontFile({});
+}
+BENCHMARK(BM_DoubleByteSubtitleFrame);
 
 } // namespace

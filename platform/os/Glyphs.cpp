@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <array>
 #include <mutex>
+#include <optional>
+#include <unordered_map>
+#include <vector>
 
 namespace os {
 
@@ -86,11 +89,80 @@ std::filesystem::path GlyphFontFile() {
     return {};
 }
 
+// What one character of one font size measures and draws: its advance, and
+// its grey coverage placed relative to the pen (0: untouched).
+struct CachedGlyph {
+    bool measured = false;
+    GlyphExtent extent;
+    bool rendered = false;
+    long left = 0;
+    long top = 0;
+    unsigned width = 0;
+    unsigned rows = 0;
+    std::vector<unsigned char> grey;
+};
+
+// The key of a character of one or two bytes at one pixel size; characters
+// of other lengths are not kept.
+std::optional<std::uint64_t> GlyphKey(int pixelSize, std::string_view character) {
+    if (character.empty() || character.size() > 2)
+        return std::nullopt;
+    std::uint64_t key = static_cast<std::uint32_t>(pixelSize);
+    for (const char c : character)
+        key = key << 8 | static_cast<unsigned char>(c);
+    return key << 2 | character.size();
+}
+
+// Glyphs kept before the cache starts over; far more than a game text uses.
+constexpr std::size_t kMaxCachedGlyphs = 8192;
+
 struct GlyphRenderer::Impl {
     FT_Library library = nullptr;
     FT_Face face = nullptr;
     int ascent = 0;
     int descent = 0;
+    int pixelSize = 0;
+    // Measuring and rendering through FreeType costs far more than a copy, and
+    // texts are laid out again whenever they change: glyphs are kept by font
+    // size and character for as long as the font file stays the same.
+    std::filesystem::path cachedFile;
+    std::unordered_map<std::uint64_t, CachedGlyph> glyphs;
+    int rasterised = 0;
+
+    // The cache entry of a character; null when it cannot be kept.
+    CachedGlyph *Cached(std::string_view character) {
+        const std::optional<std::uint64_t> key = GlyphKey(pixelSize, character);
+        if (!face || !key)
+            return nullptr;
+        if (glyphs.size() >= kMaxCachedGlyphs && !glyphs.contains(*key))
+            glyphs.clear();
+        return &glyphs[*key];
+    }
+    GlyphExtent MeasureUncached(std::string_view character) const {
+        if (!Load(character, FT_LOAD_DEFAULT))
+            return {};
+        return {CeilPixels(face->glyph->advance.x), ascent + descent};
+    }
+    // Fills the entry with the character's coverage; empty when it has none.
+    void Render(std::string_view character, CachedGlyph &glyph) {
+        glyph.rendered = true;
+        ++rasterised;
+        if (!Load(character, FT_LOAD_RENDER))
+            return;
+        const FT_GlyphSlot slot = face->glyph;
+        const FT_Bitmap &bitmap = slot->bitmap;
+        if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY)
+            return;
+        glyph.left = slot->bitmap_left;
+        glyph.top = static_cast<long>(ascent) - slot->bitmap_top;
+        glyph.width = bitmap.width;
+        glyph.rows = bitmap.rows;
+        glyph.grey.resize(static_cast<std::size_t>(bitmap.width) * bitmap.rows);
+        for (unsigned row = 0; row < bitmap.rows; ++row) {
+            const unsigned char *line = bitmap.buffer + static_cast<long>(row) * bitmap.pitch;
+            std::copy(line, line + bitmap.width, glyph.grey.begin() + static_cast<long>(row) * bitmap.width);
+        }
+    }
 
     ~Impl() {
         if (face)
@@ -132,6 +204,11 @@ bool GlyphRenderer::SetFont(int pixelSize) {
     m_Impl->face = face;
     m_Impl->ascent = CeilPixels(face->size->metrics.ascender);
     m_Impl->descent = CeilPixels(-face->size->metrics.descender);
+    m_Impl->pixelSize = size;
+    if (file != m_Impl->cachedFile) {
+        m_Impl->glyphs.clear();
+        m_Impl->cachedFile = file;
+    }
     return true;
 }
 
@@ -147,9 +224,14 @@ bool GlyphRenderer::HasFont() const {
 }
 
 GlyphExtent GlyphRenderer::Measure(std::string_view character) const {
-    if (!m_Impl->Load(character, FT_LOAD_DEFAULT))
-        return {};
-    return {CeilPixels(m_Impl->face->glyph->advance.x), m_Impl->ascent + m_Impl->descent};
+    CachedGlyph *glyph = m_Impl->Cached(character);
+    if (!glyph)
+        return m_Impl->MeasureUncached(character);
+    if (!glyph->measured) {
+        glyph->extent = m_Impl->MeasureUncached(character);
+        glyph->measured = true;
+    }
+    return glyph->extent;
 }
 
 void GlyphRenderer::Draw(std::string_view character, int x, int y, std::span<std::uint16_t> pixels, int width,
@@ -164,20 +246,24 @@ void GlyphRenderer::Draw(std::string_view character, int x, int y, std::span<std
     for (long py = y; py < static_cast<long>(y) + extent.height; ++py)
         for (long px = x; px < static_cast<long>(x) + extent.width; ++px)
             put(px, py, 0);
-    if (!m_Impl->Load(character, FT_LOAD_RENDER))
-        return;
-    const FT_GlyphSlot slot = m_Impl->face->glyph;
-    const FT_Bitmap &bitmap = slot->bitmap;
-    if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY)
-        return;
-    const long left = static_cast<long>(x) + slot->bitmap_left;
-    const long top = static_cast<long>(y) + m_Impl->ascent - slot->bitmap_top;
-    for (unsigned row = 0; row < bitmap.rows; ++row) {
-        const unsigned char *line = bitmap.buffer + static_cast<long>(row) * bitmap.pitch;
-        for (unsigned column = 0; column < bitmap.width; ++column)
+    CachedGlyph uncached;
+    CachedGlyph *glyph = m_Impl->Cached(character);
+    if (!glyph)
+        glyph = &uncached;
+    if (!glyph->rendered)
+        m_Impl->Render(character, *glyph);
+    const long left = static_cast<long>(x) + glyph->left;
+    const long top = static_cast<long>(y) + glyph->top;
+    for (unsigned row = 0; row < glyph->rows; ++row) {
+        const unsigned char *line = glyph->grey.data() + static_cast<std::size_t>(row) * glyph->width;
+        for (unsigned column = 0; column < glyph->width; ++column)
             if (line[column] != 0)
                 put(left + column, top + row, Grey555(line[column]));
     }
+}
+
+int GlyphRenderer::GetRasterisedCount() const {
+    return m_Impl->rasterised;
 }
 
 } // namespace os

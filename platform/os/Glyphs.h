@@ -44,6 +44,9 @@ public:
     // white, baseline at y + ascent, clipped to the buffer (pitch = width).
     void Draw(std::string_view character, int x, int y, std::span<std::uint16_t> pixels, int width,
               int height) const;
+    // How many glyphs went through the TrueType rasteriser: each character of
+    // each size once, as long as the font file stays the same.
+    int GetRasterisedCount() const;
 
 private:
     struct Impl;

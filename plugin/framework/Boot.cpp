@@ -5,6 +5,7 @@
 #include "plugin/characters/Nirelia.h"
 #include "plugin/characters/PersoManager.h"
 #include "plugin/framework/BootSetup.h"
+#include "plugin/framework/InterfaceSubTitleCanvas.h"
 #include "plugin/framework/PreloadManager.h"
 #include "plugin/framework/RenderCallbacks.h"
 #include "plugin/framework/SaveGameManager.h"
@@ -267,6 +268,8 @@ void MorvaneBootReset() {
     g_MainMenuManager.OnCKReset();
     DebugLog("-- g_InterfaceManager.OnCKReset()\n");
     g_InterfaceManager.OnCKReset();
+    // The subtitle strips kept between frames go with the interface's fonts.
+    g_InterfaceSubTitleCanvas.Reset();
     DebugLog("-- g_BinkManager.OnCKReset()\n");
     g_BinkManager.OnCKReset();
     Run("CFadeManager::Reset", [] { g_FadeManager.Reset(); });

@@ -2,7 +2,6 @@
 
 #include "plugin/framework/RenderCallbacks.h"
 #include "plugin/interface/ScreenQuad.h"
-#include "plugin/interface/TextStatic.h"
 
 #include <string>
 
@@ -12,7 +11,13 @@ namespace {
 
 class CSubTitleTextStatic : public CSubTitleText {
 public:
-    explicit CSubTitleTextStatic(const char *name) : m_Text(name ? name : "") {}
+    CSubTitleTextStatic(const char *name, CInterfaceSubTitleCanvas &canvas)
+        : m_Canvas(canvas), m_Text(name ? name : "") {
+        m_Text.AdoptJapaneseStrips(m_Canvas.TakeKeptStrips());
+    }
+    ~CSubTitleTextStatic() override { m_Canvas.KeepStrips(m_Text.TakeJapaneseStrips()); }
+    CSubTitleTextStatic(const CSubTitleTextStatic &) = delete;
+    CSubTitleTextStatic &operator=(const CSubTitleTextStatic &) = delete;
     void SetPosition(int x, int y) override { m_Text.SetPosition(x, y); }
     void SetSize(int width, int height) override { m_Text.SetSize(width, height); }
     void SetColor(std::uint32_t argb) override { m_Text.SetColor(argb); }
@@ -31,13 +36,14 @@ public:
     void Draw() override { m_Text.Draw(); }
 
 private:
+    CInterfaceSubTitleCanvas &m_Canvas;
     mutable CTextStatic m_Text;
 };
 
 } // namespace
 
 std::unique_ptr<CSubTitleText> CInterfaceSubTitleCanvas::CreateText(const char *name) {
-    return std::make_unique<CSubTitleTextStatic>(name);
+    return std::make_unique<CSubTitleTextStatic>(name, *this);
 }
 
 void CInterfaceSubTitleCanvas::DrawScreenRect(float x, float y, float width, float height,

@@ -21,6 +21,8 @@ constexpr std::size_t kBitmapPixels = static_cast<std::size_t>(kSide) * kSide;
 constexpr int kMaxBitmaps = 256;
 constexpr int kShiftJisCharSet = 128;
 constexpr int kTwoByteExtraWidth = 4;
+// Every page of every rendering has a texture of its own under this name.
+constexpr const char *kJapaneseTextureName = "JapaneseFontTexture";
 
 bool IsLeadByte(char c) {
     const auto b = static_cast<unsigned char>(c);
@@ -288,7 +290,7 @@ std::unique_ptr<JapaneseTexturePages> CJapaneseFont::GenerateTexturesFont(std::s
         if (g_NemoContext) {
             // Every page of every rendering has a texture of its own under the one name.
             auto *texture = CKCast<CKTexture>(
-                g_NemoContext->CreateObject(CKCID_TEXTURE, "JapaneseFontTexture",
+                g_NemoContext->CreateObject(CKCID_TEXTURE, kJapaneseTextureName,
                                             CK_OBJECTCREATION_NONAMECHECK | CK_OBJECTCREATION_DYNAMIC),
                 CKCID_TEXTURE);
             if (texture && texture->Create(page.width, page.height, 32, 0)) {
@@ -344,10 +346,29 @@ std::unique_ptr<JapaneseTexturePages> CJapaneseFont::CreateTextTextures(std::str
     return pages;
 }
 
+namespace {
+
+// The page's texture when it is still one of this font's in the context.
+CKTexture *PageTexture(const JapaneseTexturePage &page) {
+    if (!g_NemoContext || !page.texture)
+        return nullptr;
+    auto *texture = CKCast<CKTexture>(g_NemoContext->GetObject(page.texture), CKCID_TEXTURE);
+    return texture && texture->Name() == kJapaneseTextureName ? texture : nullptr;
+}
+
+} // namespace
+
 void DestroyJapaneseTextures(JapaneseTexturePages &pages) {
     for (JapaneseTexturePage &page : pages) {
-        if (g_NemoContext && page.texture)
+        if (PageTexture(page))
             g_NemoContext->DestroyObject(page.texture);
         page.texture = 0;
     }
+}
+
+bool JapaneseTexturesAlive(const JapaneseTexturePages &pages) {
+    return std::all_of(pages.begin(), pages.end(), [](const JapaneseTexturePage &page) {
+        const CKTexture *texture = PageTexture(page);
+        return texture && texture->GetWidth() == page.width && texture->GetHeight() == page.height;
+    });
 }

@@ -123,5 +123,7 @@ private:
     CTrueTypeFont m_Renderer;
 };
 
-// Destroys the engine textures of a rendering.
+// Destroys the engine textures of a rendering (those still in the context).
 void DestroyJapaneseTextures(JapaneseTexturePages &pages);
+// Whether every page's texture is still there, as made for the page.
+bool JapaneseTexturesAlive(const JapaneseTexturePages &pages);

@@ -90,14 +90,46 @@ CTextStatic::CTextStatic(const std::string &name) : CInterfaceObject(name) {
     m_Pages.reserve(8);
 }
 
-CTextStatic::~CTextStatic() {
-    DestroyJapaneseTextures();
+JapaneseStrips::JapaneseStrips(JapaneseStrips &&other) noexcept
+    : key(std::move(other.key)), pages(std::move(other.pages)) {}
+
+JapaneseStrips &JapaneseStrips::operator=(JapaneseStrips &&other) noexcept {
+    if (this != &other) {
+        Destroy();
+        key = std::move(other.key);
+        pages = std::move(other.pages);
+    }
+    return *this;
 }
 
+JapaneseStrips::~JapaneseStrips() {
+    Destroy();
+}
+
+void JapaneseStrips::Destroy() {
+    if (pages)
+        ::DestroyJapaneseTextures(*pages);
+    pages.reset();
+    key = {};
+}
+
+CTextStatic::~CTextStatic() = default;
+
 void CTextStatic::DestroyJapaneseTextures() {
-    if (m_JapaneseTextures)
-        ::DestroyJapaneseTextures(*m_JapaneseTextures);
-    m_JapaneseTextures.reset();
+    m_Strips.Destroy();
+}
+
+JapaneseStrips CTextStatic::TakeJapaneseStrips() {
+    return std::move(m_Strips);
+}
+
+void CTextStatic::AdoptJapaneseStrips(JapaneseStrips strips) {
+    // Strips whose textures went away (with their context) are forgotten.
+    if (strips.pages && !JapaneseTexturesAlive(*strips.pages)) {
+        strips.pages.reset();
+        strips.key = {};
+    }
+    m_Strips = std::move(strips);
 }
 
 int CTextStatic::ProcessInput(CInterfaceInput *) {
@@ -383,10 +415,11 @@ void CTextStatic::CalculateJapaneseCharPositions() {
     auto &font = static_cast<CJapaneseFont &>(*m_Font);
     font.ApplyLineHeight(m_LineHeight);
     font.SetWrapWidth(static_cast<std::uint32_t>(std::max(m_Width, 0)));
-    if (!m_JapaneseTextures || m_Text != m_RenderedText) {
-        m_RenderedText = m_Text;
+    JapaneseStrips::Key wanted{m_Text, font.GetName(), font.GetSize(), font.GetWrapWidth(), m_LineHeight};
+    if (!m_Strips.pages || !(wanted == m_Strips.key)) {
         DestroyJapaneseTextures();
-        m_JapaneseTextures = font.CreateTextTextures(m_Text);
+        m_Strips.pages = font.CreateTextTextures(m_Text);
+        m_Strips.key = std::move(wanted);
     }
 
     // Strips into lines.
@@ -400,8 +433,8 @@ void CTextStatic::CalculateJapaneseCharPositions() {
         current = {};
     };
     const float boxWidth = static_cast<float>(m_Width);
-    if (m_JapaneseTextures) {
-        for (const JapaneseTexturePage &page : *m_JapaneseTextures) {
+    if (m_Strips.pages) {
+        for (const JapaneseTexturePage &page : *m_Strips.pages) {
             for (std::size_t i = 0; i < page.strips.size(); ++i) {
                 const FontTextureRect &strip = page.strips[i];
                 const int stripHeight = i < page.heights.size() ? page.heights[i] : 0;

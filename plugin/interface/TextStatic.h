@@ -72,6 +72,28 @@ struct JapaneseLine {
     int height = 0;
 };
 
+// Japanese strips as rendered for one text in one font and box: the same
+// text in the same font and box draws from them again. They own their
+// textures, destroyed with them.
+struct JapaneseStrips {
+    struct Key {
+        std::string text;
+        std::string font;
+        int size = 0;
+        std::uint32_t wrapWidth = 0;
+        std::uint32_t lineHeight = 0;
+        bool operator==(const Key &) const = default;
+    };
+    Key key;
+    std::unique_ptr<JapaneseTexturePages> pages;
+
+    JapaneseStrips() = default;
+    JapaneseStrips(JapaneseStrips &&other) noexcept;
+    JapaneseStrips &operator=(JapaneseStrips &&other) noexcept;
+    ~JapaneseStrips();
+    void Destroy();
+};
+
 class CTextStatic : public CInterfaceObject {
 public:
     explicit CTextStatic(const std::string &name);
@@ -109,7 +131,12 @@ public:
         return m_PageBatches[static_cast<std::size_t>(index)];
     }
     const std::vector<JapaneseLine> &GetJapaneseLines() const { return m_JapaneseLines; }
-    const JapaneseTexturePages *GetJapaneseTextures() const { return m_JapaneseTextures.get(); }
+    const JapaneseTexturePages *GetJapaneseTextures() const { return m_Strips.pages.get(); }
+    // Hands the rendered Japanese strips over, so that a widget made for the
+    // same text (a subtitle drawn again next frame) draws from them instead
+    // of rendering the text anew. Adopting destroys the strips held before.
+    JapaneseStrips TakeJapaneseStrips();
+    void AdoptJapaneseStrips(JapaneseStrips strips);
 
     void CalculateCharPositions();
     void CalculateJapaneseCharPositions();
@@ -119,13 +146,12 @@ private:
     void DestroyJapaneseTextures();
     std::uint32_t TopLineColor() const;
 
-    std::unique_ptr<JapaneseTexturePages> m_JapaneseTextures;
     CMorvaneFont *m_Font = nullptr;
     std::int32_t m_HorizontalAlignment = kAlignLeft;
     std::int32_t m_VerticalAlignment = kAlignLeft;
     std::uint32_t m_LineHeight = 34;
     std::string m_Text;
-    std::string m_RenderedText;
+    JapaneseStrips m_Strips;
     std::uint32_t m_FirstLine = 0;
     std::int32_t m_LineCount = 0;
     float m_FirstLineAlpha = 1.0f;

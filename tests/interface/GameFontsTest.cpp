@@ -6,6 +6,7 @@
 #include "os/Glyphs.h"
 #include "support/GameTables.h"
 
+#include "plugin/framework/InterfaceSubTitleCanvas.h"
 #include "plugin/framework/SubTitle.h"
 #include "plugin/framework/tables/ArrayManager.h"
 #include "plugin/interface/InterfaceManager.h"
@@ -19,7 +20,11 @@ namespace {
 class GameFontsTest : public WidgetTest {
 protected:
     GameFontsTest() : current(m_Folder.Path()) {}
-    void TearDown() override { os::SetGlyphFontFile({}); }
+    void TearDown() override {
+        // The kept subtitle strips go while their context is still there.
+        g_InterfaceSubTitleCanvas.Reset();
+        os::SetGlyphFontFile({});
+    }
     // A font page of one 4 x 10 glyph 'a' in a band of 10 rows.
     void WriteFontPage(const std::string &name) {
         std::vector<std::uint32_t> pixels(16 * 10, 0x00FFFFFFu);
@@ -94,6 +99,62 @@ TEST_F(GameFontsTest, SubtitlesAreDrawnWithTheTextWidget) {
             ->GetID());
     // Centred both ways in the box: one 21-pixel line in 63.
     EXPECT_FLOAT_EQ(Calls()[1].vertices[1].y, 531.0f + 21.0f);
+}
+
+TEST_F(GameFontsTest, AJapaneseSubtitleDrawnAgainDrawsFromItsKeptStrips) {
+    // Every frame makes a new text widget; rendering the text into textures
+    // each time would cost more than the rest of the frame.
+    WriteFontPage("Font_Morvane1");
+    os::SetGlyphFontFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    InitInterfaceResources();
+    CJapaneseFont japanese(20);
+    japanese.SelectShiftJisCharSet();
+    const int before = m_Context.GetObjectsCountByClassID(CKCID_TEXTURE);
+    auto draw = [&](const char *text, int width) {
+        m_Render->ClearDrawCalls();
+        DrawSubTitleText(text, 0xFF000000u, 0.5f, 3000.0f, false, 0xFFFFFFFFu, 40, 531, width, 63, true,
+                         &japanese);
+        return Calls();
+    };
+    const auto first = draw("aa bb", 720);
+    ASSERT_EQ(first.size(), 1u);
+    const auto again = draw("aa bb", 720);
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(again[0].texture, first[0].texture);
+    EXPECT_EQ(again[0].vertices.size(), first[0].vertices.size());
+    for (std::size_t i = 0; i < first[0].vertices.size(); ++i) {
+        EXPECT_EQ(again[0].vertices[i].x, first[0].vertices[i].x);
+        EXPECT_EQ(again[0].vertices[i].y, first[0].vertices[i].y);
+    }
+    EXPECT_EQ(m_Context.GetObjectsCountByClassID(CKCID_TEXTURE), before + 1);
+    // Another text, or the same text in another box, is rendered again and
+    // the kept strips go with their textures.
+    const auto other = draw("aa cc", 720);
+    ASSERT_EQ(other.size(), 1u);
+    EXPECT_NE(other[0].texture, first[0].texture);
+    EXPECT_EQ(m_Context.GetObject(first[0].texture), nullptr);
+    const auto narrow = draw("aa cc", 30);
+    ASSERT_FALSE(narrow.empty());
+    EXPECT_NE(narrow[0].texture, other[0].texture);
+    g_InterfaceSubTitleCanvas.Reset();
+    EXPECT_EQ(m_Context.GetObjectsCountByClassID(CKCID_TEXTURE), before);
+}
+
+TEST_F(GameFontsTest, KeptStripsOfAContextThatWentAwayAreForgotten) {
+    WriteFontPage("Font_Morvane1");
+    os::SetGlyphFontFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    InitInterfaceResources();
+    CJapaneseFont japanese(20);
+    japanese.SelectShiftJisCharSet();
+    DrawSubTitleText("aa", 0xFF000000u, 0.5f, 3000.0f, false, 0xFFFFFFFFu, 40, 531, 720, 63, true, &japanese);
+    ASSERT_TRUE(g_InterfaceSubTitleCanvas.HasKeptStrips());
+    // The texture is gone, as it is with its context: the next widget renders
+    // the text again rather than draw from a texture that is not there.
+    m_Context.DestroyObject(Calls().back().texture);
+    m_Render->ClearDrawCalls();
+    DrawSubTitleText("aa", 0xFF000000u, 0.5f, 3000.0f, false, 0xFFFFFFFFu, 40, 531, 720, 63, true, &japanese);
+    ASSERT_EQ(Calls().size(), 1u);
+    EXPECT_NE(m_Context.GetObject(Calls()[0].texture), nullptr);
 }
 
 TEST_F(GameFontsTest, InJapaneseTheDoubleByteFontIsTheDefault) {

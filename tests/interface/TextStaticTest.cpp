@@ -292,5 +292,25 @@ TEST_F(JapaneseTextTest, OnlyANewTextIsRenderedAgain) {
     EXPECT_EQ(m_Context.GetObjectsCountByClassID(CKCID_TEXTURE), before);
 }
 
+TEST_F(JapaneseTextTest, ANewBoxOrLineHeightRendersTheTextAgain) {
+    // The strips were cut for one wrap width and one glyph size: kept for
+    // another, they would show the old lines.
+    CTextStatic &t = Widget(0, 0, 300, 100, japanese.get());
+    t.SetLineHeight(25);
+    t.SetText("aa aa");
+    ASSERT_EQ(t.GetJapaneseLines().size(), 1u);
+    auto firstTexture = [&] { return t.GetJapaneseTextures()->front().texture; };
+    const CK_ID wide = firstTexture();
+    t.SetSize(3 * A, 100);
+    t.SetPosition(1, 0);
+    EXPECT_NE(firstTexture(), wide);
+    EXPECT_EQ(t.GetJapaneseLines().size(), 2u);
+    const CK_ID narrow = firstTexture();
+    t.SetPosition(2, 0);
+    EXPECT_EQ(firstTexture(), narrow);
+    t.SetLineHeight(40);
+    EXPECT_NE(firstTexture(), narrow);
+}
+
 } // namespace
 } // namespace testing_support

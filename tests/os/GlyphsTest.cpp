@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 namespace {
@@ -84,6 +85,51 @@ TEST_F(GlyphsTest, DrawingIsClippedToTheBuffer) {
         renderer.Draw("\x82\xA0", x, y, pixels, 16, 16);
     renderer.Draw("M", 0, 0, std::span(pixels).first(10), 16, 16); // buffer too small: nothing
     SUCCEED();
+}
+
+TEST_F(GlyphsTest, KeptGlyphsDrawTheSamePixelsAndOnlyNewOnesAreRasterised) {
+    // A fresh renderer for every character gives the pixels of FreeType
+    // itself; one renderer for all keeps each glyph after its first drawing.
+    const std::vector<std::string> characters = {"g", "W", "\x82\xA0", "j", "g", "W", "j", "\x82\xA0"};
+    constexpr int kSide = 64;
+    auto draw = [&](os::GlyphRenderer *shared) {
+        std::vector<std::uint16_t> pixels(kSide * kSide, 0x1234);
+        int x = -3;
+        for (const std::string &c : characters) {
+            os::GlyphRenderer fresh;
+            os::GlyphRenderer &renderer = shared ? *shared : fresh;
+            if (!shared) {
+                EXPECT_TRUE(fresh.SetFont(24));
+            }
+            // Overlapping and clipped at the left and bottom edges.
+            renderer.Draw(c, x, kSide - 30 + x / 8, pixels, kSide, kSide);
+            x += renderer.Measure(c).width / 2 + 1;
+        }
+        return pixels;
+    };
+    os::GlyphRenderer shared;
+    ASSERT_TRUE(shared.SetFont(24));
+    EXPECT_EQ(draw(&shared), draw(nullptr));
+    EXPECT_EQ(shared.GetRasterisedCount(), 4);
+    EXPECT_EQ(draw(&shared), draw(nullptr));
+    EXPECT_EQ(shared.GetRasterisedCount(), 4);
+    // Another size is another font; the first one's glyphs stay.
+    ASSERT_TRUE(shared.SetFont(12));
+    std::vector<std::uint16_t> pixels(kSide * kSide, 0);
+    shared.Draw("g", 0, 0, pixels, kSide, kSide);
+    EXPECT_EQ(shared.GetRasterisedCount(), 5);
+    ASSERT_TRUE(shared.SetFont(24));
+    shared.Draw("g", 0, 0, pixels, kSide, kSide);
+    EXPECT_EQ(shared.GetRasterisedCount(), 5);
+}
+
+TEST_F(GlyphsTest, AnotherFontFileForgetsTheKeptGlyphs) {
+    os::GlyphRenderer renderer;
+    ASSERT_TRUE(renderer.SetFont(20));
+    const int dejaVuWidth = renderer.Measure("W").width;
+    os::SetGlyphFontFile("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf");
+    ASSERT_TRUE(renderer.SetFont(20));
+    EXPECT_NE(renderer.Measure("W").width, dejaVuWidth);
 }
 
 TEST_F(GlyphsTest, MissingFontFileGivesNoFont) {
