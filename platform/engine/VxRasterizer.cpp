@@ -115,16 +115,26 @@ inline void SplitCoord(float f, int &base, std::uint32_t &weight) {
     weight = static_cast<std::uint32_t>(w);
 }
 
-std::uint32_t SampleLinear(const VxRasterTexture &t, float u, float v, int mode) {
-    int x0, y0;
-    std::uint32_t wx, wy;
-    SplitCoord(u * static_cast<float>(t.width) - 0.5f, x0, wx);
-    SplitCoord(v * static_cast<float>(t.height) - 0.5f, y0, wy);
-    const int xa = Address(x0, t.width, mode), xb = Address(x0 + 1, t.width, mode);
-    const int ya = Address(y0, t.height, mode), yb = Address(y0 + 1, t.height, mode);
-    const std::uint32_t *rowA = t.pixels + static_cast<std::size_t>(ya) * t.width;
-    const std::uint32_t *rowB = t.pixels + static_cast<std::size_t>(yb) * t.width;
-    const std::uint32_t c00 = rowA[xa], c10 = rowA[xb], c01 = rowB[xa], c11 = rowB[xb];
+// The two texels a bilinear sample reads along one axis, and the weight of
+// the second in 1/256.
+struct LinearTaps {
+    int first;
+    int second;
+    std::uint32_t weight;
+};
+
+inline LinearTaps TapsOf(float coordinate, int size, int mode) {
+    int base;
+    std::uint32_t weight;
+    SplitCoord(coordinate * static_cast<float>(size) - 0.5f, base, weight);
+    return {Address(base, size, mode), Address(base + 1, size, mode), weight};
+}
+
+inline std::uint32_t Bilinear(const VxRasterTexture &t, const LinearTaps &x, const LinearTaps &y) {
+    const std::uint32_t *rowA = t.pixels + static_cast<std::size_t>(y.first) * t.width;
+    const std::uint32_t *rowB = t.pixels + static_cast<std::size_t>(y.second) * t.width;
+    const std::uint32_t c00 = rowA[x.first], c10 = rowA[x.second], c01 = rowB[x.first], c11 = rowB[x.second];
+    const std::uint32_t wx = x.weight, wy = y.weight;
     if (wx == 0 && wy == 0)
         return c00;
     std::uint32_t out = 0;
@@ -135,6 +145,10 @@ std::uint32_t SampleLinear(const VxRasterTexture &t, float u, float v, int mode)
         out |= value << shift;
     }
     return out;
+}
+
+std::uint32_t SampleLinear(const VxRasterTexture &t, float u, float v, int mode) {
+    return Bilinear(t, TapsOf(u, t.width, mode), TapsOf(v, t.height, mode));
 }
 
 inline std::uint32_t Combine(int blend, std::uint32_t texel, std::uint32_t diffuse) {
@@ -293,6 +307,11 @@ private:
     // screen; consecutive when the picture is drawn at its own width.
     bool m_FixedColumns = false;
     bool m_ConsecutiveColumns = false;
+    // Bilinear sampling keeps each column's two texels and weight; where no
+    // column has a weight, a row without one reads single texels.
+    int *m_SecondColumns = nullptr;
+    int *m_ColumnWeights = nullptr;
+    bool m_UnweightedColumns = false;
     // One texel row per screen row when v does not change along it.
     bool m_FixedRow = false;
     int m_X0 = 0;
@@ -329,23 +348,36 @@ void RowShader::Prepare(const VxRasterState &state, std::uint32_t flat, bool tex
     const std::size_t span = static_cast<std::size_t>(x1 - x0 + 1);
     if (colors.size() < span)
         colors.resize(span);
-    if (columns.size() < span)
-        columns.resize(span);
+    if (columns.size() < 3 * span)
+        columns.resize(3 * span);
     m_Colors = colors.data();
     m_Columns = columns.data();
+    m_SecondColumns = m_Columns + span;
+    m_ColumnWeights = m_SecondColumns + span;
     m_FixedRow = v.dx == 0;
-    m_FixedColumns = textured && !m_Linear && u.dy == 0;
+    m_FixedColumns = textured && u.dy == 0;
     m_ConsecutiveColumns = false;
-    if (m_FixedColumns) {
-        // u.dy * py is a zero of the same sign on every row.
-        const double uRow = u.origin + u.dy * y0;
-        m_ConsecutiveColumns = true;
-        for (int px = x0; px <= x1; ++px) {
-            const int column = NearestIndex(uRow + u.dx * px, m_TexW, state.texture.width, state.addressMode);
-            m_Columns[px - x0] = column;
-            if (px > x0 && column != m_Columns[px - x0 - 1] + 1)
-                m_ConsecutiveColumns = false;
+    m_UnweightedColumns = false;
+    if (!m_FixedColumns)
+        return;
+    // u.dy * py is a zero of the same sign on every row.
+    const double uRow = u.origin + u.dy * y0;
+    m_ConsecutiveColumns = true;
+    m_UnweightedColumns = true;
+    for (int px = x0; px <= x1; ++px) {
+        const std::size_t i = static_cast<std::size_t>(px - x0);
+        if (m_Linear) {
+            const LinearTaps taps =
+                TapsOf(static_cast<float>(uRow + u.dx * px), state.texture.width, state.addressMode);
+            m_Columns[i] = taps.first;
+            m_SecondColumns[i] = taps.second;
+            m_ColumnWeights[i] = static_cast<int>(taps.weight);
+            m_UnweightedColumns = m_UnweightedColumns && taps.weight == 0;
+        } else {
+            m_Columns[i] = NearestIndex(uRow + u.dx * px, m_TexW, state.texture.width, state.addressMode);
         }
+        if (i > 0 && m_Columns[i] != m_Columns[i - 1] + 1)
+            m_ConsecutiveColumns = false;
     }
 }
 
@@ -393,13 +425,25 @@ const std::uint32_t *RowShader::Fetch(int py, int lo, int hi) {
     const double uRow = m_U.origin + m_U.dy * py, vRow = m_V.origin + m_V.dy * py;
     std::uint32_t *colors = m_Colors;
     if (m_Linear) {
-        for (int px = lo; px <= hi; ++px)
-            colors[px - lo] = SampleLinear(t, static_cast<float>(uRow + m_U.dx * px),
-                                           static_cast<float>(vRow + m_V.dx * px), mode);
-        return colors;
+        if (!m_FixedColumns || !m_FixedRow) {
+            for (int px = lo; px <= hi; ++px)
+                colors[px - lo] = SampleLinear(t, static_cast<float>(uRow + m_U.dx * px),
+                                               static_cast<float>(vRow + m_V.dx * px), mode);
+            return colors;
+        }
+        const LinearTaps rows = TapsOf(static_cast<float>(vRow + m_V.dx * lo), t.height, mode);
+        if (!m_UnweightedColumns || rows.weight != 0) {
+            const std::size_t i = static_cast<std::size_t>(lo - m_X0);
+            vxspan::BilinearRow(colors, t.pixels + static_cast<std::size_t>(rows.first) * t.width,
+                                t.pixels + static_cast<std::size_t>(rows.second) * t.width, m_Columns + i,
+                                m_SecondColumns + i, m_ColumnWeights + i, rows.weight, hi - lo + 1);
+            return colors;
+        }
+        // Every sample falls on a texel centre: single texels, as nearest.
     }
     if (m_FixedColumns && m_FixedRow) {
-        const int y = NearestIndex(vRow + m_V.dx * lo, m_TexH, t.height, mode);
+        const int y = m_Linear ? TapsOf(static_cast<float>(vRow + m_V.dx * lo), t.height, mode).first
+                               : NearestIndex(vRow + m_V.dx * lo, m_TexH, t.height, mode);
         const std::uint32_t *texels = t.pixels + static_cast<std::size_t>(y) * t.width;
         const int *columns = m_Columns + (lo - m_X0);
         if (m_ConsecutiveColumns)

@@ -31,6 +31,25 @@ inline std::uint32_t ModulateOne(std::uint32_t texel, std::uint32_t color) {
     return out;
 }
 
+inline std::uint32_t BilinearOne(std::uint32_t c00, std::uint32_t c10, std::uint32_t c01, std::uint32_t c11,
+                                 std::uint32_t wx, std::uint32_t wy) {
+    std::uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const std::uint32_t top = ((c00 >> shift) & 255u) * (256u - wx) + ((c10 >> shift) & 255u) * wx;
+        const std::uint32_t bottom = ((c01 >> shift) & 255u) * (256u - wx) + ((c11 >> shift) & 255u) * wx;
+        out |= ((top * (256u - wy) + bottom * wy + 32768u) >> 16) << shift;
+    }
+    return out;
+}
+
+void BilinearRowScalar(std::uint32_t *out, const std::uint32_t *rowA, const std::uint32_t *rowB,
+                       const int *first, const int *second, const int *weights, std::uint32_t rowWeight,
+                       int n) {
+    for (int i = 0; i < n; ++i)
+        out[i] = BilinearOne(rowA[first[i]], rowA[second[i]], rowB[first[i]], rowB[second[i]],
+                             static_cast<std::uint32_t>(weights[i]), rowWeight);
+}
+
 // ---- SSE2: four pixels, two in each register of 16-bit channels ----
 
 inline __m128i Div255(__m128i w) {
@@ -249,6 +268,47 @@ VX_AVX2 void ModulateAvx2(std::uint32_t *out, const std::uint32_t *src, int n, s
     RunAvx2(out, src, nullptr, n, ModulateStep{WideColor(color)});
 }
 
+// Eight samples at a time, one channel after the other in 32-bit lanes (the
+// same integer steps as BilinearOne).
+VX_AVX2 void BilinearRowAvx2(std::uint32_t *out, const std::uint32_t *rowA, const std::uint32_t *rowB,
+                             const int *first, const int *second, const int *weights, std::uint32_t rowWeight,
+                             int n) {
+    const __m256i byte = _mm256_set1_epi32(255);
+    const __m256i full = _mm256_set1_epi32(256);
+    const __m256i wy = _mm256_set1_epi32(static_cast<int>(rowWeight));
+    const __m256i iwy = _mm256_sub_epi32(full, wy);
+    const __m256i half = _mm256_set1_epi32(32768);
+    const auto *a = reinterpret_cast<const int *>(rowA);
+    const auto *b = reinterpret_cast<const int *>(rowB);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i x0 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(first + i));
+        const __m256i x1 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(second + i));
+        const __m256i wx = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(weights + i));
+        const __m256i iwx = _mm256_sub_epi32(full, wx);
+        const __m256i c00 = _mm256_i32gather_epi32(a, x0, 4), c10 = _mm256_i32gather_epi32(a, x1, 4);
+        const __m256i c01 = _mm256_i32gather_epi32(b, x0, 4), c11 = _mm256_i32gather_epi32(b, x1, 4);
+        __m256i result = _mm256_setzero_si256();
+        for (int shift = 0; shift < 32; shift += 8) {
+            const __m128i count = _mm_cvtsi32_si128(shift);
+            const __m256i p00 = _mm256_and_si256(_mm256_srl_epi32(c00, count), byte);
+            const __m256i p10 = _mm256_and_si256(_mm256_srl_epi32(c10, count), byte);
+            const __m256i p01 = _mm256_and_si256(_mm256_srl_epi32(c01, count), byte);
+            const __m256i p11 = _mm256_and_si256(_mm256_srl_epi32(c11, count), byte);
+            const __m256i top = _mm256_add_epi32(_mm256_mullo_epi32(p00, iwx), _mm256_mullo_epi32(p10, wx));
+            const __m256i bottom =
+                _mm256_add_epi32(_mm256_mullo_epi32(p01, iwx), _mm256_mullo_epi32(p11, wx));
+            const __m256i value = _mm256_srli_epi32(
+                _mm256_add_epi32(
+                    _mm256_add_epi32(_mm256_mullo_epi32(top, iwy), _mm256_mullo_epi32(bottom, wy)), half),
+                16);
+            result = _mm256_or_si256(result, _mm256_sll_epi32(value, count));
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + i), result);
+    }
+    BilinearRowScalar(out + i, rowA, rowB, first + i, second + i, weights + i, rowWeight, n - i);
+}
+
 #undef VX_AVX2
 
 // ---- Dispatch ----
@@ -258,13 +318,15 @@ struct Kernels {
     void (*blendConst)(std::uint32_t *, int, std::uint32_t);
     void (*blendModulated)(std::uint32_t *, const std::uint32_t *, int, std::uint32_t);
     void (*modulate)(std::uint32_t *, const std::uint32_t *, int, std::uint32_t);
+    void (*bilinear)(std::uint32_t *, const std::uint32_t *, const std::uint32_t *, const int *, const int *,
+                     const int *, std::uint32_t, int);
     const char *name;
 };
 
-constexpr Kernels kSse2{BlendSrcAlphaSse2, BlendSrcAlphaConstSse2, BlendSrcAlphaModulatedSse2, ModulateSse2,
-                        "sse2"};
-constexpr Kernels kAvx2{BlendSrcAlphaAvx2, BlendSrcAlphaConstAvx2, BlendSrcAlphaModulatedAvx2, ModulateAvx2,
-                        "avx2"};
+constexpr Kernels kSse2{BlendSrcAlphaSse2, BlendSrcAlphaConstSse2, BlendSrcAlphaModulatedSse2,
+                        ModulateSse2,      BilinearRowScalar,      "sse2"};
+constexpr Kernels kAvx2{BlendSrcAlphaAvx2, BlendSrcAlphaConstAvx2, BlendSrcAlphaModulatedAvx2,
+                        ModulateAvx2,      BilinearRowAvx2,        "avx2"};
 
 const Kernels &Best() {
     static const bool avx2 = __builtin_cpu_supports("avx2");
@@ -304,6 +366,12 @@ void BlendSrcAlphaModulated(std::uint32_t *dst, const std::uint32_t *src, int n,
 void Modulate(std::uint32_t *out, const std::uint32_t *src, int n, std::uint32_t color) {
     if (n > 0)
         Active().modulate(out, src, n, color);
+}
+
+void BilinearRow(std::uint32_t *out, const std::uint32_t *rowA, const std::uint32_t *rowB, const int *first,
+                 const int *second, const int *weights, std::uint32_t rowWeight, int n) {
+    if (n > 0)
+        Active().bilinear(out, rowA, rowB, first, second, weights, rowWeight, n);
 }
 
 const char *InstructionSet() {

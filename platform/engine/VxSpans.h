@@ -23,6 +23,13 @@ void BlendSrcAlphaModulated(std::uint32_t *dst, const std::uint32_t *src, int n,
 // out[i] = src[i] times color, channel by channel (out may be src).
 void Modulate(std::uint32_t *out, const std::uint32_t *src, int n, std::uint32_t color);
 
+// Bilinear samples along a row: out[i] mixes rowA and rowB (weight of rowB:
+// rowWeight / 256) at columns first[i] and second[i] (weight of the second:
+// weights[i] / 256); each channel is
+// ((a (256 - wx) + b wx) (256 - wy) + (c (256 - wx) + d wx) wy + 32768) >> 16.
+void BilinearRow(std::uint32_t *out, const std::uint32_t *rowA, const std::uint32_t *rowB, const int *first,
+                 const int *second, const int *weights, std::uint32_t rowWeight, int n);
+
 // Which kernels run: "avx2" or "sse2".
 const char *InstructionSet();
 // Forces the SSE2 kernels (false: back to the best the processor has), so

@@ -280,6 +280,45 @@ TEST(RowKernels, ModulateIsExactForEveryValue) {
     vxspan::ForceBaseline(false);
 }
 
+TEST(RowKernels, BilinearRowMatchesTheFormulaForAnyWeights) {
+    std::uint32_t seed = 11;
+    std::vector<std::uint32_t> rowA(64), rowB(64);
+    for (std::size_t i = 0; i < 64; ++i) {
+        rowA[i] = Noise(seed);
+        rowB[i] = Noise(seed);
+    }
+    for (bool baseline : {false, true}) {
+        vxspan::ForceBaseline(baseline);
+        for (std::uint32_t wy : {0u, 1u, 128u, 255u}) {
+            const int n = 37;
+            std::vector<int> first(n), second(n), weights(n);
+            for (int i = 0; i < n; ++i) {
+                first[static_cast<std::size_t>(i)] = static_cast<int>(Noise(seed) % 64);
+                second[static_cast<std::size_t>(i)] = static_cast<int>(Noise(seed) % 64);
+                weights[static_cast<std::size_t>(i)] =
+                    i < 3 ? i * 255 / 2 : static_cast<int>(Noise(seed) % 256);
+            }
+            std::vector<std::uint32_t> out(n);
+            vxspan::BilinearRow(out.data(), rowA.data(), rowB.data(), first.data(), second.data(),
+                                weights.data(), wy, n);
+            for (std::size_t i = 0; i < out.size(); ++i) {
+                const std::uint32_t wx = static_cast<std::uint32_t>(weights[i]);
+                std::uint32_t want = 0;
+                for (int shift = 0; shift < 32; shift += 8) {
+                    auto channel = [&](std::uint32_t c) { return (c >> shift) & 255u; };
+                    const std::uint32_t top =
+                        channel(rowA[first[i]]) * (256u - wx) + channel(rowA[second[i]]) * wx;
+                    const std::uint32_t bottom =
+                        channel(rowB[first[i]]) * (256u - wx) + channel(rowB[second[i]]) * wx;
+                    want |= ((top * (256u - wy) + bottom * wy + 32768u) >> 16) << shift;
+                }
+                ASSERT_EQ(out[i], want) << i << " " << wy << " " << baseline;
+            }
+        }
+    }
+    vxspan::ForceBaseline(false);
+}
+
 TEST(RowKernels, ModulatedBlendIsModulateThenBlend) {
     for (bool baseline : {false, true}) {
         vxspan::ForceBaseline(baseline);
