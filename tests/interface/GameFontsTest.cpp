@@ -20,11 +20,7 @@ namespace {
 class GameFontsTest : public WidgetTest {
 protected:
     GameFontsTest() : current(m_Folder.Path()) {}
-    void TearDown() override {
-        // The kept subtitle strips go while their context is still there.
-        g_InterfaceSubTitleCanvas.Reset();
-        os::SetGlyphFontFile({});
-    }
+    void TearDown() override { os::SetGlyphFontFile({}); }
     // A font page of one 4 x 10 glyph 'a' in a band of 10 rows.
     void WriteFontPage(const std::string &name) {
         std::vector<std::uint32_t> pixels(16 * 10, 0x00FFFFFFu);
