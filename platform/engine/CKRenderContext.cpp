@@ -17,7 +17,7 @@ CK_REGISTER_CLASS(CKRenderContext, CKCID_RENDERCONTEXT, CKCID_OBJECT, "Render Co
 
 CKRenderContext::CKRenderContext(CKContext *context) : CKObject(context), m_Buffer(800, 600) {
     m_ViewRect = VxRect(0, 0, 800, 600);
-    m_Front = m_Buffer.Snapshot();
+    m_Buffer.Present();
     m_States[CKRS_ZENABLE] = 1;
     m_States[CKRS_ZWRITEENABLE] = 1;
     m_States[CKRS_SRCBLEND] = kBlendOne;
@@ -182,7 +182,7 @@ bool CKRenderContext::Resize(int width, int height) {
     if (width <= 0 || height <= 0 || width > 8192 || height > 8192)
         return false;
     m_Buffer.Resize(width, height);
-    m_Front = m_Buffer.Snapshot();
+    m_Buffer.Present();
     m_ViewRect = VxRect(0, 0, static_cast<float>(width), static_cast<float>(height));
     return true;
 }
@@ -247,14 +247,14 @@ CKERROR CKRenderContext::Render(CKDWORD options) {
     RunCallbacks(m_PostSprite);
     m_Context->ReleaseDeletedObjects();
     if (options & CK_RENDER_DOBACKTOFRONT)
-        m_Buffer.CopyTo(m_Front);
+        m_Buffer.Present();
     ShowFront(options);
     ++m_Frames;
     return CK_OK;
 }
 
 CKERROR CKRenderContext::BackToFront() {
-    m_Buffer.CopyTo(m_Front);
+    m_Buffer.Present();
     ShowFront(m_RenderOptions);
     return CK_OK;
 }
@@ -268,8 +268,9 @@ os::Window *CKRenderContext::GetWindow() const {
 }
 
 void CKRenderContext::ShowFront(CKDWORD options) const {
-    if (os::Window *window = GetWindow(); window && !m_Front.IsEmpty())
-        window->Present(m_Front.pixels, m_Front.width, m_Front.height, (options & CK_RENDER_WAITVBL) != 0);
+    const VxImage &front = m_Buffer.Front();
+    if (os::Window *window = GetWindow(); window && !front.IsEmpty())
+        window->Present(front.pixels, front.width, front.height, (options & CK_RENDER_WAITVBL) != 0);
 }
 
 // ---- Drawing -----------------------------------------------------------------------
@@ -500,7 +501,8 @@ int CKRenderContext::DumpToMemory(const VxRect *rect, int buffer, std::vector<st
         *height = std::max(0, b - t);
     if (r <= l || b <= t)
         return 0;
-    const std::uint32_t *source = buffer == VXBUFFER_FRONTBUFFER ? m_Front.pixels.data() : m_Buffer.Pixels();
+    const std::uint32_t *source =
+        buffer == VXBUFFER_FRONTBUFFER ? m_Buffer.Front().pixels.data() : m_Buffer.Pixels();
     out.reserve(static_cast<std::size_t>(r - l) * (b - t));
     for (int y = t; y < b; ++y) {
         const std::uint32_t *row = source + static_cast<std::size_t>(y) * w;

@@ -237,7 +237,7 @@ public:
     // ---- Frame buffer ----
     VxRasterizer &GetBackBuffer() { return m_Buffer; }
     const VxRasterizer &GetBackBuffer() const { return m_Buffer; }
-    const VxImage &GetFrontBuffer() const { return m_Front; }
+    const VxImage &GetFrontBuffer() const { return m_Buffer.Front(); }
     // Copies a rectangle (whole buffer when null) of a buffer as 32-bit ARGB
     // rows into out; returns the byte size (0 for an empty rectangle).
     int DumpToMemory(const VxRect *rect, int buffer, std::vector<std::uint32_t> &out, int *width = nullptr,
@@ -292,7 +292,6 @@ private:
     void ShowFront(CKDWORD options) const;
 
     VxRasterizer m_Buffer;
-    VxImage m_Front;
     std::uint32_t m_Window = 0;
     VxRect m_ViewRect;
     int m_WindowX = 0, m_WindowY = 0;

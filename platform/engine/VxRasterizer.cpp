@@ -298,6 +298,9 @@ private:
     std::uint32_t m_Flat = 0;
     bool m_Textured = false;
     bool m_Modulate = false;
+    // Modulated texels over the destination by their alpha, in one kernel:
+    // decided once per triangle rather than per row.
+    bool m_ModulatedOver = false;
     bool m_Linear = false;
     AlphaTest m_AlphaTest = AlphaTest::kNone;
     Write m_Write = Write::kPlain;
@@ -340,6 +343,7 @@ void RowShader::Prepare(const VxRasterState &state, std::uint32_t flat, bool tex
              (state.alphaFunc == 5 || state.alphaFunc == 6))
         // It only rejects alpha 0, which leaves the destination as it is.
         m_AlphaTest = AlphaTest::kNone;
+    m_ModulatedOver = m_Modulate && m_Write == Write::kSourceAlpha && m_AlphaTest == AlphaTest::kNone;
     m_U = u;
     m_V = v;
     m_TexW = static_cast<float>(state.texture.width);
@@ -391,7 +395,7 @@ void RowShader::Shade(std::uint32_t *row, int py, int lo, int hi) {
         return;
     }
     const std::uint32_t *colors = Fetch(py, lo, hi);
-    if (m_Modulate && m_Write == Write::kSourceAlpha && m_AlphaTest == AlphaTest::kNone) {
+    if (m_ModulatedOver) {
         vxspan::BlendSrcAlphaModulated(out, colors, n, m_Flat);
         return;
     }
@@ -513,11 +517,25 @@ void VxRasterizer::Resize(int width, int height) {
     m_Width = std::max(width, 0);
     m_Height = std::max(height, 0);
     const std::size_t n = static_cast<std::size_t>(m_Width) * m_Height;
-    m_Color.assign(n, 0);
+    m_Image.width = m_Shown.width = m_Width;
+    m_Image.height = m_Shown.height = m_Height;
+    m_Image.pixels.assign(n, 0);
+    m_Shown.pixels.assign(n, 0);
+    m_Presented = false;
     m_Depth.assign(n, 1.0f);
     m_Stencil.assign(n, 0);
     m_DepthClear.reset();
     m_StencilClear.reset();
+}
+
+void VxRasterizer::DetachFront(bool whole) {
+    if (!m_Presented)
+        return;
+    m_Presented = false;
+    if (whole)
+        m_Shown.pixels.swap(m_Image.pixels);
+    else
+        m_Shown.pixels.assign(m_Image.pixels.begin(), m_Image.pixels.end());
 }
 
 void VxRasterizer::ApplyPendingClears(bool depth, bool stencil) {
@@ -554,10 +572,12 @@ void VxRasterizer::Clear(const VxRasterRect *rect, bool color, std::uint32_t arg
         stencil = false;
     }
     ApplyPendingClears(depth, stencil);
+    if (color)
+        DetachFront(whole);
     for (int y = r.top; y < r.bottom; ++y) {
         const std::size_t row = static_cast<std::size_t>(y) * m_Width;
         if (color)
-            std::fill(m_Color.begin() + row + r.left, m_Color.begin() + row + r.right, argb);
+            std::fill(m_Image.pixels.begin() + row + r.left, m_Image.pixels.begin() + row + r.right, argb);
         if (depth)
             std::fill(m_Depth.begin() + row + r.left, m_Depth.begin() + row + r.right, z);
         if (stencil)
@@ -568,7 +588,7 @@ void VxRasterizer::Clear(const VxRasterRect *rect, bool color, std::uint32_t arg
 std::uint32_t VxRasterizer::Pixel(int x, int y) const {
     if (x < 0 || y < 0 || x >= m_Width || y >= m_Height)
         return 0;
-    return m_Color[static_cast<std::size_t>(y) * m_Width + x];
+    return m_Image.pixels[static_cast<std::size_t>(y) * m_Width + x];
 }
 
 float VxRasterizer::Depth(int x, int y) const {
@@ -587,17 +607,11 @@ std::uint8_t VxRasterizer::Stencil(int x, int y) const {
     return m_Stencil[static_cast<std::size_t>(y) * m_Width + x];
 }
 
-void VxRasterizer::CopyTo(VxImage &image) const {
-    image.width = m_Width;
-    image.height = m_Height;
-    image.pixels.assign(m_Color.begin(), m_Color.end());
-}
-
 VxImage VxRasterizer::Snapshot() const {
     VxImage image;
     image.width = m_Width;
     image.height = m_Height;
-    image.pixels = m_Color;
+    image.pixels = m_Image.pixels;
     return image;
 }
 
@@ -754,6 +768,8 @@ bool VxRasterizer::DrawTriangle(const VxRasterState &state, const VxScreenVertex
         (!textured || state.textureBlend == kTextureBlendModulateAlpha ||
          state.textureBlend == kTextureBlendCopy || state.textureBlend == kTextureBlendDecal);
     ApplyPendingClears(needDepth, state.stencilEnable);
+    DetachFront(false);
+    std::uint32_t *const pixels = m_Image.pixels.data();
     RowShader rows;
     if (rowShading)
         rows.Prepare(state, v[0]->color, textured, filter, uPlane, vPlane, x0, x1, y0, m_SpanColors,
@@ -792,7 +808,7 @@ bool VxRasterizer::DrawTriangle(const VxRasterState &state, const VxScreenVertex
             continue;
         const std::size_t row = static_cast<std::size_t>(py) * m_Width;
         if (rowShading) {
-            rows.Shade(m_Color.data() + row, py, lo, hi);
+            rows.Shade(pixels + row, py, lo, hi);
             continue;
         }
         const double zRow = zPlane.origin + zPlane.dy * py;
@@ -846,8 +862,7 @@ bool VxRasterizer::DrawTriangle(const VxRasterState &state, const VxScreenVertex
                     continue;
                 }
             }
-            m_Color[index] =
-                plainWrite ? color : Blend(state.srcBlend, state.dstBlend, color, m_Color[index]);
+            pixels[index] = plainWrite ? color : Blend(state.srcBlend, state.dstBlend, color, pixels[index]);
             if (needDepth && state.zWrite)
                 m_Depth[index] = z;
             if (state.stencilEnable)

@@ -121,15 +121,23 @@ public:
     bool DrawTriangle(const VxRasterState &state, const VxScreenVertex &a, const VxScreenVertex &b,
                       const VxScreenVertex &c);
 
-    std::uint32_t *Pixels() { return m_Color.data(); }
-    const std::uint32_t *Pixels() const { return m_Color.data(); }
+    // Writing through Pixels() counts as a change of the colour buffer.
+    std::uint32_t *Pixels() {
+        DetachFront(false);
+        return m_Image.pixels.data();
+    }
+    const std::uint32_t *Pixels() const { return m_Image.pixels.data(); }
     std::uint32_t Pixel(int x, int y) const;
     float Depth(int x, int y) const;
     std::uint8_t Stencil(int x, int y) const;
     // A copy of the colour buffer.
     VxImage Snapshot() const;
-    // The colour buffer copied into image, reusing its memory.
-    void CopyTo(VxImage &image) const;
+    // Shows the colour buffer as it is now: Front() is that picture until the
+    // next Present. The colour buffer itself serves as the front until it
+    // changes; the change first puts the picture aside (a whole-buffer colour
+    // clear swaps the memory, anything else copies it).
+    void Present() { m_Presented = true; }
+    const VxImage &Front() const { return m_Presented ? m_Image : m_Shown; }
 
     // Rows of flat-coloured triangles without depth, stencil or perspective
     // are shaded with the row kernels unless this is switched off; both ways
@@ -139,10 +147,15 @@ public:
 
 private:
     void ApplyPendingClears(bool depth, bool stencil);
+    // Called before the colour buffer changes; whole: every pixel is about to
+    // be overwritten.
+    void DetachFront(bool whole);
 
     int m_Width = 0;
     int m_Height = 0;
-    std::vector<std::uint32_t> m_Color;
+    VxImage m_Image;          // the colour buffer
+    VxImage m_Shown;          // the front picture once the colour buffer moved on
+    bool m_Presented = false; // the colour buffer is the front picture
     std::vector<float> m_Depth;
     std::vector<std::uint8_t> m_Stencil;
     // Whole-buffer clears not yet written out.

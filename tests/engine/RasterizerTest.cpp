@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -227,6 +228,39 @@ TEST(Rasterizer, SourceAlphaBlendMatchesTheFormula) {
                     (mix(a, d) << 24) | (mix(c, d) << 16) | (mix(255u - c, 255u - d) << 8) | mix(c, d);
                 ASSERT_EQ(r.Pixel(0, 0), want) << a << " " << c << " " << d;
             }
+}
+
+TEST(Rasterizer, ThePresentedPictureStaysUntilTheNextPresent) {
+    // The colour buffer stands in for the front until it changes, whichever
+    // way it changes.
+    VxRasterizer r(8, 4);
+    const VxRasterRect part{0, 0, 4, 4};
+    auto frontAt = [&](int x) { return r.Front().pixels[static_cast<std::size_t>(x)]; };
+    struct Change {
+        const char *name;
+        std::function<void()> apply;
+    } changes[] = {
+        {"whole clear", [&] { r.Clear(nullptr, true, 0xFF0000FFu, false, 1.0f, false, 0); }},
+        {"part clear", [&] { r.Clear(&part, true, 0xFF0000FFu, false, 1.0f, false, 0); }},
+        {"triangles", [&] { DrawQuad(r, VxRasterState{}, Quad(0, 0, 8, 4, 0xFF0000FFu)); }},
+        {"pixels", [&] { r.Pixels()[0] = 0xFF0000FFu; }},
+    };
+    for (const Change &c : changes) {
+        r.Clear(nullptr, true, 0xFF00FF00u, false, 1.0f, false, 0);
+        r.Present();
+        EXPECT_EQ(frontAt(0), 0xFF00FF00u) << c.name;
+        c.apply();
+        EXPECT_EQ(r.Pixel(0, 0), 0xFF0000FFu) << c.name;
+        EXPECT_EQ(frontAt(0), 0xFF00FF00u) << c.name;
+        EXPECT_EQ(frontAt(7), 0xFF00FF00u) << c.name;
+        EXPECT_EQ(r.Front().width, 8);
+        r.Present();
+        EXPECT_EQ(frontAt(0), 0xFF0000FFu) << c.name;
+        // Drawing after a change leaves the picture put aside alone.
+        r.Clear(nullptr, true, 0xFF00FF00u, false, 1.0f, false, 0);
+        r.Clear(nullptr, true, 0xFFFF0000u, false, 1.0f, false, 0);
+        EXPECT_EQ(frontAt(0), 0xFF0000FFu) << c.name;
+    }
 }
 
 } // namespace
