@@ -328,13 +328,19 @@ TEST(RowKernels, ModulatedBlendIsModulateThenBlend) {
             for (std::size_t i = 0; i < src.size(); ++i) {
                 src[i] = NoisyPixel(seed);
                 dst[i] = NoisyPixel(seed);
+                // Runs of clear texels, which the kernels pass over.
+                if (i / 8 % 3 == 1)
+                    src[i] &= 0x00FFFFFFu;
             }
-            const std::uint32_t color = NoisyPixel(seed);
-            std::vector<std::uint32_t> twoSteps = dst;
-            vxspan::Modulate(colors.data(), src.data(), n, color);
-            vxspan::BlendSrcAlpha(twoSteps.data(), colors.data(), n);
-            vxspan::BlendSrcAlphaModulated(dst.data(), src.data(), n, color);
-            ASSERT_EQ(dst, twoSteps) << n << " " << baseline;
+            // Any colour, and one with white red and blue (left out of the products).
+            const std::uint32_t noisy = NoisyPixel(seed);
+            for (std::uint32_t color : {noisy, noisy | 0x00FF00FFu}) {
+                std::vector<std::uint32_t> twoSteps = dst, oneStep = dst;
+                vxspan::Modulate(colors.data(), src.data(), n, color);
+                vxspan::BlendSrcAlpha(twoSteps.data(), colors.data(), n);
+                vxspan::BlendSrcAlphaModulated(oneStep.data(), src.data(), n, color);
+                ASSERT_EQ(oneStep, twoSteps) << n << " " << baseline << " " << color;
+            }
         }
     }
     vxspan::ForceBaseline(false);
