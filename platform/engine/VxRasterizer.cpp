@@ -694,6 +694,10 @@ bool VxRasterizer::DrawTriangle(const VxRasterState &state, const VxScreenVertex
         // guess: the exact edge tests settle the pixel.
         double rootAt0;
         double rootStep;
+        // A vertical edge's function depends on x alone: its bound (first or
+        // last inside column) is the same on every row.
+        bool vertical;
+        int bound;
     };
     Edge edges[3];
     for (int i = 0; i < 3; ++i) {
@@ -703,12 +707,35 @@ bool VxRasterizer::DrawTriangle(const VxRasterState &state, const VxScreenVertex
         // Top edges (horizontal, inside below) and left edges (going up) own
         // the pixels that lie exactly on them.
         const double step = dy == 0 ? 0.0 : dx / dy;
-        edges[i] = {a, b, -dy, dy < 0 || (dy == 0 && dx > 0), a->x - step * a->y, step};
+        edges[i] = {a, b, -dy, dy < 0 || (dy == 0 && dx > 0), a->x - step * a->y, step, dx == 0 && dy != 0,
+                    0};
     }
     auto inside = [&](const Edge &e, int px, int py) {
         const double w = orient(*e.a, *e.b, px, py);
         return w > 0 || (w == 0 && e.inclusive);
     };
+    // The edge function is monotonic along a row, so the two walks find the
+    // exact first (or last) inside pixel of [lo, hi] from any guess: lo or
+    // hi moved past the run when there is none.
+    auto firstInside = [&](const Edge &e, int py, int lo, int hi) {
+        int guess = static_cast<int>(std::clamp(e.rootAt0 + e.rootStep * py, double(lo), double(hi) + 1.0));
+        while (guess > lo && inside(e, guess - 1, py))
+            --guess;
+        while (guess <= hi && !inside(e, guess, py))
+            ++guess;
+        return guess;
+    };
+    auto lastInside = [&](const Edge &e, int py, int lo, int hi) {
+        int guess = static_cast<int>(std::clamp(e.rootAt0 + e.rootStep * py, double(lo) - 1.0, double(hi)));
+        while (guess < hi && inside(e, guess + 1, py))
+            ++guess;
+        while (guess >= lo && !inside(e, guess, py))
+            --guess;
+        return guess;
+    };
+    for (Edge &e : edges)
+        if (e.vertical)
+            e.bound = e.stepX > 0 ? firstInside(e, y0, x0, x1) : lastInside(e, y0, x0, x1);
 
     // Attribute planes from the barycentric weights: the weight of the vertex
     // opposite edge i is its edge function over the area.
@@ -785,23 +812,15 @@ bool VxRasterizer::DrawTriangle(const VxRasterState &state, const VxScreenVertex
                     lo = hi + 1;
                 continue;
             }
-            // The edge function is monotonic along a row, so the two walks
-            // find the exact first (or last) inside pixel from any guess.
-            const double root = e.rootAt0 + e.rootStep * py;
-            if (e.stepX > 0) {
-                int guess = static_cast<int>(std::clamp(root, double(lo), double(hi) + 1.0));
-                while (guess > lo && inside(e, guess - 1, py))
-                    --guess;
-                while (guess <= hi && !inside(e, guess, py))
-                    ++guess;
-                lo = guess;
+            if (e.vertical) {
+                if (e.stepX > 0)
+                    lo = std::max(lo, e.bound);
+                else
+                    hi = std::min(hi, e.bound);
+            } else if (e.stepX > 0) {
+                lo = firstInside(e, py, lo, hi);
             } else {
-                int guess = static_cast<int>(std::clamp(root, double(lo) - 1.0, double(hi)));
-                while (guess < hi && inside(e, guess + 1, py))
-                    ++guess;
-                while (guess >= lo && !inside(e, guess, py))
-                    --guess;
-                hi = guess;
+                hi = lastInside(e, py, lo, hi);
             }
         }
         if (lo > hi)

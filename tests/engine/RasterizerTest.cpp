@@ -4,6 +4,7 @@
 
 #include <array>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -82,6 +83,64 @@ TEST(Rasterizer, SharedEdgesAreDrawnOnce) {
             covered += p == one;
         }
     EXPECT_GT(covered, 600);
+}
+
+// Whether the pixel (px, py) belongs to the triangle by the sampling rule
+// (centres at integer points, top-left edges own their pixels), pixel by pixel.
+bool Covers(VxScreenVertex a, VxScreenVertex b, VxScreenVertex c, int px, int py) {
+    auto orient = [](const VxScreenVertex &p, const VxScreenVertex &q, double x, double y) {
+        return (double{q.x} - p.x) * (y - p.y) - (double{q.y} - p.y) * (x - p.x);
+    };
+    if (orient(a, b, c.x, c.y) < 0)
+        std::swap(b, c);
+    const VxScreenVertex *v[3] = {&a, &b, &c};
+    for (int i = 0; i < 3; ++i) {
+        const VxScreenVertex &p = *v[i], &q = *v[(i + 1) % 3];
+        const double w = orient(p, q, px, py);
+        const double dx = double{q.x} - p.x, dy = double{q.y} - p.y;
+        if (!(w > 0 || (w == 0 && (dy < 0 || (dy == 0 && dx > 0)))))
+            return false;
+    }
+    return true;
+}
+
+TEST(Rasterizer, RowSpansCoverExactlyThePixelsTheRuleGives) {
+    // Triangles with vertical, horizontal and slanted edges, on and off pixel
+    // centres, each drawn additively once: every pixel is 1 inside, 0 outside.
+    std::uint32_t seed = 5;
+    auto coordinate = [&](int range) {
+        seed = seed * 1664525u + 1013904223u;
+        const float whole = static_cast<float>(seed >> 8 & 0xFFFFu) / 65536.0f * static_cast<float>(range);
+        // A third of the coordinates on pixel centres, a third on halves.
+        switch (seed % 3) {
+        case 0:
+            return static_cast<float>(static_cast<int>(whole));
+        case 1:
+            return static_cast<float>(static_cast<int>(whole)) + 0.5f;
+        default:
+            return whole;
+        }
+    };
+    VxRasterState s;
+    s.alphaBlend = true;
+    s.srcBlend = 2;
+    s.dstBlend = 2;
+    for (int n = 0; n < 300; ++n) {
+        VxScreenVertex a{coordinate(40) - 4, coordinate(30) - 3, 0, 1, 1u};
+        VxScreenVertex b{coordinate(40) - 4, coordinate(30) - 3, 0, 1, 1u};
+        VxScreenVertex c{coordinate(40) - 4, coordinate(30) - 3, 0, 1, 1u};
+        // Every other triangle gets a vertical edge, every third a horizontal one.
+        if (n % 2 == 0)
+            b.x = a.x;
+        if (n % 3 == 0)
+            c.y = b.y;
+        VxRasterizer r(32, 24);
+        r.DrawTriangle(s, a, b, c);
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < 32; ++x)
+                ASSERT_EQ(r.Pixel(x, y), Covers(a, b, c, x, y) ? 1u : 0u)
+                    << "triangle " << n << " at " << x << "," << y;
+    }
 }
 
 TEST(Rasterizer, AlphaBlendIsExact) {
