@@ -279,8 +279,7 @@ inline int NearestIndex(double coordinate, float size, int count, int mode) {
 class RowShader {
 public:
     void Prepare(const VxRasterState &state, std::uint32_t flat, bool textured, int filter, const Plane &u,
-                 const Plane &v, int x0, int x1, int y0, std::vector<std::uint32_t> &colors,
-                 std::vector<int> &columns);
+                 const Plane &v, int x0, int x1, int y0, VxRowScratch &scratch);
     void Shade(std::uint32_t *row, int py, int lo, int hi);
 
 private:
@@ -323,8 +322,7 @@ private:
 };
 
 void RowShader::Prepare(const VxRasterState &state, std::uint32_t flat, bool textured, int filter,
-                        const Plane &u, const Plane &v, int x0, int x1, int y0,
-                        std::vector<std::uint32_t> &colors, std::vector<int> &columns) {
+                        const Plane &u, const Plane &v, int x0, int x1, int y0, VxRowScratch &scratch) {
     m_State = &state;
     m_Flat = flat;
     m_Textured = textured;
@@ -350,6 +348,8 @@ void RowShader::Prepare(const VxRasterState &state, std::uint32_t flat, bool tex
     m_TexH = static_cast<float>(state.texture.height);
     m_X0 = x0;
     const std::size_t span = static_cast<std::size_t>(x1 - x0 + 1);
+    std::vector<std::uint32_t> &colors = scratch.colors;
+    std::vector<int> &columns = scratch.columns;
     if (colors.size() < span)
         colors.resize(span);
     if (columns.size() < 3 * span)
@@ -366,6 +366,14 @@ void RowShader::Prepare(const VxRasterState &state, std::uint32_t flat, bool tex
         return;
     // u.dy * py is a zero of the same sign on every row.
     const double uRow = u.origin + u.dy * y0;
+    // The two triangles of a screen quad share their columns: the table of
+    // the last triangle serves when it was made from the same values.
+    const VxRowScratch::ColumnKey key{uRow, u.dx, x0, x1, state.texture.width, state.addressMode, m_Linear};
+    if (scratch.key == key) {
+        m_ConsecutiveColumns = scratch.consecutive;
+        m_UnweightedColumns = scratch.unweighted;
+        return;
+    }
     m_ConsecutiveColumns = true;
     m_UnweightedColumns = true;
     for (int px = x0; px <= x1; ++px) {
@@ -383,6 +391,9 @@ void RowShader::Prepare(const VxRasterState &state, std::uint32_t flat, bool tex
         if (i > 0 && m_Columns[i] != m_Columns[i - 1] + 1)
             m_ConsecutiveColumns = false;
     }
+    scratch.key = key;
+    scratch.consecutive = m_ConsecutiveColumns;
+    scratch.unweighted = m_UnweightedColumns;
 }
 
 void RowShader::Shade(std::uint32_t *row, int py, int lo, int hi) {
@@ -535,7 +546,7 @@ void VxRasterizer::DetachFront(bool whole) {
     if (whole)
         m_Shown.pixels.swap(m_Image.pixels);
     else
-        m_Shown.pixels.assign(m_Image.pixels.begin(), m_Image.pixels.end());
+        vxspan::CopyPicture(m_Shown.pixels.data(), m_Image.pixels.data(), m_Image.pixels.size());
 }
 
 void VxRasterizer::ApplyPendingClears(bool depth, bool stencil) {
@@ -799,8 +810,7 @@ bool VxRasterizer::DrawTriangle(const VxRasterState &state, const VxScreenVertex
     std::uint32_t *const pixels = m_Image.pixels.data();
     RowShader rows;
     if (rowShading)
-        rows.Prepare(state, v[0]->color, textured, filter, uPlane, vPlane, x0, x1, y0, m_SpanColors,
-                     m_SpanColumns);
+        rows.Prepare(state, v[0]->color, textured, filter, uPlane, vPlane, x0, x1, y0, m_RowScratch);
 
     for (int py = y0; py <= y1; ++py) {
         int lo = x0, hi = x1;
@@ -827,6 +837,11 @@ bool VxRasterizer::DrawTriangle(const VxRasterState &state, const VxScreenVertex
             continue;
         const std::size_t row = static_cast<std::size_t>(py) * m_Width;
         if (rowShading) {
+            // The next row's pixels are a frame width away, too far for the
+            // processor to guess: asked for while this row is shaded.
+            if (py < y1)
+                for (int px = lo; px <= hi + 16; px += 16)
+                    __builtin_prefetch(pixels + row + m_Width + std::min(px, hi), 1);
             rows.Shade(pixels + row, py, lo, hi);
             continue;
         }

@@ -99,6 +99,28 @@ struct VxRasterState {
     VxRasterRect clip{0, 0, 0x7FFFFFFF, 0x7FFFFFFF}; // intersected with the buffer
 };
 
+// Scratch of the row shader, kept between triangles: a row of colours, and
+// the texel columns of the last triangle whose u did not change down the
+// screen (first and second texel and weight of each column), with what they
+// were made from.
+struct VxRowScratch {
+    struct ColumnKey {
+        double uRow = 0;
+        double uStep = 0;
+        int x0 = 0;
+        int x1 = -1;
+        int width = 0;
+        int addressMode = 0;
+        bool linear = false;
+        bool operator==(const ColumnKey &) const = default;
+    };
+    std::vector<std::uint32_t> colors;
+    std::vector<int> columns;
+    std::optional<ColumnKey> key;
+    bool consecutive = false;
+    bool unweighted = false;
+};
+
 class VxRasterizer {
 public:
     VxRasterizer(int width = 800, int height = 600);
@@ -162,9 +184,7 @@ private:
     std::optional<float> m_DepthClear;
     std::optional<std::uint8_t> m_StencilClear;
     bool m_FastPaths = true;
-    // Scratch rows of the row shader: colours and texel columns.
-    std::vector<std::uint32_t> m_SpanColors;
-    std::vector<int> m_SpanColumns;
+    VxRowScratch m_RowScratch;
 };
 
 // Samples a texture at (u, v) the way the rasteriser does (exposed for tests

@@ -92,6 +92,18 @@ void BilinearRow(std::uint32_t *out, const std::uint32_t *rowA, const std::uint3
         Active().bilinear(out, rowA, rowB, first, second, weights, rowWeight, n);
 }
 
+void CopyPicture(std::uint32_t *dst, const std::uint32_t *src, std::size_t n) {
+    std::size_t i = 0;
+    for (; i < n && reinterpret_cast<std::uintptr_t>(dst + i) % 16 != 0; ++i)
+        dst[i] = src[i];
+    for (; i + 4 <= n; i += 4)
+        _mm_stream_si128(reinterpret_cast<__m128i *>(dst + i),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i)));
+    for (; i < n; ++i)
+        dst[i] = src[i];
+    _mm_sfence();
+}
+
 const char *InstructionSet() {
     return Active().name;
 }

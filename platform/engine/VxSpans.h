@@ -7,6 +7,7 @@
 // - source alpha over the destination is (s * a + d * (255 - a) + 127) / 255.
 // Both divisions are done as (w + 1 + (w >> 8)) >> 8, exact for w <= 65152.
 
+#include <cstddef>
 #include <cstdint>
 
 namespace vxspan {
@@ -29,6 +30,11 @@ void Modulate(std::uint32_t *out, const std::uint32_t *src, int n, std::uint32_t
 // ((a (256 - wx) + b wx) (256 - wy) + (c (256 - wx) + d wx) wy + 32768) >> 16.
 void BilinearRow(std::uint32_t *out, const std::uint32_t *rowA, const std::uint32_t *rowB, const int *first,
                  const int *second, const int *weights, std::uint32_t rowWeight, int n);
+
+// dst[0..n) = src[0..n) for a whole picture that is not read again soon:
+// stored past the caches, so that the copy neither reads the destination in
+// nor pushes the frame being drawn out of them.
+void CopyPicture(std::uint32_t *dst, const std::uint32_t *src, std::size_t n);
 
 // Which kernels run: "avx2" or "sse2".
 const char *InstructionSet();

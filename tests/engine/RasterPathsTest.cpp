@@ -220,6 +220,42 @@ TEST_P(RasterPaths, DepthAndStencilStatesGiveTheSameBuffersBothWays) {
         }
 }
 
+TEST_P(RasterPaths, QuadsDrawnOneAfterAnotherGiveTheSameBuffersBothWays) {
+    // The row shader keeps a triangle's texel columns for the next one: quads
+    // over the same columns with other mappings, textures, filters and
+    // addressing, drawn into one buffer, must not take columns that are not
+    // theirs.
+    const Texture wide(9, 5, 3), narrow(5, 5, 4);
+    VxRasterizer general(kWidth, kHeight), fast(kWidth, kHeight);
+    general.SetFastPaths(false);
+    auto quad = [](float u0, float u1, std::uint32_t color) {
+        return std::vector<VxScreenVertex>{V(2.5f, 30.5f, u0, 1, color), V(2.5f, 3.5f, u0, 0, color),
+                                           V(20.5f, 30.5f, u1, 1, color), V(20.5f, 3.5f, u1, 0, color)};
+    };
+    for (VxRasterizer *r : {&general, &fast}) {
+        Prefill(*r);
+        for (int filter : {kFilterNearest, kFilterLinear})
+            for (int address : {kAddressClamp, kAddressWrap, kAddressMirror}) {
+                VxRasterState s;
+                s.minFilter = s.magFilter = filter;
+                s.addressMode = address;
+                s.alphaBlend = true;
+                s.srcBlend = 5;
+                s.dstBlend = 6;
+                for (const Texture *t : {&wide, &narrow, &wide})
+                    for (float u1 : {1.0f, 2.0f, 1.0f}) {
+                        s.texture = t->View();
+                        r->DrawTriangles(s, kPrimitiveTriangleStrip, quad(0, u1, 0xC0FFFFFFu), {});
+                    }
+                for (const Geometry &g : Geometries(0xFFFFFFFFu))
+                    r->DrawTriangles(s, kPrimitiveTriangleStrip, g.strip, {});
+            }
+    }
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            ASSERT_EQ(general.Pixel(x, y), fast.Pixel(x, y)) << x << "," << y;
+}
+
 INSTANTIATE_TEST_SUITE_P(Kernels, RasterPaths, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool> &kernels) {
                              return kernels.param ? "Sse2" : "Best";
