@@ -247,6 +247,8 @@ void Videos() {
     content.SoundChannels = 2;
     content.Samples = Tone(400, 2);
     Seed("video/corpus/VideoFile", "bars-tone.bik", video::EncodeVideo(content));
+    content.HasAlpha = true;
+    Seed("video/corpus/VideoFile", "bars-tone-alpha.bik", video::EncodeVideo(content));
 }
 
 } // namespace

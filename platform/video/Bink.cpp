@@ -12,6 +12,8 @@
 namespace {
 
 constexpr std::size_t kHeaderBytes = 40;
+constexpr std::size_t kHeaderBytesV2 = 44; // version 2 adds a flags word
+constexpr std::uint32_t kFileAlpha = 1;    // flags bit: the pixels' alpha is meaningful
 constexpr std::size_t kFrameRecordBytes = 5;
 constexpr std::size_t kMaxFileBytes = std::size_t{1} << 30;
 constexpr std::uint8_t kFrameRaw = 0;
@@ -21,6 +23,8 @@ std::string g_Error;
 std::uint32_t g_IOSize = 0;
 BinkSoundOpenProc g_SoundOpen = nullptr;
 std::uintptr_t g_SoundParam = 0;
+std::uint32_t g_ForcedRate = 0;
+std::uint32_t g_ForcedRateDiv = 1;
 
 std::uint32_t ReadU32(std::span<const std::uint8_t> bytes, std::size_t at) {
     return std::uint32_t{bytes[at]} | std::uint32_t{bytes[at + 1]} << 8 | std::uint32_t{bytes[at + 2]} << 16 |
@@ -113,6 +117,11 @@ int BinkSetSoundSystem(BinkSoundOpenProc open, std::uintptr_t param) {
     return 1;
 }
 
+void BinkSetFrameRate(std::uint32_t rate, std::uint32_t div) {
+    g_ForcedRate = rate;
+    g_ForcedRateDiv = div;
+}
+
 void BinkSetIOSize(std::uint32_t bytes) {
     g_IOSize = bytes;
 }
@@ -132,12 +141,18 @@ HBINK BinkOpen(const std::filesystem::path &path, std::uint32_t flags) {
     return BinkOpenMemory(*bytes, flags);
 }
 
-HBINK BinkOpenMemory(std::span<const std::uint8_t> bytes, std::uint32_t /*flags*/) {
+HBINK BinkOpenMemory(std::span<const std::uint8_t> bytes, std::uint32_t flags) {
     if (bytes.size() < kHeaderBytes || std::memcmp(bytes.data(), "MVBK", 4) != 0)
         return Fail("not a video file");
-    if (ReadU32(bytes, 4) != 1)
+    const std::uint32_t version = ReadU32(bytes, 4);
+    if (version != 1 && version != 2)
         return Fail("unknown video file version");
+    const std::size_t headerBytes = version == 1 ? kHeaderBytes : kHeaderBytesV2;
+    if (bytes.size() < headerBytes)
+        return Fail("truncated header");
+    const std::uint32_t fileFlags = version == 1 ? 0 : ReadU32(bytes, kHeaderBytes);
     auto bink = std::make_unique<BinkVideo>();
+    bink->OpenFlags = (fileFlags & kFileAlpha) ? flags : flags & ~BINKALPHA;
     bink->Width = ReadU32(bytes, 8);
     bink->Height = ReadU32(bytes, 12);
     bink->Frames = ReadU32(bytes, 16);
@@ -159,7 +174,14 @@ HBINK BinkOpenMemory(std::span<const std::uint8_t> bytes, std::uint32_t /*flags*
             : (bink->SoundChannels < 1 || bink->SoundChannels > 2 || sampleCount % bink->SoundChannels != 0))
         return Fail("bad sound track");
 
-    std::size_t at = kHeaderBytes;
+    // A forced rate serves the next open only.
+    if ((flags & BINKFRAMERATE) && g_ForcedRate != 0 && g_ForcedRateDiv != 0) {
+        bink->FrameRate = g_ForcedRate;
+        bink->FrameRateDiv = g_ForcedRateDiv;
+    }
+    g_ForcedRate = 0;
+
+    std::size_t at = headerBytes;
     bink->FrameOffsets.reserve(std::min<std::size_t>(bink->Frames, bytes.size() / kFrameRecordBytes));
     for (std::uint32_t i = 0; i < bink->Frames; ++i) {
         if (bytes.size() - at < kFrameRecordBytes)
@@ -207,8 +229,8 @@ int BinkDoFrame(HBINK bink) {
     if (!bink)
         return 1;
     // More than a whole frame behind: the copy may leave this one out.
-    bink->LateFrame =
-        bink->FrameNum < bink->Frames && Elapsed(*bink) >= FrameStartMs(*bink, bink->FrameNum + 1);
+    bink->LateFrame = !(bink->OpenFlags & BINKNOSKIP) && bink->FrameNum < bink->Frames &&
+                      Elapsed(*bink) >= FrameStartMs(*bink, bink->FrameNum + 1);
     if (bink->DecodedFrame == bink->FrameNum)
         return 0;
     std::vector<std::uint32_t> pixels;
@@ -285,8 +307,14 @@ int BinkCopyToBufferRect(HBINK bink, void *dest, std::int32_t destPitch, std::ui
                          std::uint32_t srcW, std::uint32_t srcH, std::uint32_t flags) {
     if (!bink || !dest || destPitch <= 0)
         return 1;
-    if (bink->LateFrame && !(flags & BINKNOSKIP))
+    if (bink->LateFrame && !(flags & BINKNOSKIP)) {
+        // Left out once; the schedule then starts again from this frame, so a
+        // video driven slower than its rate is not left out for good.
+        bink->LateFrame = false;
+        bink->StartTick = (bink->Paused ? bink->PauseTick : os::GetTickCount()) -
+                          static_cast<std::uint32_t>(FrameStartMs(*bink, bink->FrameNum));
         return 1;
+    }
     const std::uint32_t type = flags & BINKSURFACEMASK;
     const std::size_t bytesPerPixel = type == BINKSURFACE32A ? 4 : 2;
     const std::size_t pitch = static_cast<std::size_t>(destPitch);

@@ -18,6 +18,12 @@ constexpr std::uint32_t BINKSURFACEMASK = 0x0F;
 constexpr std::uint32_t BINKCOPYALL = 0x80000000; // every pixel, not only the changed lines
 constexpr std::uint32_t BINKNOSKIP = 0x00080000;  // copy even a frame that runs late
 
+// Open flags.
+constexpr std::uint32_t BINKFRAMERATE = 0x00001000; // use the rate given to BinkSetFrameRate
+constexpr std::uint32_t BINKPRELOADALL = 0x00002000;
+constexpr std::uint32_t BINKALPHA = 0x00100000; // kept only when the video has an alpha plane
+constexpr std::uint32_t BINKFROMMEMORY = 0x04000000;
+
 // One open video. The fields are read by callers; only the calls change them.
 struct BinkVideo {
     std::uint32_t Width = 0;
@@ -27,6 +33,7 @@ struct BinkVideo {
     std::uint32_t FrameRate = 0; // frames per FrameRateDiv seconds
     std::uint32_t FrameRateDiv = 1;
     std::uint32_t Paused = 0;
+    std::uint32_t OpenFlags = 0; // the open's flags; BINKALPHA only with an alpha plane
 
     // Sound track (none when SoundRate is 0): 16-bit PCM, interleaved.
     std::uint32_t SoundRate = 0;
@@ -64,6 +71,11 @@ struct BinkSummary {
 using BinkSoundOpenProc = int (*)(std::uintptr_t param);
 int BinkOpenDirectSound(std::uintptr_t param);
 int BinkSetSoundSystem(BinkSoundOpenProc open, std::uintptr_t param);
+
+// Frame rate (frames per div seconds) that the next open plays at instead of
+// the file's when its flags hold BINKFRAMERATE; a rate or divisor of 0 leaves
+// the file's. Every open uses it up.
+void BinkSetFrameRate(std::uint32_t rate, std::uint32_t div);
 
 // Read-ahead size for the next opens; kept for callers that set it.
 void BinkSetIOSize(std::uint32_t bytes);

@@ -50,7 +50,7 @@ std::vector<std::uint8_t> EncodeVideo(const VideoContent &content) {
                content.Samples.size() % content.SoundChannels != 0 || content.Samples.size() > 0xFFFFFFFFu))
         return {};
     std::vector<std::uint8_t> out{'M', 'V', 'B', 'K'};
-    PutU32(out, 1);
+    PutU32(out, content.HasAlpha ? 2 : 1);
     PutU32(out, content.Width);
     PutU32(out, content.Height);
     PutU32(out, static_cast<std::uint32_t>(content.Frames.size()));
@@ -59,6 +59,8 @@ std::vector<std::uint8_t> EncodeVideo(const VideoContent &content) {
     PutU32(out, content.SoundRate);
     PutU32(out, content.SoundChannels);
     PutU32(out, static_cast<std::uint32_t>(content.Samples.size()));
+    if (content.HasAlpha)
+        PutU32(out, 1);
     for (const VideoFrame &frame : content.Frames) {
         if (frame.Pixels.size() != pixels)
             return {};

@@ -20,6 +20,7 @@ struct VideoContent {
     std::uint32_t SoundRate = 0;       // 0: no sound track
     std::uint32_t SoundChannels = 0;   // 1 or 2
     std::vector<std::int16_t> Samples; // interleaved
+    bool HasAlpha = false;             // written as version 2, with the alpha flag
 };
 
 // Limits of the reader; the writer refuses what the reader would refuse.

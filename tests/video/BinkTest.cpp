@@ -207,7 +207,7 @@ TEST(Bink, DamagedFilesAreRefused) {
         std::vector<std::uint8_t>(good.begin(), good.begin() + 39), // short header
         std::vector<std::uint8_t>(good.begin(), good.end() - 1),    // last frame cut
         with(0, 0x4B42564Eu),                                       // magic
-        with(4, 2),                                                 // version
+        with(4, 3),                                                 // version
         with(8, 0),                                                 // width
         with(12, 5000),                                             // height
         with(16, 0),                                                // frames
@@ -218,6 +218,58 @@ TEST(Bink, DamagedFilesAreRefused) {
     };
     for (std::size_t i = 0; i < bad.size(); ++i)
         EXPECT_EQ(BinkOpenMemory(bad[i], 0), nullptr) << "case " << i;
+}
+
+TEST(Bink, OpenFlagsKeepAlphaOnlyForAVideoWithAnAlphaPlane) {
+    auto plain = Pattern(2, 1, 1);
+    auto alpha = plain;
+    alpha.HasAlpha = true;
+    const auto alphaBytes = video::EncodeVideo(alpha);
+    ASSERT_EQ(alphaBytes[4], 2) << "an alpha plane needs version 2";
+    const std::uint32_t flags = 0x00183000;
+    auto opaque = Open(plain);
+    auto withAlpha = BinkPtr(BinkOpenMemory(alphaBytes, flags));
+    ASSERT_TRUE(opaque && withAlpha);
+    EXPECT_EQ(BinkPtr(BinkOpenMemory(video::EncodeVideo(plain), flags))->OpenFlags, flags & ~BINKALPHA);
+    EXPECT_EQ(withAlpha->OpenFlags, flags);
+    EXPECT_EQ(BinkOpenMemory(std::span(alphaBytes).first(42), flags), nullptr) << "version 2 header cut";
+}
+
+TEST(Bink, ForcedFrameRateServesTheNextOpenWithItsFlag) {
+    testing_support::DrivenClock clock(0);
+    const auto bytes = video::EncodeVideo(Pattern(1, 1, 3, 10));
+    BinkSetFrameRate(25, 1);
+    auto ignored = BinkPtr(BinkOpenMemory(bytes, 0));
+    EXPECT_EQ(ignored->FrameRate, 10u) << "without the flag: the file's rate, and the forced one is used up";
+    auto again = BinkPtr(BinkOpenMemory(bytes, BINKFRAMERATE));
+    EXPECT_EQ(again->FrameRate, 10u);
+    BinkSetFrameRate(25, 1);
+    auto forced = BinkPtr(BinkOpenMemory(bytes, BINKFRAMERATE));
+    EXPECT_EQ(forced->FrameRate, 25u);
+    EXPECT_EQ(forced->FrameRateDiv, 1u);
+    BinkNextFrame(forced.get());
+    clock.Advance(39);
+    EXPECT_EQ(BinkWait(forced.get()), 1);
+    clock.Advance(1);
+    EXPECT_EQ(BinkWait(forced.get()), 0) << "frame 2 due after 40 ms";
+}
+
+TEST(Bink, SkippedFrameRestartsTheScheduleAndNeverSkipOpensNeverSkip) {
+    testing_support::DrivenClock clock(0);
+    const auto bytes = video::EncodeVideo(Pattern(1, 1, 4, 10));
+    for (std::uint32_t flags : {0u, BINKNOSKIP}) {
+        auto bink = BinkPtr(BinkOpenMemory(bytes, flags));
+        clock.Advance(1000); // far behind
+        BinkDoFrame(bink.get());
+        std::uint32_t out = 0;
+        EXPECT_EQ(BinkCopyToBuffer(bink.get(), &out, 4, 1, 0, 0, BINKSURFACE32A) != 0, flags == 0) << flags;
+        BinkNextFrame(bink.get());
+        EXPECT_EQ(BinkWait(bink.get()), flags == 0 ? 1 : 0) << "after a skip the next frame is due in time";
+        clock.Advance(100);
+        BinkDoFrame(bink.get());
+        EXPECT_EQ(BinkCopyToBuffer(bink.get(), &out, 4, 1, 0, 0, BINKSURFACE32A), 0) << flags;
+        EXPECT_EQ(out, 0xFF010000u);
+    }
 }
 
 TEST(Bink, DamagedFrameKeepsThePreviousPicture) {

@@ -1,0 +1,87 @@
+#include "plugin/interface/BinkObject.h"
+
+#include "engine/CK2dEntity.h"
+#include "engine/CKContext.h"
+#include "plugin/framework/core/Globals.h"
+#include "plugin/media/BinkBloc.h"
+#include "plugin/media/BinkManager.h"
+#include "shared/DebugLog.h"
+
+namespace {
+
+bool IsSafeVideoName(std::string_view name) {
+    return !name.empty() && name.size() <= CBinkObject::kMaxVideoName &&
+           name.find('\\') == std::string_view::npos && name.find('/') == std::string_view::npos &&
+           name.find("..") == std::string_view::npos;
+}
+
+} // namespace
+
+CBinkObject::CBinkObject(const std::string &name) : CInterfaceObject(name) {}
+
+CBinkObject::~CBinkObject() {
+    DropBloc();
+}
+
+int CBinkObject::ProcessInput(CInterfaceInput *) {
+    return 0;
+}
+
+CBinkAnimBloc *CBinkObject::GetBloc() const {
+    return static_cast<CBinkAnimBloc *>(g_BinkManager.Find(m_Bloc));
+}
+
+void CBinkObject::SetBink(std::string_view name, bool loop, bool playNow) {
+    m_Loop = loop;
+    m_Playing = playNow;
+    if (CBinkAnimBloc *bloc = GetBloc()) {
+        Assert("CBinkObject::SetBink: Trying to re-set the animbloc '%s'", bloc->GetName().c_str());
+        return;
+    }
+    if (!IsSafeVideoName(name)) {
+        Assert("CBinkObject::SetBink: Invalid video name '%.*s'", static_cast<int>(name.size()), name.data());
+        m_BinkPath.clear();
+        return;
+    }
+    m_BinkPath = "Video\\" + std::string(name) + ".bik";
+    if (playNow)
+        CreateBloc();
+}
+
+void CBinkObject::Play() {
+    m_Playing = true;
+    if (!GetBloc())
+        CreateBloc();
+}
+
+void CBinkObject::CreateBloc() {
+    if (m_BinkPath.empty())
+        return;
+    auto *bloc = new CBinkAnimBloc(m_BinkPath, m_X, m_Y, -1, !m_Loop, false, m_ZOrder, nullptr, false, 0);
+    // Registered first: the manager owns it even when it fails to load.
+    m_Bloc = g_BinkManager.AddBink(bloc);
+    bloc->Load(false);
+}
+
+void CBinkObject::DropBloc() {
+    g_BinkManager.RemoveBink(m_Bloc);
+    m_Bloc = 0;
+}
+
+void CBinkObject::Draw() {
+    CBinkAnimBloc *bloc = GetBloc();
+    if (!bloc) {
+        m_Bloc = 0;
+        return;
+    }
+    const int state = bloc->GetState();
+    if (CKSprite *sprite = bloc->GetSprite()) {
+        sprite->Show();
+        sprite->Render(g_NemoContext ? g_NemoContext->GetPlayerRenderContext() : nullptr);
+        sprite->Show(CKHIDE);
+    }
+    if (((state & kBlocPlayOnceEnd) && !m_Loop) || (state & kBlocFailed)) {
+        DropBloc();
+        m_Playing = false;
+    }
+}
