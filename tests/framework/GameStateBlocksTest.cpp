@@ -1,5 +1,6 @@
 #include "BlockHarness.h"
 #include "TableFixtures.h"
+#include "os/System.h"
 #include "plugin/framework/UserInputManager.h"
 #include "plugin/framework/blocks/Blocks.h"
 #include "plugin/framework/core/Globals.h"
@@ -294,6 +295,16 @@ TEST(GameStateBlocks, DeclarationsAreExact) {
          {"In"},
          {"Out"},
          {},
+         {}},
+        {FillBehaviorPlayBinkDecl,
+         "PlayBink",
+         {0x7fe11c55, 0x35f0699f},
+         "Morvane/Gameplay",
+         CKCID_BEOBJECT,
+         "Instructs the player to play a bink",
+         {"In"},
+         {"Out"},
+         {{"Bink Name", CKPGUID_STRING, ""}, {"Bink Gain (0..1)", CKPGUID_FLOAT, "1"}},
          {}},
         {FillBehaviorDeselectCurrentItemDecl,
          "DeselectCurrentItem",
@@ -711,6 +722,66 @@ TEST_F(GameStateBlockTest, QuitGameRequestsTheQuitAndNeverFires) {
     EXPECT_EQ(Step(block, 0), CKBR_OK);
     EXPECT_EQ(g_QuitRequested, 1);
     EXPECT_EQ(FiredOutput(block), -1);
+}
+
+// Unlocking a cinematic saves the options: into the test's folder.
+struct DocumentsInFolder {
+    explicit DocumentsInFolder(const TempFolder &folder) {
+        os::SetDocumentsFolder(folder.Path());
+        GetMyDocumentsFolder("Saves");
+        g_GameOptions.Save(); // makes the folder
+    }
+    ~DocumentsInFolder() { os::SetDocumentsFolder(std::nullopt); }
+};
+
+TEST_F(GameStateBlockTest, PlayBinkRequestsTheCinematicAndWaitsForThePlayer) {
+    DocumentsInFolder documents(folder);
+    debugger.Take();
+    g_IsInPlayerMode = true;
+    CKBehavior *block = blocks.Make(FillBehaviorPlayBinkDecl);
+    SetText(block, 0, "CI_Harbour.bik");
+    float gain = 1.5f;
+    block->GetInputParameter(1)->SetValue(&gain, sizeof gain);
+    EXPECT_EQ(Step(block, 0), CKBR_ACTIVATENEXTFRAME);
+    EXPECT_FALSE(block->IsInputActive(0));
+    EXPECT_EQ(g_BinkRequested, BinkRequest::FromScript);
+    EXPECT_EQ(g_BinkName, "CI_Harbour.bik");
+    EXPECT_EQ(g_BinkGain, 1.0f) << "held to 0..1";
+    EXPECT_TRUE(g_GameOptions.IsCinematicUnlocked("CI_Harbour.bik"));
+    EXPECT_EQ(debugger.Take(), "  Starting cinematic playback 'CI_Harbour.bik'...");
+
+    // A second request fails and leaves the first one alone.
+    CKBehavior *second = blocks.Make(FillBehaviorPlayBinkDecl);
+    SetText(second, 0, "CI_Storm.bik");
+    EXPECT_EQ(Step(second, 0), 0xA008);
+    EXPECT_EQ(g_BinkName, "CI_Harbour.bik");
+    EXPECT_EQ(debugger.Take(), "Bink was requested while a bink was already requested\n"
+                               "Assert: Bink was requested while a bink was already requested\n");
+    EXPECT_EQ(context.GetBeepCount(), 1);
+
+    for (int frame = 0; frame < 3; ++frame)
+        EXPECT_EQ(Step(block), CKBR_ACTIVATENEXTFRAME) << "waits while the player plays";
+    EXPECT_EQ(FiredOutput(block), -1);
+    g_BinkRequested = BinkRequest::None; // the player is done
+    EXPECT_EQ(Step(block), CKBR_OK);
+    EXPECT_EQ(FiredOutput(block), 0);
+    EXPECT_EQ(debugger.Take(), "done\n");
+}
+
+TEST_F(GameStateBlockTest, PlayBinkOutsideThePlayerGoesOnAtOnce) {
+    DocumentsInFolder documents(folder);
+    debugger.Take();
+    g_IsInPlayerMode = false;
+    CKBehavior *block = blocks.Make(FillBehaviorPlayBinkDecl);
+    SetText(block, 0, "CI_Storm.bik");
+    float gain = -2.0f;
+    block->GetInputParameter(1)->SetValue(&gain, sizeof gain);
+    Step(block, 0);
+    EXPECT_EQ(g_BinkGain, 0.0f);
+    EXPECT_EQ(Step(block), CKBR_OK);
+    EXPECT_EQ(FiredOutput(block), 0);
+    EXPECT_EQ(g_BinkRequested, BinkRequest::None);
+    EXPECT_EQ(debugger.Take(), "  Starting cinematic playback 'CI_Storm.bik'...done\n");
 }
 
 TEST_F(GameStateBlockTest, SoundDebugSwitchesOnAndOffOffLast) {

@@ -37,6 +37,7 @@ CKObjectDeclaration *FillBehaviorIsItemInInventoryDecl();
 CKObjectDeclaration *FillBehaviorIsKeyboardControlDecl();
 CKObjectDeclaration *FillBehaviorIsSceneCloseUpDecl();
 CKObjectDeclaration *FillBehaviorQuitGameDecl();
+CKObjectDeclaration *FillBehaviorPlayBinkDecl();
 CKObjectDeclaration *FillBehaviorDeselectCurrentItemDecl();
 CKObjectDeclaration *FillBehaviorHasObjectInHandDecl();
 CKObjectDeclaration *FillBehaviorNmoLoadDecl();

@@ -45,3 +45,5 @@ CKObjectDeclaration *FillBehaviorLightFlickerDecl();
 CKObjectDeclaration *FillBehaviorMultiMeshMorpherV2Decl();
 CKObjectDeclaration *FillBehaviorObjectSliderV2Decl();
 CKObjectDeclaration *FillBehaviorPlanarMappingV2Decl();
+CKObjectDeclaration *FillBehaviorBinkAnimBlockDecl();
+CKObjectDeclaration *FillBehaviorBinkWaterBlockDecl();
