@@ -1,9 +1,13 @@
 #include "engine/CKSoundManager.h"
 
+#include "os/Atoms.h"
+#include "os/Clock.h"
+
 #include "engine/CKContext.h"
 #include "engine/CKEngineTime.h"
 #include "engine/CKObject.h"
 #include "engine/CKSound.h"
+#include "engine/CKVariableManager.h"
 
 #include <algorithm>
 
@@ -14,6 +18,12 @@ const CKManagerRegistrar g_SoundManagerRegistrar{[](CKContext *context) -> std::
                                                  },
                                                  60};
 
+// Slot handle - 1 holds the manager of that handle, null once it is gone.
+std::vector<CKSoundManager *> &Outputs() {
+    static std::vector<CKSoundManager *> outputs;
+    return outputs;
+}
+
 } // namespace
 
 CKSoundManager *CKContext::GetSoundManager() const {
@@ -21,9 +31,22 @@ CKSoundManager *CKContext::GetSoundManager() const {
 }
 
 CKSoundManager::CKSoundManager(CKContext *context)
-    : CKBaseManager(context, SOUND_MANAGER_GUID, "Sound Manager") {}
+    : CKBaseManager(context, SOUND_MANAGER_GUID, "Sound Manager") {
+    Outputs().push_back(this);
+    m_OutputHandle = static_cast<int>(Outputs().size());
+    if (CKVariableManager *variables = context->GetVariableManager())
+        variables->SetValue("Morvane/DirectSound", m_OutputHandle);
+}
 
-CKSoundManager::~CKSoundManager() = default;
+CKSoundManager::~CKSoundManager() {
+    Outputs()[static_cast<std::size_t>(m_OutputHandle - 1)] = nullptr;
+}
+
+CKSoundManager *CKSoundManager::FromOutputHandle(int handle) {
+    if (handle <= 0 || static_cast<std::size_t>(handle) > Outputs().size())
+        return nullptr;
+    return Outputs()[static_cast<std::size_t>(handle - 1)];
+}
 
 VxSoundBuffer *CKSoundManager::DuplicateSource(VxSoundBuffer *source) {
     if (!source)
@@ -129,26 +152,40 @@ void CKSoundManager::SubmitToDevice() {
     m_Device->Submit(std::move(voices));
 }
 
+CKERROR CKSoundManager::PreProcess() {
+    return CK_OK;
+}
+
 CKERROR CKSoundManager::PostProcess() {
+    float elapsed = CKGetLastFrameMs(m_Context);
+    if (m_Paused) {
+        const std::uint32_t now = os::GetTickCount();
+        elapsed = static_cast<float>(now - m_PausedTick);
+        m_PausedTick = now;
+    }
     if (m_Device && !m_Device->IsWorking()) {
         m_Context->OutputToConsole(
             "Sound Manager: the sound device has stopped, the game goes on in silence");
         m_Device.reset();
     }
     if (!m_Device) {
-        Advance(CKGetLastFrameMs(m_Context));
+        Advance(elapsed);
         return CK_OK;
     }
     // The frame time runs the fades and the buffers the device does not play
     // yet; the device's own cursors take over for the others.
     const std::vector<VxVoiceReport> reports = m_Device->Report();
-    Advance(CKGetLastFrameMs(m_Context));
+    Advance(elapsed);
     FollowDevice(reports);
     SubmitToDevice();
     return CK_OK;
 }
 
 CKERROR CKSoundManager::OnCKPause() {
+    m_Paused = true;
+    m_PausedTick = os::GetTickCount();
+    if (os::FindAtom("DoNotPauseNemoSound") != 0)
+        return CK_OK;
     // Paused where the device has got to, not where the last frame left them.
     if (m_Device)
         FollowDevice(m_Device->Report());
@@ -163,6 +200,7 @@ CKERROR CKSoundManager::OnCKPause() {
 }
 
 CKERROR CKSoundManager::OnCKPlay() {
+    m_Paused = false;
     for (CK_ID id : m_PausedByContext)
         if (auto *wave = CKCast<CKWaveSound>(m_Context->GetObject(id), CKCID_WAVESOUND))
             wave->Resume();

@@ -19,6 +19,13 @@ public:
     explicit CKSoundManager(CKContext *context);
     ~CKSoundManager() override;
 
+    // The manager's sound output as a number that fits an engine integer
+    // variable: the context publishes it as "Morvane/DirectSound" when the
+    // manager is made. Handles are never reused; FromOutputHandle gives null
+    // for one whose manager is gone or was never made.
+    int GetOutputHandle() const { return m_OutputHandle; }
+    static CKSoundManager *FromOutputHandle(int handle);
+
     // Always true: without a device the game goes on in silence.
     bool IsInitialized() const { return true; }
 
@@ -43,8 +50,13 @@ public:
     // with the time manager's last frame duration.
     void Advance(float ms);
 
+    // While the context is paused (a cinematic played over the scene steps
+    // the sounds itself), the process clock moves the sounds on instead of
+    // the frame time.
+    CKERROR PreProcess() override;
     CKERROR PostProcess() override;
-    // The context's pause stops the playing waves; play resumes those.
+    // The context's pause stops the playing waves, except while the atom
+    // "DoNotPauseNemoSound" exists; play resumes those it stopped.
     CKERROR OnCKPause() override;
     CKERROR OnCKPlay() override;
     CKERROR OnCKReset() override;
@@ -58,4 +70,7 @@ private:
     std::vector<std::unique_ptr<VxSoundBuffer>> m_Duplicates;
     std::unique_ptr<VxSoundDevice> m_Device;
     std::vector<CK_ID> m_PausedByContext;
+    std::uint32_t m_PausedTick = 0; // process clock of the last step while paused
+    bool m_Paused = false;          // between the context's pause and play
+    int m_OutputHandle = 0;
 };

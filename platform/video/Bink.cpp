@@ -1,5 +1,6 @@
 #include "video/Bink.h"
 
+#include "engine/CKSoundManager.h"
 #include "os/Clock.h"
 #include "os/Files.h"
 #include "video/VideoFile.h"
@@ -103,7 +104,8 @@ std::uint16_t To4444(std::uint32_t p) {
 } // namespace
 
 int BinkOpenDirectSound(std::uintptr_t param) {
-    return param != 0 ? 1 : 0;
+    return param <= 0x7FFFFFFF && CKSoundManager::FromOutputHandle(static_cast<int>(param)) != nullptr ? 1
+                                                                                                       : 0;
 }
 
 int BinkSetSoundSystem(BinkSoundOpenProc open, std::uintptr_t param) {
@@ -308,9 +310,9 @@ int BinkCopyToBufferRect(HBINK bink, void *dest, std::int32_t destPitch, std::ui
     if (!bink || !dest || destPitch <= 0)
         return 1;
     if (bink->LateFrame && !(flags & BINKNOSKIP)) {
-        // Left out once; the schedule then starts again from this frame, so a
-        // video driven slower than its rate is not left out for good.
-        bink->LateFrame = false;
+        // Left out; the schedule then starts again from this frame, so the
+        // frames after it of a video driven slower than its rate are not
+        // left out for good.
         bink->StartTick = (bink->Paused ? bink->PauseTick : os::GetTickCount()) -
                           static_cast<std::uint32_t>(FrameStartMs(*bink, bink->FrameNum));
         return 1;

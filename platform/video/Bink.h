@@ -67,7 +67,8 @@ struct BinkSummary {
 
 // Sound system: an open function given to BinkSetSoundSystem with its
 // parameter (the engine's sound output). Videos opened after the call play
-// their track through it.
+// their track through it. BinkOpenDirectSound takes the handle the engine's
+// sound manager publishes as "Morvane/DirectSound" (0 for an unknown one).
 using BinkSoundOpenProc = int (*)(std::uintptr_t param);
 int BinkOpenDirectSound(std::uintptr_t param);
 int BinkSetSoundSystem(BinkSoundOpenProc open, std::uintptr_t param);

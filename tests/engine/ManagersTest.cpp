@@ -1,4 +1,5 @@
 #include "engine/CKAll.h"
+#include "engine/CKSoundManager.h"
 #include "support/Capture.h"
 #include "support/TempFolder.h"
 
@@ -61,8 +62,13 @@ TEST(Managers, VariablesByName) {
     CKContext ctx;
     CKVariableManager *vm = ctx.GetVariableManager();
     int v = 7;
-    EXPECT_EQ(vm->GetValue("Morvane/DirectSound", &v), CKERR_NOTFOUND);
+    EXPECT_EQ(vm->GetValue("Morvane/Missing", &v), CKERR_NOTFOUND);
     EXPECT_EQ(v, 7);
+    // The sound manager publishes its output.
+    EXPECT_EQ(vm->GetValue("Morvane/DirectSound", &v), CK_OK);
+    EXPECT_EQ(CKSoundManager::FromOutputHandle(v), ctx.GetSoundManager());
+    EXPECT_EQ(CKSoundManager::FromOutputHandle(0), nullptr);
+    EXPECT_EQ(CKSoundManager::FromOutputHandle(v + 1000), nullptr);
     vm->SetValue("CK2_3D/DisableAnimationSorting", 1);
     EXPECT_EQ(vm->GetValue("CK2_3D/DisableAnimationSorting", &v), CK_OK);
     EXPECT_EQ(v, 1);

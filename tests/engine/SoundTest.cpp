@@ -4,6 +4,8 @@
 #include "engine/CKSoundManager.h"
 #include "engine/CKTimeManager.h"
 
+#include "os/Atoms.h"
+#include "support/Capture.h"
 #include "support/MediaFiles.h"
 #include "support/TempFolder.h"
 
@@ -246,6 +248,47 @@ TEST_F(Sound, ContextFramesAdvanceSounds) {
         ++frames;
     }
     EXPECT_EQ(frames, 5);
+}
+
+TEST_F(Sound, TheKeepSoundsAtomLeavesSoundsPlayingThroughAPauseStepAtTheClock) {
+    testing_support::DrivenClock clock(5000);
+    CKWaveSound *wave = NewWave("door", "door.wav");
+    m_Context.GetTimeManager()->SetLastDeltaTime(100.0f);
+    m_Context.Play();
+    wave->Play();
+    const std::uint16_t atom = os::AddAtom("DoNotPauseNemoSound");
+    ASSERT_NE(atom, 0);
+    EXPECT_EQ(os::FindAtom("donotpausenemosound"), atom) << "names compare without regard to case";
+    m_Context.Pause();
+    EXPECT_EQ(os::DeleteAtom(atom), 0);
+    EXPECT_EQ(os::FindAtom("DoNotPauseNemoSound"), 0);
+    EXPECT_TRUE(wave->IsPlaying()) << "left playing while the atom existed";
+    // Stepped while paused, the sounds move on by the process clock, not by
+    // the last frame's 100 ms.
+    clock.Advance(30);
+    Manager()->PreProcess();
+    Manager()->PostProcess();
+    EXPECT_NEAR(wave->GetPlayPosition(), 30, 1);
+    m_Context.Play();
+    m_Context.Pause();
+    EXPECT_FALSE(wave->IsPlaying()) << "without the atom the pause stops it";
+    m_Context.Play();
+    EXPECT_TRUE(wave->IsPlaying());
+}
+
+TEST(Atoms, CountReferencesAndReuseFreedNumbers) {
+    const std::uint16_t a = os::AddAtom("First");
+    EXPECT_GE(a, 0xC000);
+    EXPECT_EQ(os::AddAtom("FIRST"), a);
+    EXPECT_EQ(os::DeleteAtom(a), a) << "one reference left";
+    EXPECT_EQ(os::FindAtom("First"), a);
+    EXPECT_EQ(os::DeleteAtom(a), 0);
+    EXPECT_EQ(os::FindAtom("First"), 0);
+    EXPECT_EQ(os::DeleteAtom(a), 0) << "gone already";
+    EXPECT_EQ(os::DeleteAtom(0), 0);
+    const std::uint16_t b = os::AddAtom("Second");
+    EXPECT_EQ(b, a) << "the freed number serves again";
+    os::DeleteAtom(b);
 }
 
 } // namespace

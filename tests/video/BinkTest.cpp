@@ -1,4 +1,6 @@
 #include "video/Bink.h"
+#include "engine/CKContext.h"
+#include "engine/CKSoundManager.h"
 #include "support/Capture.h"
 #include "support/TempFolder.h"
 #include "video/VideoFile.h"
@@ -184,7 +186,9 @@ TEST(Bink, VolumeAndSoundSystem) {
     content.Samples = {0, 1};
     EXPECT_EQ(BinkSetSoundSystem(BinkOpenDirectSound, 0), 0) << "no sound output to open";
     EXPECT_FALSE(Open(content)->HasSoundOutput);
-    EXPECT_EQ(BinkSetSoundSystem(BinkOpenDirectSound, 1234), 1);
+    EXPECT_EQ(BinkSetSoundSystem(BinkOpenDirectSound, 1234), 0) << "no such output";
+    CKContext engine;
+    EXPECT_EQ(BinkSetSoundSystem(BinkOpenDirectSound, engine.GetSoundManager()->GetOutputHandle()), 1);
     auto bink = Open(content);
     EXPECT_TRUE(bink->HasSoundOutput);
     BinkSetVolume(bink.get(), 0, 16384);
