@@ -6,11 +6,14 @@
 
 #include "InstallLog.h"
 #include "engine/CKAll.h"
+#include "engine/CKMaterial.h"
+#include "engine/CKMesh.h"
 #include "engine/VxBigFile.h"
 #include "plugin/media/WaterEffect.h"
 #include "shared/GameOptions.h"
 #include "support/DialogFile.h"
 #include "support/MediaFiles.h"
+#include "tools/figure/Figure.h"
 #include "tools/tables/TableSources.h"
 #include "video/VideoFile.h"
 
@@ -117,11 +120,34 @@ void Compositions() {
     array->SetElementValue(row, 0, 11240);
     auto *sprite = context.CreateObject(CKCID_SPRITE, "sc11240-0-0");
     Seed("engine/corpus/EngineComposition", "tables.cmo", context.SaveToText({array, sprite}));
+
+    // The 3D side: a lit mesh with a material channel, a light, a target camera.
+    auto *shadow = static_cast<CKMaterial *>(context.CreateObject(CKCID_MATERIAL, "Shadow"));
+    auto *mesh = static_cast<CKMesh *>(context.CreateObject(CKCID_MESH, "Ground"));
+    mesh->SetVertexCount(3);
+    mesh->SetVertexPosition(1, VxVector(0, 0, 1));
+    mesh->SetVertexPosition(2, VxVector(1, 0, 0));
+    mesh->SetFaceCount(1);
+    mesh->SetFaceVertexIndex(0, 0, 1, 2);
+    mesh->BuildNormals();
+    mesh->AddChannel(shadow, false);
+    auto *ground = static_cast<CK3dEntity *>(context.CreateObject(CKCID_3DOBJECT, "Ground"));
+    ground->SetCurrentMesh(mesh);
+    auto *light = static_cast<CKLight *>(context.CreateObject(CKCID_LIGHT, "Lamp"));
+    light->SetQuadraticAttenuation(0.5f);
+    auto *camera = static_cast<CKCamera *>(context.CreateObject(CKCID_TARGETCAMERA, "Eye"));
+    camera->SetTarget(ground);
+    camera->SetProjectionType(CK_ORTHOGRAPHICPROJECTION);
+    Seed("engine/corpus/EngineComposition", "render.cmo",
+         context.SaveToText({shadow, mesh, ground, light, camera}));
 }
 
-// No writer makes animation files yet: a walk and a nod in the form
-// platform/engine/ANIMATION.md gives, over the target's two parts.
+// A walk and a nod in the form platform/engine/ANIMATION.md gives, over the
+// target's two parts, and the demo figure's walk as makefigure writes it.
 void Animations() {
+    for (const figure::Animation &a : figure::Animations())
+        if (a.name == "Walk")
+            Seed("engine/corpus/EngineAnimationFile", "FigureWalk.nmo", a.file.dump());
     Seed("engine/corpus/EngineAnimationFile", "Walk.nmo",
          R"({"format":"morvane-composition","version":1,"objects":[
  {"id":1,"class":"Keyed Animation","name":"Walk","length":30,"fps":30,"linkedFps":15,"flags":16,

@@ -401,9 +401,62 @@ void CK3dEntity::SaveData(nlohmann::json &entry, CKCompositionWriter &writer) co
     SaveMeshLinks(entry, writer);
 }
 
+void CKCamera::Roll(float angle) {
+    m_Roll += angle;
+    Rotate(&VxVector::axisZ(), angle, this);
+}
+
+CK3dEntity *CKCamera::GetTarget() const {
+    return CKCast<CK3dEntity>(m_Context->GetObject(m_Target), CKCID_3DENTITY);
+}
+
+void CKCamera::SetTarget(CK3dEntity *target) {
+    m_Target = target && target != this ? target->GetID() : 0;
+}
+
+void CKCamera::FollowTarget() {
+    const CK3dEntity *target = GetTarget();
+    if (!target)
+        return;
+    VxVector from, to;
+    GetPosition(&from);
+    target->GetPosition(&to);
+    const VxVector dir = to - from;
+    if (dir.SquareMagnitude() == 0.0f)
+        return;
+    // Straight up or down: any horizontal axis serves as up.
+    const VxVector flat(dir.x, 0.0f, dir.z);
+    const VxVector up = flat.SquareMagnitude() > 0.0f ? VxVector::axisY() : VxVector::axisZ();
+    const VxVector d = Normalize(dir);
+    SetOrientation(&d, &up);
+    if (m_Roll != 0.0f)
+        Rotate(&VxVector::axisZ(), m_Roll, this);
+}
+
+// Cameras: "fov", "near", "far", "projection" (1 perspective, 2
+// orthographic), "zoom", "roll" and, for target cameras, "target".
 bool CKCamera::LoadData(const nlohmann::json &entry, CKCompositionReader &reader) {
-    return CK3dEntity::LoadData(entry, reader) && reader.ReadFloat(entry, "fov", m_Fov) &&
-           reader.ReadFloat(entry, "near", m_Near) && reader.ReadFloat(entry, "far", m_Far);
+    if (!CK3dEntity::LoadData(entry, reader) || !reader.ReadFloat(entry, "fov", m_Fov) ||
+        !reader.ReadFloat(entry, "near", m_Near) || !reader.ReadFloat(entry, "far", m_Far) ||
+        !reader.ReadInt(entry, "projection", m_Projection) || !reader.ReadFloat(entry, "zoom", m_Zoom) ||
+        !reader.ReadFloat(entry, "roll", m_Roll))
+        return false;
+    if (m_Projection != CK_PERSPECTIVEPROJECTION && m_Projection != CK_ORTHOGRAPHICPROJECTION)
+        return reader.Fail("\"projection\" must be 1 (perspective) or 2 (orthographic)");
+    return true;
+}
+
+bool CKCamera::CheckData(const nlohmann::json &entry, CKCompositionReader &reader) {
+    if (!CK3dEntity::CheckData(entry, reader))
+        return false;
+    auto it = entry.find("target");
+    return it == entry.end() || reader.CheckRef(*it, CKCID_3DENTITY, "target");
+}
+
+void CKCamera::ResolveData(const nlohmann::json &entry, CKCompositionReader &reader) {
+    CK3dEntity::ResolveData(entry, reader);
+    if (auto it = entry.find("target"); it != entry.end())
+        SetTarget(CKCast<CK3dEntity>(reader.Resolve(*it), CKCID_3DENTITY));
 }
 
 void CKCamera::SaveData(nlohmann::json &entry, CKCompositionWriter &writer) const {
@@ -411,6 +464,11 @@ void CKCamera::SaveData(nlohmann::json &entry, CKCompositionWriter &writer) cons
     entry["fov"] = m_Fov;
     entry["near"] = m_Near;
     entry["far"] = m_Far;
+    entry["projection"] = m_Projection;
+    entry["zoom"] = m_Zoom;
+    entry["roll"] = m_Roll;
+    if (const CK3dEntity *target = GetTarget(); target && !writer.Ref(target).is_null())
+        entry["target"] = writer.Ref(target);
 }
 
 void CKLight::SetColor(float r, float g, float b, float a) {

@@ -15,8 +15,22 @@ inline constexpr CKDWORD CK_3DENTITY_FRAME = 0x00000002;
 // Moveable flags.
 inline constexpr CKDWORD VX_MOVEABLE_PICKABLE = 0x00000001;
 inline constexpr CKDWORD VX_MOVEABLE_VISIBLE = 0x00000002;
+// Drawn with the transparent objects, after the opaque ones, far to near.
+inline constexpr CKDWORD VX_MOVEABLE_RENDERLAST = 0x00010000;
+// Drawn before the other opaque objects.
+inline constexpr CKDWORD VX_MOVEABLE_RENDERFIRST = 0x00100000;
+// Faces are culled the other way (a mirrored world matrix turns them).
+inline constexpr CKDWORD VX_MOVEABLE_INDIRECTMATRIX = 0x01000000;
+// Drawn into the depth and stencil buffers only, leaving the colours.
+inline constexpr CKDWORD VX_MOVEABLE_STENCILONLY = 0x04000000;
+
+// Render flags of drawing one entity now.
+inline constexpr CKDWORD CKRENDER_DEFAULT = 0x000000FF;
+// Keep the render context's world matrix instead of the entity's.
+inline constexpr CKDWORD CKRENDER_DONTSETMATRIX = 0x00000100;
 
 class CKMesh;
+class CKRenderContext;
 struct VxIntersectionDesc;
 
 class CK3dEntity : public CKRenderObject {
@@ -75,6 +89,15 @@ public:
     void ModifyMoveableFlags(CKDWORD add, CKDWORD remove) {
         m_MoveableFlags = (m_MoveableFlags | add) & ~remove;
     }
+    void SetRenderAsTransparent(bool transparent) {
+        ModifyMoveableFlags(transparent ? VX_MOVEABLE_RENDERLAST : 0,
+                            transparent ? 0 : VX_MOVEABLE_RENDERLAST);
+    }
+    bool IsRenderAsTransparent() const { return m_MoveableFlags & VX_MOVEABLE_RENDERLAST; }
+    // Draws the entity now with its callbacks (the frame does the same for
+    // every visible entity of the current scene). False without a render
+    // context.
+    bool Render(CKRenderContext *renderContext, CKDWORD flags = CKRENDER_DEFAULT);
     int GetZOrder() const { return m_ZOrder; }
     void SetZOrder(int z) { m_ZOrder = z; }
     // Hierarchical hide hides the children too.
@@ -152,15 +175,39 @@ public:
     void SetFrontPlane(float d) { m_Near = d; }
     float GetBackPlane() const { return m_Far; }
     void SetBackPlane(float d) { m_Far = d; }
+    // CK_PERSPECTIVEPROJECTION or CK_ORTHOGRAPHICPROJECTION; an orthographic
+    // camera sees 1 / zoom world units either side of its axis across.
+    int GetProjectionType() const { return m_Projection; }
+    void SetProjectionType(int type) { m_Projection = type; }
+    float GetOrthographicZoom() const { return m_Zoom; }
+    void SetOrthographicZoom(float zoom) { m_Zoom = zoom; }
+    // Turns the camera about its own viewing axis; a target camera keeps the
+    // roll while it follows its target.
+    void Roll(float angle);
+    float GetRoll() const { return m_Roll; }
+    // Target cameras (class 35): with a target, the camera turns toward it,
+    // world +Y up, then by its roll, before each frame.
+    CK3dEntity *GetTarget() const;
+    void SetTarget(CK3dEntity *target);
+    void FollowTarget();
 
     bool LoadData(const nlohmann::json &entry, CKCompositionReader &reader) override;
+    bool CheckData(const nlohmann::json &entry, CKCompositionReader &reader) override;
+    void ResolveData(const nlohmann::json &entry, CKCompositionReader &reader) override;
     void SaveData(nlohmann::json &entry, CKCompositionWriter &writer) const override;
 
 private:
     float m_Fov = 0.5f;
     int m_AspectW = 4, m_AspectH = 3;
     float m_Near = 1.0f, m_Far = 4000.0f;
+    int m_Projection = 1;
+    float m_Zoom = 1.0f;
+    float m_Roll = 0.0f;
+    CK_ID m_Target = 0;
 };
+
+inline constexpr int CK_PERSPECTIVEPROJECTION = 1;
+inline constexpr int CK_ORTHOGRAPHICPROJECTION = 2;
 
 // Light types.
 inline constexpr int VX_LIGHTPOINT = 1;

@@ -25,13 +25,13 @@ void CKContext::SetCurrentLevel(CKLevel *level) {
 void CKScene::AddObjectToScene(CKObject *object, bool dependencies) {
     if (!object || object == this || IsObjectHere(object))
         return;
-    m_Objects.push_back(Member{object->GetID(), 0});
+    m_Objects.push_back(Member{object->GetID(), 0, true});
     // A behavioural object's scripts come with it.
     if (dependencies)
         if (auto *be = CKCast<CKBeObject>(object, CKCID_BEOBJECT))
             for (int i = 0; i < be->GetScriptCount(); ++i)
                 if (CKBehavior *s = be->GetScript(i); s && !IsObjectHere(s))
-                    m_Objects.push_back(Member{s->GetID(), 0});
+                    m_Objects.push_back(Member{s->GetID(), 0, true});
 }
 
 void CKScene::RemoveObjectFromScene(CKObject *object, bool dependencies) {
@@ -357,13 +357,31 @@ bool IsSceneRunning(const CKScene *scene, CKContext *context) {
 
 } // namespace
 
+CKScene::Member *CKScene::FindMember(const CKObject *object) {
+    for (Member &m : m_Objects)
+        if (object && m.id == object->GetID())
+            return &m;
+    return nullptr;
+}
+
+bool CKScene::IsObjectActive(const CKObject *object) const {
+    for (const Member &m : m_Objects)
+        if (object && m.id == object->GetID())
+            return m.active;
+    return false;
+}
+
 void CKScene::Activate(CKObject *object, bool reset) {
+    if (Member *m = FindMember(object))
+        m->active = true;
     if (!object || !IsSceneRunning(this, m_Context))
         return;
     ForEachScript(object, [reset](CKBehavior *s) { s->Activate(true, reset); });
 }
 
 void CKScene::DeActivate(CKObject *object) {
+    if (Member *m = FindMember(object))
+        m->active = false;
     if (!object || !IsSceneRunning(this, m_Context))
         return;
     ForEachScript(object, [](CKBehavior *s) { s->Activate(false, false); });

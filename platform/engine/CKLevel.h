@@ -29,6 +29,10 @@ public:
     // happens when it starts).
     void Activate(CKObject *object, bool reset);
     void DeActivate(CKObject *object);
+    // An object is active in a scene from the moment it joins it until it is
+    // deactivated there (and again once activated). Only 3D objects active
+    // in the current scene are drawn.
+    bool IsObjectActive(const CKObject *object) const;
     // The scene's own fog (mode, start, end, colour); recorded.
     void SetFog(int mode, float start, float end, CKDWORD color) {
         m_FogMode = mode;
@@ -42,7 +46,8 @@ public:
     CKDWORD GetFogColor() const { return m_FogColor; }
 
     // The colour render contexts clear to while the scene is shown; given to
-    // the current level's render contexts by ApplyEnvironmentSettings.
+    // the current level's render contexts by ApplyEnvironmentSettings, with
+    // the fog (render state 28 on for any mode but 0).
     void SetBackgroundColor(CKDWORD argb) { m_BackgroundColor = argb; }
     CKDWORD GetBackgroundColor() const { return m_BackgroundColor; }
     void ApplyEnvironmentSettings();
@@ -55,7 +60,9 @@ private:
     struct Member {
         CK_ID id;
         CKDWORD flags;
+        bool active = true;
     };
+    Member *FindMember(const CKObject *object);
     std::vector<Member> m_Objects;
     int m_FogMode = 0;
     float m_FogStart = 1.0f, m_FogEnd = 100.0f;

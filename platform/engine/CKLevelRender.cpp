@@ -49,6 +49,14 @@ void CKScene::ApplyEnvironmentSettings() {
     CKLevel *level = m_Context->GetCurrentLevel();
     if (!level)
         return;
-    for (int i = 0; i < level->GetRenderContextCount(); ++i)
-        level->GetRenderContext(i)->SetClearColor(m_BackgroundColor);
+    for (int i = 0; i < level->GetRenderContextCount(); ++i) {
+        CKRenderContext *rc = level->GetRenderContext(i);
+        rc->SetClearColor(m_BackgroundColor);
+        // The scene's fog: on with any mode, in the mode, range and colour given.
+        rc->SetState(CKRS_FOGENABLE, m_FogMode != 0 ? 1u : 0u);
+        rc->SetFogMode(m_FogMode);
+        rc->SetFogStart(m_FogStart);
+        rc->SetFogEnd(m_FogEnd);
+        rc->SetFogColor(m_FogColor);
+    }
 }

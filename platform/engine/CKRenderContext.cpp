@@ -246,14 +246,19 @@ CKERROR CKRenderContext::Render(CKDWORD options) {
     }
     RunCallbacks(m_PostSprite);
     m_Context->ReleaseDeletedObjects();
-    if (options & CK_RENDER_DOBACKTOFRONT)
+    // A texture target keeps what is drawn until it is set back.
+    if ((options & CK_RENDER_DOBACKTOFRONT) && !m_Target)
         m_Buffer.Present();
-    ShowFront(options);
+    if (!m_Target)
+        ShowFront(options);
     ++m_Frames;
     return CK_OK;
 }
 
 CKERROR CKRenderContext::BackToFront() {
+    // A texture target keeps what is drawn until it is set back.
+    if (m_Target)
+        return CK_OK;
     m_Buffer.Present();
     ShowFront(m_RenderOptions);
     return CK_OK;

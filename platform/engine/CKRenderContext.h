@@ -5,6 +5,7 @@
 // draw calls of a frame for tests to read.
 
 #include "engine/CKObject.h"
+#include "engine/VxColor.h"
 #include "engine/VxMath.h"
 #include "engine/VxRasterizer.h"
 #include "engine/VxRenderStates.h"
@@ -17,7 +18,9 @@
 class CK2dEntity;
 class CK3dEntity;
 class CKCamera;
+class CKLight;
 class CKMaterial;
+class CKMesh;
 class CKRenderContext;
 class CKTexture;
 struct VxIntersectionDesc;
@@ -191,6 +194,31 @@ public:
     bool DrawPrimitive(int type, const CKWORD *indices, int indexCount, const VxDrawPrimitiveData *data);
     // Draws one 2D entity or sprite now, as the frame would.
     bool DrawEntity2D(CK2dEntity *entity);
+    // Draws a 3D entity now, as the frame would: its world matrix (unless
+    // CKRENDER_DONTSETMATRIX keeps the current one), its pre-render
+    // callbacks, its render callback or its current mesh, its post-render
+    // callbacks.
+    bool DrawEntity3D(CK3dEntity *entity, CKDWORD flags = 0xFF);
+    // Draws a mesh with the current world matrix, for the entity given (its
+    // flags decide culling and stencil-only drawing; null: none): per-vertex
+    // lighting of lit meshes, each face's material (texture, blending, alpha
+    // test, depth, sides), then the active material channels over the faces
+    // that carry them, then fog when render state 28 is on. False without a
+    // camera.
+    bool DrawMesh(CKMesh *mesh, CK3dEntity *entity = nullptr);
+
+    // ---- Lighting and fog ----
+    // The scene's ambient light, multiplied by each material's ambient colour.
+    void SetAmbientLight(const VxColor &color) { m_Ambient = color; }
+    const VxColor &GetAmbientLight() const { return m_Ambient; }
+
+    // ---- Render target ----
+    // Draws into a texture from now on (its size becomes the view rectangle)
+    // until the target is set back to null, which copies the pixels drawn
+    // into the texture and draws on the screen again. False for a texture
+    // without pixels.
+    bool SetRenderTarget(CKTexture *texture);
+    CKTexture *GetRenderTarget() const;
 
     // ---- Camera and projection ----
     // The camera the frame is seen from (null: none, and no 3D is drawn).
@@ -231,7 +259,8 @@ public:
     // none.
     CK2dEntity *Pick2D(float x, float y) const;
     // The nearest visible, pickable 3D entity with a mesh under a window point
-    // (along the ray of ScreenRay); null when none. desc gets the intersection.
+    // (along the ray of ScreenRay), of the current scene as the frame draws
+    // it; null when none. desc gets the intersection.
     CK3dEntity *Pick(float x, float y, VxIntersectionDesc *desc = nullptr) const;
 
     // ---- Frame buffer ----
@@ -276,6 +305,10 @@ private:
     VxRasterRect ViewClip() const;
     void Draw2DEntities(bool background);
     void Draw3DScene();
+    // The entities the frame draws, in drawing order.
+    std::vector<CK3dEntity *> EntitiesToDraw() const;
+    // The lights of the context, gathered once a frame.
+    const std::vector<CK_ID> &Lights();
     // Fills m_Scratch with the screen positions of world-space vertices.
     bool TransformVertices(const VxDrawPrimitiveData &data);
     void Record(CKDrawCall::Kind kind, CK_ID object, CK_ID texture, int type, const VxScreenVertex *vertices,
@@ -316,4 +349,15 @@ private:
 
     bool m_Record = false;
     std::vector<CKDrawCall> m_DrawCalls;
+
+    VxColor m_Ambient{0.5f, 0.5f, 0.5f, 1.0f};
+    std::vector<CK_ID> m_Lights;
+    int m_LightsFrame = -1;
+    // While a texture is the render target: the screen's buffer and view.
+    CK_ID m_Target = 0;
+    VxRasterizer m_Screen{1, 1};
+    VxRect m_ScreenView;
+    // Scratch arrays of DrawMesh, kept to spare allocations.
+    std::vector<VxVector> m_ViewPositions, m_LightSums;
+    std::vector<VxScreenVertex> m_MeshVertices, m_Batch;
 };

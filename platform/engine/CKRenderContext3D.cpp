@@ -4,9 +4,11 @@
 
 #include "engine/CK3dEntity.h"
 #include "engine/CKContext.h"
+#include "engine/CKLevel.h"
 #include "engine/CKMaterial.h"
 #include "engine/CKMesh.h"
 #include "engine/CKRenderContext.h"
+#include "engine/CKTexture.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,8 +29,19 @@ Clip Project(const VxMatrix &p, const VxVector &v) {
             v.x * p[0][3] + v.y * p[1][3] + v.z * p[2][3] + p[3][3]};
 }
 
-std::uint32_t Shade(const VxColor &diffuse, float shade) {
-    return VxColor(diffuse.r * shade, diffuse.g * shade, diffuse.b * shade, diffuse.a).GetRGBA();
+// True when the entity, or an entity above it, is active in the scene.
+bool ActiveInScene(const CK3dEntity *e, const CKScene *scene) {
+    for (int steps = 0; e && steps < 1024; e = e->GetParent(), ++steps)
+        if (scene->IsObjectActive(e))
+            return true;
+    return false;
+}
+
+// The current level's current scene; null without a level (then every
+// entity counts).
+const CKScene *CurrentScene(const CKContext *context) {
+    const CKLevel *level = context->GetCurrentLevel();
+    return level ? level->GetCurrentScene() : nullptr;
 }
 
 } // namespace
@@ -47,9 +60,10 @@ CK3dEntity *CKRenderContext::GetViewpoint() const {
 }
 
 void CKRenderContext::UpdateProjection() {
-    const CKCamera *camera = GetAttachedCamera();
+    CKCamera *camera = GetAttachedCamera();
     if (!camera)
         return;
+    camera->FollowTarget();
     const float width = m_ViewRect.GetWidth(), height = m_ViewRect.GetHeight();
     const float n = camera->GetFrontPlane(), f = camera->GetBackPlane();
     if (!(width > 0.0f) || !(height > 0.0f) || !(f > n))
@@ -61,8 +75,18 @@ void CKRenderContext::UpdateProjection() {
         if (w > 0 && h > 0)
             aspect = static_cast<float>(w) / static_cast<float>(h);
     }
-    const float cot = 1.0f / std::tan(camera->GetFov() * 0.5f);
     m_Projection.Clear();
+    if (camera->GetProjectionType() == CK_ORTHOGRAPHICPROJECTION) {
+        // w stays 1: no perspective.
+        const float zoom = camera->GetOrthographicZoom();
+        m_Projection[0][0] = zoom;
+        m_Projection[1][1] = zoom * aspect;
+        m_Projection[2][2] = 1.0f / (f - n);
+        m_Projection[3][2] = -n / (f - n);
+        m_Projection[3][3] = 1.0f;
+        return;
+    }
+    const float cot = 1.0f / std::tan(camera->GetFov() * 0.5f);
     m_Projection[0][0] = cot;
     m_Projection[1][1] = cot * aspect;
     m_Projection[2][2] = f / (f - n);
@@ -130,12 +154,14 @@ CK3dEntity *CKRenderContext::Pick(float x, float y, VxIntersectionDesc *desc) co
     if (!ScreenRay(x, y, &start, &end))
         return nullptr;
     const CK3dEntity *viewpoint = GetViewpoint();
+    const CKScene *scene = CurrentScene(m_Context);
     CK3dEntity *best = nullptr;
     VxIntersectionDesc bestDesc;
     float bestDistance = std::numeric_limits<float>::max();
     for (CKObject *o : m_Context->GetObjectListByType(CKCID_3DENTITY, true)) {
         auto *e = CKCast<CK3dEntity>(o, CKCID_3DENTITY);
-        if (!e || e == viewpoint || !e->IsVisible() || !(e->GetMoveableFlags() & VX_MOVEABLE_PICKABLE))
+        if (!e || e == viewpoint || !e->IsVisible() || !(e->GetMoveableFlags() & VX_MOVEABLE_PICKABLE) ||
+            (scene && !ActiveInScene(e, scene)))
             continue;
         VxIntersectionDesc d;
         if (e->RayIntersection(&start, &end, &d, viewpoint) > 0 && d.distance < bestDistance) {
@@ -179,115 +205,121 @@ bool CKRenderContext::TransformVertices(const VxDrawPrimitiveData &data) {
     return true;
 }
 
-void CKRenderContext::Draw3DScene() {
+bool CK3dEntity::Render(CKRenderContext *renderContext, CKDWORD flags) {
+    return renderContext && renderContext->DrawEntity3D(this, flags);
+}
+
+bool CKRenderContext::DrawEntity3D(CK3dEntity *entity, CKDWORD flags) {
+    if (!entity)
+        return false;
+    if (!(flags & CKRENDER_DONTSETMATRIX))
+        m_World = entity->GetWorldMatrix();
+    const CKRenderObject::RenderScope scope(entity, this);
+    if (!scope.Replaced())
+        if (CKMesh *mesh = entity->GetCurrentMesh())
+            DrawMesh(mesh, entity);
+    return true;
+}
+
+namespace {
+
+bool HasTransparentMaterial(const CKMesh *mesh) {
+    for (int i = 0; const CKMaterial *m = mesh->GetMaterial(i); ++i)
+        if (m->AlphaBlendEnabled())
+            return true;
+    return false;
+}
+
+} // namespace
+
+std::vector<CK3dEntity *> CKRenderContext::EntitiesToDraw() const {
     const CKCamera *camera = GetAttachedCamera();
-    if (!camera)
-        return;
-    const float nearPlane = camera->GetFrontPlane();
-    const VxMatrix &view = GetViewTransformationMatrix();
-    std::vector<CK3dEntity *> entities;
-    for (CKObject *o : m_Context->GetObjectListByType(CKCID_3DENTITY, true))
-        if (auto *e = CKCast<CK3dEntity>(o, CKCID_3DENTITY);
-            e && e != camera && e->IsVisible() && e->GetCurrentMesh())
-            entities.push_back(e);
-    std::stable_sort(entities.begin(), entities.end(), [](const CK3dEntity *a, const CK3dEntity *b) {
-        return a->GetZOrder() < b->GetZOrder();
-    });
-    std::vector<VxVector> viewPositions;
-    for (CK3dEntity *e : entities) {
-        if (e->IsToBeDeleted())
+    const CKScene *scene = CurrentScene(m_Context);
+    std::vector<CK3dEntity *> opaque, transparent;
+    for (CKObject *o : m_Context->GetObjectListByType(CKCID_3DENTITY, true)) {
+        auto *e = CKCast<CK3dEntity>(o, CKCID_3DENTITY);
+        if (!e || e == camera || !e->IsVisible() || (!e->GetCurrentMesh() && !e->HasRenderCallBack()))
             continue;
-        const CKRenderObject::RenderScope scope(e, this);
-        if (scope.Replaced() || !e->GetCurrentMesh())
+        if (scene && !ActiveInScene(e, scene))
             continue;
         const CKMesh *mesh = e->GetCurrentMesh();
-        VxMatrix toView;
-        Vx3DMultiplyMatrix(toView, e->GetWorldMatrix(), view);
-        viewPositions.resize(static_cast<std::size_t>(mesh->GetVertexCount()));
-        for (int i = 0; i < mesh->GetVertexCount(); ++i) {
-            VxVector local;
-            mesh->GetVertexPosition(i, &local);
-            Vx3DMultiplyMatrixVector(&viewPositions[static_cast<std::size_t>(i)], toView, &local);
-        }
-        std::vector<VxScreenVertex> recorded;
-        for (int face = 0; face < mesh->GetFaceCount(); ++face) {
-            int idx[3];
-            if (!mesh->GetFaceVertexIndex(face, idx[0], idx[1], idx[2]))
-                continue;
-            bool valid = true;
-            for (int i : idx)
-                valid = valid && i >= 0 && i < mesh->GetVertexCount();
-            if (!valid)
-                continue;
-            const VxVector a = viewPositions[static_cast<std::size_t>(idx[0])];
-            const VxVector b = viewPositions[static_cast<std::size_t>(idx[1])];
-            const VxVector c = viewPositions[static_cast<std::size_t>(idx[2])];
-            VxVector normal = CrossProduct(b - a, c - a);
-            if (normal.SquareMagnitude() == 0.0f)
-                continue;
-            normal.Normalize();
-            const CKMaterial *material = mesh->GetFaceMaterial(face);
-            const bool twoSided = material && material->IsTwoSided();
-            // Front faces are clockwise as seen: their normal points at the viewer.
-            if (!twoSided && DotProduct(normal, a) >= 0.0f)
-                continue;
-            const VxColor diffuse = material ? material->GetDiffuse() : VxColor(0.7f, 0.7f, 0.7f, 1.0f);
-            const float shade = 0.3f + 0.7f * std::fabs(normal.z);
-            const std::uint32_t color = Shade(diffuse, shade);
-
-            // Cut the triangle at the front plane (up to four corners).
-            VxVector in[3] = {a, b, c};
-            VxVector poly[4];
-            int count = 0;
-            for (int i = 0; i < 3; ++i) {
-                const VxVector &p = in[i];
-                const VxVector &q = in[(i + 1) % 3];
-                const bool pIn = p.z >= nearPlane, qIn = q.z >= nearPlane;
-                if (pIn)
-                    poly[count++] = p;
-                if (pIn != qIn && count < 4) {
-                    const float t = (nearPlane - p.z) / (q.z - p.z);
-                    poly[count++] = p + (q - p) * t;
-                }
-            }
-            if (count < 3)
-                continue;
-            m_Face.clear();
-            for (int i = 0; i < count; ++i) {
-                const Clip cl = Project(m_Projection, poly[i]);
-                if (!(cl.w > 0.0f))
-                    break;
-                VxScreenVertex v;
-                v.x = m_ViewRect.left + (cl.x / cl.w + 1.0f) * m_ViewRect.GetWidth() * 0.5f;
-                v.y = m_ViewRect.top + (1.0f - cl.y / cl.w) * m_ViewRect.GetHeight() * 0.5f;
-                v.z = cl.z / cl.w;
-                v.rhw = 1.0f / cl.w;
-                v.color = color;
-                m_Face.push_back(v);
-            }
-            if (m_Face.size() < 3)
-                continue;
-            VxRasterState state = CurrentState({});
-            state.zEnable = true;
-            state.zWrite = material ? material->ZWriteEnabled() : true;
-            state.zFunc = material ? material->GetZFunc() : 4;
-            state.alphaBlend = material && material->AlphaBlendEnabled();
-            state.srcBlend = material ? material->GetSourceBlend() : 2;
-            state.dstBlend = material ? material->GetDestBlend() : 1;
-            state.alphaTest = material && material->AlphaTestEnabled();
-            state.alphaFunc = material ? material->GetAlphaFunc() : 8;
-            state.alphaRef = material ? material->GetAlphaRef() : 0;
-            state.cullMode = 1;
-            m_Buffer.DrawTriangles(state, kPrimitiveTriangleFan, m_Face, {});
-            if (m_Record)
-                for (std::size_t i = 1; i + 1 < m_Face.size(); ++i) {
-                    recorded.push_back(m_Face[0]);
-                    recorded.push_back(m_Face[i]);
-                    recorded.push_back(m_Face[i + 1]);
-                }
-        }
-        if (m_Record && !recorded.empty())
-            Record(CKDrawCall::kObject3D, e->GetID(), 0, kPrimitiveTriangleList, recorded.data(),
-                   static_cast<int>(recorded.size()), nullptr, 0, CurrentState({}));
+        const bool last = e->IsRenderAsTransparent() || (mesh && HasTransparentMaterial(mesh));
+        (last ? transparent : opaque).push_back(e);
     }
+    std::stable_sort(opaque.begin(), opaque.end(), [](const CK3dEntity *a, const CK3dEntity *b) {
+        const bool firstA = a->GetMoveableFlags() & VX_MOVEABLE_RENDERFIRST;
+        const bool firstB = b->GetMoveableFlags() & VX_MOVEABLE_RENDERFIRST;
+        if (firstA != firstB)
+            return firstA;
+        return a->GetZOrder() < b->GetZOrder();
+    });
+    // Far to near by the depth of the box centre (the origin without a mesh).
+    const VxMatrix &view = GetViewTransformationMatrix();
+    auto depth = [&](const CK3dEntity *e) {
+        const VxBbox box = e->GetBoundingBox();
+        VxVector centre;
+        if (box.IsValid())
+            centre = (box.Min + box.Max) * 0.5f;
+        else
+            e->GetPosition(&centre);
+        VxVector v;
+        Vx3DMultiplyMatrixVector(&v, view, &centre);
+        return v.z;
+    };
+    std::vector<std::pair<float, CK3dEntity *>> sorted;
+    for (CK3dEntity *e : transparent)
+        sorted.emplace_back(depth(e), e);
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const auto &a, const auto &b) { return a.first > b.first; });
+    for (const auto &[z, e] : sorted)
+        opaque.push_back(e);
+    return opaque;
+}
+
+void CKRenderContext::Draw3DScene() {
+    if (!GetAttachedCamera())
+        return;
+    // A render callback may destroy entities still on the list: the frame
+    // holds their memory, and they are skipped.
+    for (CK3dEntity *e : EntitiesToDraw())
+        if (!e->IsToBeDeleted())
+            DrawEntity3D(e, CKRENDER_DEFAULT);
+}
+
+// ---- Render target ------------------------------------------------------------------
+
+CKTexture *CKRenderContext::GetRenderTarget() const {
+    return CKCast<CKTexture>(m_Context->GetObject(m_Target), CKCID_TEXTURE);
+}
+
+bool CKRenderContext::SetRenderTarget(CKTexture *texture) {
+    // Back to the screen first: what was drawn goes into the texture.
+    if (CKTexture *current = GetRenderTarget()) {
+        if (std::uint8_t *pixels = current->LockSurfacePtr()) {
+            const int w = std::min(current->GetWidth(), m_Buffer.Width());
+            const int h = std::min(current->GetHeight(), m_Buffer.Height());
+            for (int y = 0; y < h; ++y)
+                std::memcpy(pixels + std::size_t(y) * current->GetWidth() * 4,
+                            m_Buffer.Pixels() + std::size_t(y) * m_Buffer.Width(), std::size_t(w) * 4);
+            current->ReleaseSurfacePtr();
+        }
+    }
+    if (m_Target) {
+        std::swap(m_Buffer, m_Screen);
+        m_ViewRect = m_ScreenView;
+        m_Target = 0;
+    }
+    if (!texture)
+        return true;
+    const int w = texture->GetWidth(), h = texture->GetHeight();
+    if (w <= 0 || h <= 0 || !texture->LockSurfacePtr())
+        return false;
+    texture->ReleaseSurfacePtr();
+    std::swap(m_Buffer, m_Screen);
+    if (m_Buffer.Width() != w || m_Buffer.Height() != h)
+        m_Buffer.Resize(w, h);
+    m_ScreenView = m_ViewRect;
+    m_ViewRect = VxRect(0, 0, static_cast<float>(w), static_cast<float>(h));
+    m_Target = texture->GetID();
+    return true;
 }

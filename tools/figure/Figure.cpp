@@ -1,0 +1,424 @@
+#include "tools/figure/Figure.h"
+
+#include "engine/VxMath.h"
+
+#include <array>
+#include <cmath>
+#include <map>
+#include <numbers>
+
+namespace figure {
+namespace {
+
+using nlohmann::json;
+
+constexpr float kPi = std::numbers::pi_v<float>;
+// "Pere" and every part below it share one set of axes: local +X is the
+// character's forward (its -Z), +Y is up and +Z its left, so local -Z is its
+// right, as the walk reads the reference part.
+constexpr float kPereYaw = kPi / 2.0f;
+constexpr float kHipHeight = 0.95f;
+
+struct Box {
+    VxVector min, max;
+};
+
+struct PartSpec {
+    const char *name;
+    const char *parent; // null: the character
+    VxVector offset;    // in the parent's frame
+    bool hasBox;
+    Box box;
+    int material; // 0 skin, 1 cloth, 2 face
+};
+
+// Offsets and boxes in the shared part axes: x forward, y up, z left.
+const std::array<PartSpec, 23> kParts = {{
+    {"Pere", nullptr, {0, kHipHeight, 0}, false, {}, 0},
+    {"Bip01", "Pere", {0, 0, 0}, true, {{-0.1f, -0.08f, -0.17f}, {0.1f, 0.1f, 0.17f}}, 1},
+    {"Bip01 Spine", "Bip01", {0, 0.1f, 0}, true, {{-0.11f, 0.0f, -0.19f}, {0.11f, 0.45f, 0.19f}}, 1},
+    {"Bip01 Neck", "Bip01 Spine", {0, 0.45f, 0}, true, {{-0.04f, 0.0f, -0.04f}, {0.04f, 0.08f, 0.04f}}, 0},
+    {"Bip01 Head", "Bip01 Neck", {0, 0.08f, 0}, true, {{-0.11f, 0.0f, -0.09f}, {0.11f, 0.24f, 0.09f}}, 0},
+    {"Figure_E_Base",
+     "Bip01 Head",
+     {0.11f, 0.15f, 0},
+     true,
+     {{0.0f, -0.015f, -0.06f}, {0.01f, 0.015f, 0.06f}},
+     2},
+    {"Figure_M_Base",
+     "Bip01 Head",
+     {0.11f, 0.06f, 0},
+     true,
+     {{0.0f, -0.01f, -0.04f}, {0.01f, 0.01f, 0.04f}},
+     2},
+    {"Bip01 L UpperArm",
+     "Bip01 Spine",
+     {0, 0.42f, 0.24f},
+     true,
+     {{-0.05f, -0.3f, -0.05f}, {0.05f, 0.0f, 0.05f}},
+     1},
+    {"Bip01 L Forearm",
+     "Bip01 L UpperArm",
+     {0, -0.3f, 0},
+     true,
+     {{-0.04f, -0.26f, -0.04f}, {0.04f, 0.0f, 0.04f}},
+     0},
+    {"Bip01 L Hand",
+     "Bip01 L Forearm",
+     {0, -0.26f, 0},
+     true,
+     {{-0.04f, -0.1f, -0.02f}, {0.04f, 0.0f, 0.02f}},
+     0},
+    {"Bip01 R UpperArm",
+     "Bip01 Spine",
+     {0, 0.42f, -0.24f},
+     true,
+     {{-0.05f, -0.3f, -0.05f}, {0.05f, 0.0f, 0.05f}},
+     1},
+    {"Bip01 R Forearm",
+     "Bip01 R UpperArm",
+     {0, -0.3f, 0},
+     true,
+     {{-0.04f, -0.26f, -0.04f}, {0.04f, 0.0f, 0.04f}},
+     0},
+    {"Bip01 R Hand",
+     "Bip01 R Forearm",
+     {0, -0.26f, 0},
+     true,
+     {{-0.04f, -0.1f, -0.02f}, {0.04f, 0.0f, 0.02f}},
+     0},
+    {"Bip01 L Thigh", "Bip01", {0, -0.05f, 0.1f}, true, {{-0.07f, -0.45f, -0.07f}, {0.07f, 0.0f, 0.07f}}, 1},
+    {"Bip01 L Calf",
+     "Bip01 L Thigh",
+     {0, -0.45f, 0},
+     true,
+     {{-0.055f, -0.42f, -0.055f}, {0.055f, 0.0f, 0.055f}},
+     1},
+    {"Bip01 L Foot",
+     "Bip01 L Calf",
+     {0, -0.42f, 0},
+     true,
+     {{-0.05f, -0.08f, -0.05f}, {0.2f, 0.0f, 0.05f}},
+     0},
+    {"T_FootPrint_Left0", "Bip01 L Foot", {0.05f, -0.08f, 0}, false, {}, 0},
+    {"Bip01 R Thigh", "Bip01", {0, -0.05f, -0.1f}, true, {{-0.07f, -0.45f, -0.07f}, {0.07f, 0.0f, 0.07f}}, 1},
+    {"Bip01 R Calf",
+     "Bip01 R Thigh",
+     {0, -0.45f, 0},
+     true,
+     {{-0.055f, -0.42f, -0.055f}, {0.055f, 0.0f, 0.055f}},
+     1},
+    {"Bip01 R Foot",
+     "Bip01 R Calf",
+     {0, -0.42f, 0},
+     true,
+     {{-0.05f, -0.08f, -0.05f}, {0.2f, 0.0f, 0.05f}},
+     0},
+    {"T_FootPrint_Right0", "Bip01 R Foot", {0.05f, -0.08f, 0}, false, {}, 0},
+    // Under the character's origin, never keyed: the floor reference.
+    {"Bip01 Footsteps", nullptr, {0, 0, 0}, false, {}, 0},
+    {"Figure_FrontOfHead", nullptr, {0, 1.8f, 0}, false, {}, 0},
+}};
+
+json Floats(std::initializer_list<float> values) {
+    return json(std::vector<float>(values));
+}
+
+json MatrixJson(const VxMatrix &m) {
+    json out = json::array();
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            out.push_back(m[r][c]);
+    return out;
+}
+
+VxQuaternion Yaw(float angle) {
+    return VxQuaternion(VxVector::axisY(), angle);
+}
+
+// The six faces of a box, four vertices each (so each face is lit flat), two
+// triangles a face, clockwise seen from outside; each face maps the whole
+// texture.
+void BoxMesh(const Box &b, json &entry) {
+    const VxVector n[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    json vertices = json::array(), uvs = json::array(), faces = json::array();
+    int base = 0;
+    for (const VxVector &normal : n) {
+        // Two axes across the face.
+        const VxVector s = std::fabs(normal.y) > 0.5f ? VxVector(1, 0, 0) : VxVector(0, 1, 0);
+        const VxVector t = CrossProduct(normal, s);
+        VxVector corners[4];
+        const float su[4] = {-1, -1, 1, 1}, tv[4] = {-1, 1, 1, -1};
+        for (int k = 0; k < 4; ++k) {
+            const VxVector d = normal + s * su[k] + t * tv[k];
+            corners[k] = VxVector(d.x < 0 ? b.min.x : b.max.x, d.y < 0 ? b.min.y : b.max.y,
+                                  d.z < 0 ? b.min.z : b.max.z);
+        }
+        // Keep the winding whose face normal points out.
+        const bool flip =
+            DotProduct(CrossProduct(corners[1] - corners[0], corners[2] - corners[0]), normal) < 0;
+        const int order[4] = {0, flip ? 3 : 1, 2, flip ? 1 : 3};
+        for (int k : order) {
+            vertices.push_back(corners[k].x);
+            vertices.push_back(corners[k].y);
+            vertices.push_back(corners[k].z);
+            uvs.push_back(su[k] < 0 ? 0.0f : 1.0f);
+            uvs.push_back(tv[k] < 0 ? 1.0f : 0.0f);
+        }
+        for (int k : {0, 1, 2, 0, 2, 3})
+            faces.push_back(base + k);
+        base += 4;
+    }
+    entry["vertices"] = vertices;
+    entry["uvs"] = uvs;
+    entry["faces"] = faces;
+}
+
+// Ids of the composition's objects.
+struct Ids {
+    int next = 1;
+    int Take() { return next++; }
+};
+
+json Material(int id, const char *name, int texture, std::initializer_list<float> diffuse) {
+    return {{"id", id},
+            {"class", "Material"},
+            {"name", name},
+            {"texture", texture},
+            {"diffuse", Floats(diffuse)},
+            {"ambient", Floats({0.35f, 0.35f, 0.35f, 1.0f})},
+            {"emissive", Floats({0.05f, 0.05f, 0.05f, 1.0f})},
+            {"textureBlend", 2},
+            {"address", 1}};
+}
+
+// A face shape: the base box squeezed vertically by `open` (same vertex
+// count and order for every shape, as the face blends need).
+json ShapeMesh(int id, const std::string &name, Box box, float open, int material) {
+    const float mid = (box.min.y + box.max.y) * 0.5f, half = (box.max.y - box.min.y) * 0.5f * open;
+    box.min.y = mid - half;
+    box.max.y = mid + half;
+    json mesh = {{"id", id}, {"class", "Mesh"}, {"name", name}, {"material", material}};
+    BoxMesh(box, mesh);
+    return mesh;
+}
+
+} // namespace
+
+json CharacterComposition() {
+    Ids ids;
+    json objects = json::array();
+    const int texture = ids.Take();
+    objects.push_back(
+        {{"id", texture}, {"class", "Texture"}, {"name", "FigureSkin"}, {"slots", {kSkinFile}}});
+    const int materials[3] = {ids.Take(), ids.Take(), ids.Take()};
+    objects.push_back(Material(materials[0], "Figure Skin", texture, {1.0f, 0.82f, 0.68f, 1.0f}));
+    objects.push_back(Material(materials[1], "Figure Cloth", texture, {0.35f, 0.45f, 0.8f, 1.0f}));
+    objects.push_back(Material(materials[2], "Figure Face", texture, {0.15f, 0.1f, 0.1f, 1.0f}));
+
+    const int character = ids.Take();
+    std::map<std::string, int> partIds;
+    json bodyParts = json::array();
+    json faceMeshes = json::array();
+    for (const PartSpec &spec : kParts) {
+        const int id = ids.Take();
+        const bool isPart = std::string(spec.name) != "Figure_FrontOfHead";
+        partIds[spec.name] = id;
+        VxMatrix local;
+        if (std::string(spec.name) == "Pere")
+            Yaw(kPereYaw).ToMatrix(local);
+        else
+            local.SetIdentity();
+        local[3][0] = spec.offset.x;
+        local[3][1] = spec.offset.y;
+        local[3][2] = spec.offset.z;
+        json entry = {{"id", id},
+                      {"class", isPart ? "Body Part" : "3D Entity"},
+                      {"name", spec.name},
+                      {"matrix", MatrixJson(local)},
+                      {"parent", spec.parent ? partIds.at(spec.parent) : character}};
+        if (isPart)
+            bodyParts.push_back(id);
+        if (spec.hasBox) {
+            const std::string name = spec.name;
+            const bool eyes = name == "Figure_E_Base", mouth = name == "Figure_M_Base";
+            json meshes = json::array();
+            const int material = materials[spec.material];
+            if (eyes || mouth) {
+                // The base mesh, then the shapes the face blends between.
+                const char *const eyeShapes[] = {"Normal", "Closed"};
+                const char *const mouthShapes[] = {"Silence", "Ox", "Roar", "New", "Church"};
+                const float eyeOpen[] = {1.0f, 0.1f};
+                const float mouthOpen[] = {0.3f, 1.6f, 2.0f, 1.2f, 1.0f};
+                const std::string prefix = eyes ? "Figure_E_" : "Figure_M_";
+                const int mesh = ids.Take();
+                faceMeshes.push_back(ShapeMesh(mesh, prefix + "Base_Mesh", spec.box, 1.0f, material));
+                meshes.push_back(mesh);
+                const std::size_t count = eyes ? 2 : 5;
+                for (std::size_t k = 0; k < count; ++k) {
+                    const int shape = ids.Take();
+                    faceMeshes.push_back(ShapeMesh(shape,
+                                                   prefix + (eyes ? eyeShapes[k] : mouthShapes[k]) + "_Mesh",
+                                                   spec.box, eyes ? eyeOpen[k] : mouthOpen[k], material));
+                    meshes.push_back(shape);
+                }
+            } else {
+                const int mesh = ids.Take();
+                json m = {{"id", mesh}, {"class", "Mesh"}, {"name", name + "_Mesh"}, {"material", material}};
+                BoxMesh(spec.box, m);
+                faceMeshes.push_back(m);
+                meshes.push_back(mesh);
+            }
+            entry["meshes"] = meshes;
+            entry["mesh"] = meshes[0];
+        }
+        objects.push_back(entry);
+    }
+    for (json &m : faceMeshes)
+        objects.push_back(std::move(m));
+    objects.push_back({{"id", character},
+                       {"class", "Character"},
+                       {"name", kCharacterName},
+                       {"bodyparts", bodyParts},
+                       {"root", partIds.at("Pere")},
+                       {"floorRef", partIds.at("Bip01 Footsteps")}});
+    return {{"format", "morvane-composition"}, {"version", 1}, {"objects", objects}};
+}
+
+namespace {
+
+// One animation file under construction.
+class AnimationWriter {
+public:
+    AnimationWriter(std::string name, float length, bool orientation) : m_Name(std::move(name)) {
+        m_Animation = {{"id", m_Ids.Take()},
+                       {"class", "Keyed Animation"},
+                       {"name", m_Name},
+                       {"length", length},
+                       {"fps", kFrameRate},
+                       {"linkedFps", kFrameRate},
+                       {"flags", orientation ? 16 : 0},
+                       {"tracks", json::array()}};
+    }
+    // Root keys: (frame, travel along forward, height bob, turn to the right).
+    void Root(const std::vector<std::array<float, 4>> &keys) {
+        json position = json::array(), rotation = json::array();
+        for (const auto &[frame, forward, bob, turn] : keys) {
+            // The character's forward is its -Z.
+            position.push_back(Floats({frame, 0.0f, kHipHeight + bob, -forward}));
+            const VxQuaternion q = Yaw(kPereYaw + turn);
+            rotation.push_back(Floats({frame, q.x, q.y, q.z, q.w}));
+        }
+        Track("Pere", {{"position", position}, {"rotation", rotation}});
+    }
+    // A swing about the part's sideways axis (+Z): positive lifts toward the
+    // front. Keys: (frame, angle).
+    void Swing(const char *part, const std::vector<std::array<float, 2>> &keys) {
+        json rotation = json::array();
+        for (const auto &[frame, angle] : keys) {
+            const VxQuaternion q(VxVector::axisZ(), angle);
+            rotation.push_back(Floats({frame, q.x, q.y, q.z, q.w}));
+        }
+        Track(part, {{"rotation", rotation}});
+    }
+    Animation Finish() {
+        json objects = json::array({m_Animation});
+        for (json &t : m_Tracks)
+            objects.push_back(std::move(t));
+        return {m_Name, {{"format", "morvane-composition"}, {"version", 1}, {"objects", objects}}};
+    }
+
+private:
+    void Track(const char *part, json keys) {
+        const int id = m_Ids.Take();
+        keys["id"] = id;
+        keys["class"] = "Object Animation";
+        keys["part"] = part;
+        m_Animation["tracks"].push_back(id);
+        m_Tracks.push_back(std::move(keys));
+    }
+
+    std::string m_Name;
+    Ids m_Ids;
+    json m_Animation;
+    std::vector<json> m_Tracks;
+};
+
+// Legs and arms swinging in opposition over a loop of `length` frames.
+void Gait(AnimationWriter &w, float length, float legSwing, float armSwing) {
+    const float q = length / 4.0f;
+    w.Swing("Bip01 L Thigh", {{0, legSwing}, {q, 0}, {2 * q, -legSwing}, {3 * q, 0}, {length, legSwing}});
+    w.Swing("Bip01 R Thigh", {{0, -legSwing}, {q, 0}, {2 * q, legSwing}, {3 * q, 0}, {length, -legSwing}});
+    w.Swing("Bip01 L Calf", {{0, 0}, {q, -2 * legSwing}, {2 * q, 0}, {length, 0}});
+    w.Swing("Bip01 R Calf", {{0, 0}, {2 * q, 0}, {3 * q, -2 * legSwing}, {length, 0}});
+    w.Swing("Bip01 L UpperArm", {{0, -armSwing}, {2 * q, armSwing}, {length, -armSwing}});
+    w.Swing("Bip01 R UpperArm", {{0, armSwing}, {2 * q, -armSwing}, {length, armSwing}});
+}
+
+Animation Turn(const char *name, float frames, float angle) {
+    AnimationWriter w(name, frames, true);
+    // A middle key keeps the half turn's direction unambiguous.
+    w.Root({{0, 0, 0, 0}, {frames / 2.0f, 0, 0, angle / 2.0f}, {frames, 0, 0, angle}});
+    const float step = frames / 4.0f;
+    w.Swing("Bip01 L Thigh", {{0, 0}, {step, 0.3f}, {2 * step, 0}, {frames, 0}});
+    w.Swing("Bip01 R Thigh", {{0, 0}, {2 * step, 0}, {3 * step, 0.3f}, {frames, 0}});
+    return w.Finish();
+}
+
+} // namespace
+
+std::vector<Animation> Animations() {
+    std::vector<Animation> out;
+    {
+        AnimationWriter w("Idle", 30.0f, false);
+        w.Root({{0, 0, 0, 0}, {15, 0, -0.01f, 0}, {30, 0, 0, 0}});
+        w.Swing("Bip01 L UpperArm", {{0, 0.03f}, {15, -0.03f}, {30, 0.03f}});
+        w.Swing("Bip01 R UpperArm", {{0, -0.03f}, {15, 0.03f}, {30, -0.03f}});
+        out.push_back(w.Finish());
+    }
+    {
+        // A steady pace: the travel is linear in the frame, two steps a loop.
+        AnimationWriter w("Walk", kWalkFrames, false);
+        const float q = kWalkFrames / 4.0f, s = kWalkStride / 4.0f;
+        w.Root({{0, 0, 0, 0},
+                {q, s, 0.03f, 0},
+                {2 * q, 2 * s, 0, 0},
+                {3 * q, 3 * s, 0.03f, 0},
+                {kWalkFrames, kWalkStride, 0, 0}});
+        Gait(w, kWalkFrames, 0.45f, 0.35f);
+        out.push_back(w.Finish());
+    }
+    {
+        // Half a step that slows to a stand.
+        AnimationWriter w("Stop", 8.0f, false);
+        w.Root({{0, 0, 0, 0}, {4, 0.22f, 0.02f, 0}, {8, 0.3f, 0, 0}});
+        w.Swing("Bip01 L Thigh", {{0, 0.45f}, {8, 0}});
+        w.Swing("Bip01 R Thigh", {{0, -0.45f}, {8, 0}});
+        w.Swing("Bip01 L UpperArm", {{0, -0.35f}, {8, 0}});
+        w.Swing("Bip01 R UpperArm", {{0, 0.35f}, {8, 0}});
+        out.push_back(w.Finish());
+    }
+    // A positive yaw turns the forward axis toward the right (-X of the
+    // character).
+    out.push_back(Turn("TurnLeft", 12.0f, -kPi / 2.0f));
+    out.push_back(Turn("TurnRight", 12.0f, kPi / 2.0f));
+    out.push_back(Turn("HalfTurn", 18.0f, kPi));
+    return out;
+}
+
+VxImage SkinTexture() {
+    VxImage image(64, 64);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            // Light cloth with a darker seam every 16 texels and a soft
+            // vertical gradient.
+            const bool seam = x % 16 == 0 || y % 16 == 0;
+            const int shade = 255 - y;
+            const int v = seam ? shade / 2 : shade;
+            image.At(x, y) = 0xFF000000u | (static_cast<std::uint32_t>(v) << 16) |
+                             (static_cast<std::uint32_t>(v) << 8) | static_cast<std::uint32_t>(v);
+        }
+    return image;
+}
+
+} // namespace figure
