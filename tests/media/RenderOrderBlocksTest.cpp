@@ -214,6 +214,8 @@ TEST_F(RenderOrderBlocksTest, TheAttributeAndTheBlocksInstallAndRemoveTheExclusi
 TEST_F(RenderOrderBlocksTest, StencilRenderMarksTheTargetOverAFreshStencilEachDrawing) {
     Camera();
     CK3dObject *panel = Panel("panel", -5, -3);
+    // The frame draws what the current scene holds.
+    level->GetCurrentScene()->AddObjectToScene(panel);
     CKBehavior *block = blocks.Make(FillBehaviorStencilRenderDecl, panel);
     EXPECT_EQ(Step(block, 0), CKBR_OK);
     EXPECT_EQ(FiredOutput(block), 0);
