@@ -7,6 +7,7 @@
 #include "plugin/interface/MainMenuManager.h"
 #include "plugin/interface/MorvaneFont.h"
 #include "plugin/interface/MouseCursor.h"
+#include "plugin/interface/SliderObject.h"
 #include "plugin/interface/TextStatic.h"
 #include "shared/DebugLog.h"
 
@@ -56,6 +57,9 @@ constexpr float kNextRepeat = 130.0f;
 // The tooltip sits this far below the cursor and fades in or out in 250 ms.
 constexpr int kToolTipBelowCursor = 20;
 constexpr float kToolTipFadeRate = 0.004f;
+
+// Pixels a grabbed slider's knob moves for one arrow key step.
+constexpr int kSliderKeyStep = 11;
 
 // Where the virtual cursor is parked when it has nothing to point at.
 constexpr float kParked = -99.0f;
@@ -318,8 +322,12 @@ void CInterfaceManager::StepMenuNavigation(int direction) {
         SnapCursorToButton(direction, false);
         return;
     }
-    // TODO(sliders): left moves the cursor by -11 while the knob's lowest
-    // position + 14 lies left of it, right by +11 while its highest - 2 lies right.
+    // A grabbed knob follows the cursor along its track, in steps that stop
+    // short of the ends.
+    if (direction == kSnapLeft && static_cast<float>(m_GrabbedSlider->GetTrackFirst() + 14) < m_VirtualX)
+        m_VirtualX -= static_cast<float>(kSliderKeyStep);
+    else if (direction == kSnapRight && static_cast<float>(m_GrabbedSlider->GetTrackLast() - 2) > m_VirtualX)
+        m_VirtualX += static_cast<float>(kSliderKeyStep);
 }
 
 bool CInterfaceManager::CurrentSceneIsCloseUp() {
