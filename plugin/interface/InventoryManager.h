@@ -1,7 +1,11 @@
 #pragma once
 // The inventory screen and the item held in hand.
 
+#include "engine/CKTypes.h"
+
 #include <string>
+
+class CKBehavior;
 
 class CInventoryManager {
 public:
@@ -20,8 +24,14 @@ public:
     // The held item's name, or null when the hand is empty.
     const char *GetCurrentItemName() const { return m_CurrentItem.empty() ? nullptr : m_CurrentItem.c_str(); }
 
+    // The block waiting for a right click (null: none). Held by id: the
+    // engine may delete the block before it lets go.
+    void SetRightClickCatcher(CKBehavior *catcher);
+    CKBehavior *GetRightClickCatcher() const;
+
 private:
     std::string m_CurrentItem;
+    CK_ID m_RightClickCatcher = 0;
 };
 
 extern CInventoryManager g_InventoryManager;

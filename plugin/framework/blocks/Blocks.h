@@ -3,6 +3,7 @@
 // declarations share.
 
 #include "plugin/framework/core/BlockAuthor.h"
+#include "plugin/interface/blocks/Blocks.h"
 #include "plugin/media/blocks/Blocks.h"
 
 class CKObjectDeclaration;
