@@ -193,8 +193,16 @@ std::optional<InputScript> ParseInputScript(std::string_view text, std::string &
             return std::nullopt;
         };
         InputEvent event;
-        if (!ParseNumber(words[0], event.timeMs))
+        // "+N": N milliseconds after the line before, so that a section can
+        // be added without renumbering what follows.
+        const bool relative = words[0].starts_with('+');
+        if (!ParseNumber(relative ? words[0].substr(1) : words[0], event.timeMs))
             return fail("the time is not a number of milliseconds");
+        if (relative) {
+            if (event.timeMs > UINT32_MAX - lastTime)
+                return fail("the time goes beyond the end of the clock");
+            event.timeMs += lastTime;
+        }
         if (event.timeMs < lastTime)
             return fail("the time goes backwards");
         lastTime = event.timeMs;
@@ -240,9 +248,13 @@ std::optional<InputScript> ParseInputScript(std::string_view text, std::string &
                                                           : Kind::Deactivate;
             script.events.push_back(event);
         } else if (EqualsNoCase(name, "wheel")) {
-            if (arguments != 1 || !ParseNumber(words[2], event.key) || event.key == 0 || event.key < -100 ||
-                event.key > 100)
-                return fail("wheel needs a number of notches from -100 to 100, not 0");
+            if (arguments == 1 && EqualsNoCase(words[2], "up"))
+                event.key = 1;
+            else if (arguments == 1 && EqualsNoCase(words[2], "down"))
+                event.key = -1;
+            else if (arguments != 1 || !ParseNumber(words[2], event.key) || event.key == 0 ||
+                     event.key < -100 || event.key > 100)
+                return fail("wheel needs up, down or a number of notches from -100 to 100, not 0");
             event.kind = Kind::Wheel;
             script.events.push_back(event);
         } else if (EqualsNoCase(name, "shot")) {

@@ -14,7 +14,8 @@
 //     3000  close
 //
 // Each line is "<time> <event>": the time in milliseconds of the process clock
-// since the first window was created, never smaller than the line before's.
+// since the first window was created, never smaller than the line before's;
+// "+N" is N milliseconds after the line before.
 // Events:
 //     move X Y                      the mouse moves to client position X, Y
 //     press BUTTON, release BUTTON  a mouse button (left, right, middle) goes down, up
@@ -25,6 +26,7 @@
 //     close                         the user closes the window
 //     wheel STEPS                   the wheel turns by STEPS notches (negative:
 //                                   toward the user)
+//     wheel up, wheel down          one notch away from, toward the user
 //     shot NAME                     the next presented frame is saved as
 //                                   NAME.png in the shots folder (Shots.h)
 // KEY is a letter, a digit, f1 to f12, numpad0 to numpad9, or one of escape,

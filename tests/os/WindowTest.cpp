@@ -189,6 +189,26 @@ TEST(InputScript, ReadsEveryEvent) {
     EXPECT_EQ(script->events[6].key, 'Q');
 }
 
+TEST(InputScript, RelativeTimesCountFromTheLineBefore) {
+    std::string error;
+    std::optional<os::InputScript> script = os::ParseInputScript("100 move 1 2\n"
+                                                                 "+50 wheel up\n"
+                                                                 "+0 wheel down\n"
+                                                                 "# a comment does not count\n"
+                                                                 "+25 key numpad0\n"
+                                                                 "200 key grave\n",
+                                                                 error);
+    ASSERT_TRUE(script) << error;
+    const std::vector<std::uint32_t> times = {100, 150, 150, 175, 175, 200, 200};
+    ASSERT_EQ(script->events.size(), times.size());
+    for (std::size_t i = 0; i < times.size(); ++i)
+        EXPECT_EQ(script->events[i].timeMs, times[i]) << i;
+    EXPECT_EQ(script->events[1].key, 1);
+    EXPECT_EQ(script->events[2].key, -1);
+    EXPECT_EQ(script->events[3].key, os::vk::Numpad0);
+    EXPECT_EQ(script->events[5].key, os::vk::Grave);
+}
+
 TEST(InputScript, MistakesAreReportedWithTheirLine) {
     const std::pair<const char *, const char *> cases[] = {
         {"x close", "line 1: the time is not a number of milliseconds"},
@@ -200,8 +220,10 @@ TEST(InputScript, MistakesAreReportedWithTheirLine) {
         {"10 key f13", "line 1: unknown key"},
         {"10 close now", "line 1: this event takes nothing after it"},
         {"\n\n10 jump", "line 3: unknown event"},
-        {"10 wheel 0", "line 1: wheel needs a number of notches from -100 to 100, not 0"},
-        {"10 wheel up", "line 1: wheel needs a number of notches from -100 to 100, not 0"},
+        {"10 wheel 0", "line 1: wheel needs up, down or a number of notches from -100 to 100, not 0"},
+        {"10 wheel sideways", "line 1: wheel needs up, down or a number of notches from -100 to 100, not 0"},
+        {"+-5 close", "line 1: the time is not a number of milliseconds"},
+        {"4294967000 close\n+1000 close", "line 2: the time goes beyond the end of the clock"},
         {"10 shot ../escape",
          "line 1: shot needs a plain file name (letters, digits, -, _ and inner points)"},
         {"10 shot .hidden", "line 1: shot needs a plain file name (letters, digits, -, _ and inner points)"},
