@@ -1,12 +1,17 @@
 #include "plugin/interface/InterfaceManager.h"
 
+#include "plugin/framework/core/CursorLink.h"
 #include "plugin/framework/core/Globals.h"
 #include "plugin/framework/core/PlayerControl.h"
+#include "plugin/framework/core/SceneLink.h"
 #include "plugin/framework/tables/ArrayManager.h"
+#include "plugin/interface/CellphoneManager.h"
 #include "plugin/interface/InGameMenuManager.h"
+#include "plugin/interface/InventoryManager.h"
 #include "plugin/interface/MainMenuManager.h"
 #include "plugin/interface/MorvaneFont.h"
 #include "plugin/interface/MouseCursor.h"
+#include "plugin/interface/NotepadManager.h"
 #include "plugin/interface/SliderObject.h"
 #include "plugin/interface/TextStatic.h"
 #include "shared/DebugLog.h"
@@ -93,6 +98,30 @@ int MenuDirection(float angle) {
         return kSnapDown;
     return kSnapRight;
 }
+
+// The cursor as the interaction step drives it.
+class CInterfaceCursorLink final : public CCursorLink {
+public:
+    bool IsMouseInView() const override { return g_InterfaceManager.IsMouseInView(); }
+    void ShowMouse(bool show) override {
+        if (g_InterfaceManager.GetMouse())
+            g_InterfaceManager.ShowMouse(show);
+    }
+    void SetCursor(int cursor) override { g_InterfaceManager.SetCursor(cursor); }
+    bool HidesMouseWhilePlayerCannotAct() const override {
+        // The inventory counts as idle until it has states of its own.
+        const bool noScreen = !g_CellphoneManager.IsPanelVisible() && !g_MainMenuManager.IsVisible() &&
+                              !g_InGameMenuManager.IsOpen() && !g_NotepadManager.IsVisible() && g_InGame;
+        const bool cutSceneWithItem =
+            GetPlayerControl().IsCutSceneMode() && g_InventoryManager.GetCurrentItemName() != nullptr;
+        return noScreen || cutSceneWithItem || GetSceneLink().IsChangingScene();
+    }
+};
+
+CInterfaceCursorLink g_InterfaceCursorLink;
+
+// Handed over as the library loads, beside the manager itself.
+[[maybe_unused]] const bool g_CursorLinkHandedOver = (SetCursorLink(&g_InterfaceCursorLink), true);
 
 } // namespace
 
