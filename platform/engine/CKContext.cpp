@@ -310,6 +310,7 @@ CKERROR CKContext::DestroyObjects(std::span<const CK_ID> ids) {
         m_Live.erase(o);
         m_Deleted.push_back(std::move(m_Objects[id]));
         --m_LiveCount;
+        ++m_Destructions;
     }
     --m_Busy;
     if (m_Processing == 0 && m_Busy == 0)

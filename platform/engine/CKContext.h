@@ -8,6 +8,7 @@
 #include "engine/CKTypes.h"
 
 #include <cstdarg>
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
@@ -68,6 +69,9 @@ public:
     // Objects of this class, and of its derived classes when asked.
     std::vector<CKObject *> GetObjectListByType(CK_CLASSID cid, bool derived) const;
     int GetObjectCount() const { return m_LiveCount; }
+    // How many objects were destroyed so far: lists of ids need looking at
+    // again only when it changed.
+    std::uint64_t GetDestructionCount() const { return m_Destructions; }
 
     // An object that is already destroyed (a stale pointer or id) is left
     // alone and reported with CKERR_INVALIDPARAMETER. A pointer can be told
@@ -189,6 +193,7 @@ private:
     NameIndex m_ByName;
     std::unordered_set<const CKObject *> m_Live; // lets a stale pointer be refused unread
     int m_LiveCount = 0;
+    std::uint64_t m_Destructions = 0;
 
     std::vector<std::unique_ptr<CKBaseManager>> m_Managers;
     std::unordered_map<CKGUID, CKBaseManager *> m_ManagersByGuid;

@@ -213,7 +213,11 @@ void CKLevel::PreDelete() {
 // ---- Group ------------------------------------------------------------------------
 
 void CKGroup::Compact() const {
+    const std::uint64_t destructions = m_Context->GetDestructionCount();
+    if (destructions == m_CompactedAt)
+        return;
     std::erase_if(m_Members, [this](CK_ID id) { return m_Context->GetObject(id) == nullptr; });
+    m_CompactedAt = destructions;
 }
 
 CKERROR CKGroup::AddObject(CKBeObject *object) {

@@ -5,6 +5,7 @@
 
 #include "engine/CKBeObject.h"
 
+#include <cstdint>
 #include <vector>
 
 class CKRenderContext;
@@ -157,6 +158,8 @@ public:
     void SaveData(nlohmann::json &entry, CKCompositionWriter &writer) const override;
 
 private:
+    // Drops the members destroyed since the last look.
     void Compact() const;
     mutable std::vector<CK_ID> m_Members;
+    mutable std::uint64_t m_CompactedAt = ~std::uint64_t{0};
 };
