@@ -245,6 +245,7 @@ void Tables() {
 
 void PlayerFiles() {
     Seed("player/corpus/PlayerIni", "player.ini", ReadText(g_Root / "demo/player.ini"));
+    Seed("player/corpus/SubTitles", "subtitle.dat", ReadText(g_Root / "demo/Data/subtitle.dat"));
     Seed("os/corpus/InputScript", "headless.input", ReadText(g_Root / "demo/headless.input"));
 }
 

@@ -1,5 +1,7 @@
 #include "player/CKApplication.h"
 
+#include "video/Bink.h"
+
 #include "os/Clock.h"
 #include "os/MessageBox.h"
 #include "os/Paths.h"
@@ -279,9 +281,12 @@ bool CCKApplication::InitApplication(std::string commandLine) {
     if (m_FullScreen)
         os::ShowCursor(false);
 
-    // No video library in this build: cinematics get no sound system either way.
+    // Cinematics play their sound through the engine's sound output.
     int directSound = 0;
-    if (!m_Engine->GetVariableInt("Morvane/DirectSound", directSound))
+    if (m_Engine->GetVariableInt("Morvane/DirectSound", directSound))
+        BinkSetSoundSystem(BinkOpenDirectSound,
+                           static_cast<std::uintptr_t>(static_cast<unsigned>(directSound)));
+    else
         Assert("Warning: Old Dx7SoundManager detected. All bink will have no sound.");
 
     DebugLog("Loading the .Cmo\n");

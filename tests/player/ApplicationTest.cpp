@@ -43,9 +43,13 @@ TEST_F(StartUpTest, StartsInOrderAndShutsDownInOrder) {
     EXPECT_EQ(application->MainWindow()->ClientWidth(), 800);
 
     // The plug-in hears of player mode first, of the focus before the
-    // context, and of each failed cinematic through a cleared request.
-    const std::vector<std::string> expected = {"SetIsInPlayerMode()", "SetHasFocus(1)", "CKContextCreate",
-                                               "SetBinkRequested(0)", "SetBinkRequested(0)"};
+    // context, and of each cinematic it was asked to find and that failed
+    // through a cleared request.
+    const std::vector<std::string> expected = {
+        "SetIsInPlayerMode()", "SetHasFocus(1)",
+        "CKContextCreate",     "GetPathFromCPathManager(Video\\Intro_quarnell.bik)",
+        "SetBinkRequested(0)", "GetPathFromCPathManager(Video\\CI_PreIntro.bik)",
+        "SetBinkRequested(0)"};
     EXPECT_EQ(Host().calls, expected);
     EXPECT_EQ(Host().version[3], 11);
     EXPECT_EQ(Host().window, application->MainWindow());

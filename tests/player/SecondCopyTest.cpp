@@ -22,7 +22,7 @@ TEST(SecondCopy, RefusesWhileAnotherCopyRuns) {
     testing_support::TempFolder folder;
     const fs::path game = folder.Path() / "game";
     fs::create_directories(game);
-    for (const char *file : {"player", "libplatform_os.so", "libplatform_engine.so"})
+    for (const char *file : {"player", "libplatform_os.so", "libplatform_engine.so", "libplatform_video.so"})
         fs::copy_file(kGameDir / file, game / file);
     const std::string runningLog(1000, 'r');
     folder.Write("game/debug.log", runningLog);

@@ -270,8 +270,14 @@ TEST_F(ScreenRun, TheWindowTakesInputFromTheDisplayShowsTheFrameAndPlaysTheChime
 
     const std::string window = OnDisplay("xdotool search --sync --name '^Morvane 2$'", display.Name());
     ASSERT_FALSE(window.empty()) << os::ReadTextFile(m_Folder.Path() / "output.txt").value_or("");
-    // Booted, the chime played out (1.5 s), frames presented.
+    // Booted, the level script's cinematic played (the chime follows it),
+    // the chime played out (1.5 s), frames presented.
     for (int waited = 0; waited < 300 && Log().find("MorvaneBootInit: Done") == std::string::npos; ++waited)
+        std::this_thread::sleep_for(50ms);
+    for (int waited = 0; waited < 300 && Log().find("'CI1_Demo.bik'...") == std::string::npos; ++waited)
+        std::this_thread::sleep_for(50ms);
+    for (int waited = 0;
+         waited < 300 && Log().find("done\n", Log().find("'CI1_Demo.bik'...")) == std::string::npos; ++waited)
         std::this_thread::sleep_for(50ms);
     std::this_thread::sleep_for(2500ms);
 

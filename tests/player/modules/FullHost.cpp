@@ -75,12 +75,14 @@ HOST_EXPORT void InvalidateKeys() {
     Record("InvalidateKeys");
 }
 
-HOST_EXPORT void BltSubTitle(const char *, int, float, float) {
+HOST_EXPORT void BltSubTitle(const char *text, int box, float progress, float duration) {
     Record("BltSubTitle");
+    g_State.subtitles.push_back({text ? text : "", box, progress, duration});
 }
 
-HOST_EXPORT const char *GetMvnGameString(const char *) {
-    return "";
+HOST_EXPORT const char *GetMvnGameString(const char *id) {
+    const auto found = g_State.gameStrings.find(id ? id : "");
+    return found == g_State.gameStrings.end() ? "" : found->second.c_str();
 }
 
 HOST_EXPORT int GetRequestedBitDepth() {
