@@ -55,6 +55,18 @@ VxSoundBuffer *CKSoundManager::DuplicateSource(VxSoundBuffer *source) {
     return m_Duplicates.back().get();
 }
 
+VxSoundBuffer *CKSoundManager::CreateStreamBuffer(int rate, int channels, std::vector<std::int16_t> samples) {
+    if (rate <= 0 || rate > 192000 || channels < 1 || channels > 2)
+        return nullptr;
+    auto data = std::make_shared<VxSoundData>();
+    data->sampleRate = rate;
+    data->channels = channels;
+    data->samples = std::move(samples);
+    data->samples.resize(data->Frames() * static_cast<std::size_t>(channels));
+    m_Duplicates.push_back(std::make_unique<VxSoundBuffer>(std::move(data)));
+    return m_Duplicates.back().get();
+}
+
 void CKSoundManager::ReleaseSource(VxSoundBuffer *source) {
     std::erase_if(m_Duplicates, [source](const auto &b) { return b.get() == source; });
 }

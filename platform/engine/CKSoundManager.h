@@ -40,6 +40,14 @@ public:
     void ReleaseSource(VxSoundBuffer *source);
     int GetDuplicateCount() const { return static_cast<int>(m_Duplicates.size()); }
 
+    // A buffer over PCM handed over by its caller (a video's sound track),
+    // owned by the manager like a duplicate until ReleaseSource; null for
+    // a rate or channel count out of range.
+    VxSoundBuffer *CreateStreamBuffer(int rate, int channels, std::vector<std::int16_t> samples);
+    // Hands what plays to the device now: a video steps its sound while the
+    // context, and so this manager's own steps, may be paused.
+    void SubmitNow() { SubmitToDevice(); }
+
     // Buffer operations on behalf of a wave (wave may be null for a duplicate).
     void Play(CKWaveSound *wave, VxSoundBuffer *source, bool loop);
     void Stop(CKWaveSound *wave, VxSoundBuffer *source);

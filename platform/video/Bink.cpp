@@ -1,5 +1,6 @@
 #include "video/Bink.h"
 
+#include "engine/CKSound.h"
 #include "engine/CKSoundManager.h"
 #include "os/Clock.h"
 #include "os/Files.h"
@@ -99,6 +100,54 @@ std::uint16_t To5551(std::uint32_t p) {
 std::uint16_t To4444(std::uint32_t p) {
     return static_cast<std::uint16_t>(((p >> 16) & 0xF000u) | ((p >> 12) & 0x0F00u) | ((p >> 8) & 0x00F0u) |
                                       ((p >> 4) & 0x000Fu));
+}
+
+// ---- The sound track through the engine's sound output ----
+
+CKSoundManager *SoundOutputOf(const BinkVideo &bink) {
+    return bink.SoundStream ? CKSoundManager::FromOutputHandle(bink.SoundOutput) : nullptr;
+}
+
+void OpenSoundStream(BinkVideo &bink) {
+    if (!g_SoundOpen || bink.SoundRate == 0 || g_SoundParam > 0x7FFFFFFF)
+        return;
+    const int handle = static_cast<int>(g_SoundParam);
+    CKSoundManager *output = CKSoundManager::FromOutputHandle(handle);
+    if (!output)
+        return;
+    bink.SoundStream = output->CreateStreamBuffer(static_cast<int>(bink.SoundRate),
+                                                  static_cast<int>(bink.SoundChannels), bink.Samples);
+    bink.SoundOutput = handle;
+}
+
+// The track follows the video's clock: started with the first decoded frame,
+// put back where the video is when it has drifted by more than a frame.
+void SyncSoundStream(BinkVideo &bink) {
+    CKSoundManager *output = SoundOutputOf(bink);
+    if (!output || bink.Paused)
+        return;
+    const std::uint32_t blockAlign = bink.SoundChannels * 2;
+    const std::uint64_t wanted = std::uint64_t{Elapsed(bink)} * bink.SoundRate / 1000 * blockAlign;
+    const std::uint64_t frameBytes =
+        std::uint64_t{bink.SoundRate} * bink.FrameRateDiv / bink.FrameRate * blockAlign + blockAlign;
+    std::uint32_t play = 0, write = 0;
+    bink.SoundStream->GetCurrentPosition(&play, &write);
+    const std::uint64_t drift = wanted > play ? wanted - play : play - wanted;
+    if (!bink.SoundStream->IsPlaying() || drift > frameBytes) {
+        if (wanted >= bink.SoundStream->GetBufferBytes())
+            return;
+        bink.SoundStream->SetCurrentPosition(static_cast<std::uint32_t>(wanted));
+        bink.SoundStream->Play();
+    }
+    output->SubmitNow();
+}
+
+void CloseSoundStream(BinkVideo &bink) {
+    if (CKSoundManager *output = SoundOutputOf(bink)) {
+        output->ReleaseSource(bink.SoundStream);
+        output->SubmitNow();
+    }
+    bink.SoundStream = nullptr;
 }
 
 } // namespace
@@ -205,18 +254,26 @@ HBINK BinkOpenMemory(std::span<const std::uint8_t> bytes, std::uint32_t flags) {
     bink->Pixels.assign(std::size_t{bink->Width} * bink->Height, 0);
     bink->ChangedLines.assign(bink->Height, 1);
     bink->HasSoundOutput = g_SoundOpen != nullptr && bink->SoundRate != 0;
+    OpenSoundStream(*bink);
     bink->StartTick = os::GetTickCount();
     g_Error.clear();
     return bink.release();
 }
 
 void BinkClose(HBINK bink) {
+    if (bink)
+        CloseSoundStream(*bink);
     delete bink;
 }
 
 void BinkSetVolume(HBINK bink, std::uint32_t track, std::int32_t volume) {
-    if (bink && track == 0)
-        bink->Volume = std::clamp<std::int32_t>(volume, 0, 32768);
+    if (!bink || track != 0)
+        return;
+    bink->Volume = std::clamp<std::int32_t>(volume, 0, 32768);
+    if (CKSoundManager *output = SoundOutputOf(*bink)) {
+        bink->SoundStream->SetVolume(CKGainToVolume(static_cast<float>(bink->Volume) / 32768.0f));
+        output->SubmitNow();
+    }
 }
 
 int BinkWait(HBINK bink) {
@@ -230,6 +287,7 @@ int BinkWait(HBINK bink) {
 int BinkDoFrame(HBINK bink) {
     if (!bink)
         return 1;
+    SyncSoundStream(*bink);
     // More than a whole frame behind: the copy may leave this one out.
     bink->LateFrame = !(bink->OpenFlags & BINKNOSKIP) && bink->FrameNum < bink->Frames &&
                       Elapsed(*bink) >= FrameStartMs(*bink, bink->FrameNum + 1);
@@ -274,9 +332,14 @@ int BinkPause(HBINK bink, int pause) {
     if (pause && !bink->Paused) {
         bink->PauseTick = now;
         bink->Paused = 1;
+        if (CKSoundManager *output = SoundOutputOf(*bink)) {
+            bink->SoundStream->Stop();
+            output->SubmitNow();
+        }
     } else if (!pause && bink->Paused) {
         bink->StartTick += now - bink->PauseTick;
         bink->Paused = 0;
+        SyncSoundStream(*bink);
     }
     return static_cast<int>(bink->Paused);
 }

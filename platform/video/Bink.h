@@ -9,6 +9,8 @@
 #include <span>
 #include <vector>
 
+class VxSoundBuffer;
+
 // Copy flags: the low four bits are the destination surface type.
 constexpr std::uint32_t BINKSURFACE32A = 5;  // 32-bit 8-8-8-8 with alpha
 constexpr std::uint32_t BINKSURFACE565 = 10; // 16-bit 5-6-5
@@ -41,6 +43,10 @@ struct BinkVideo {
     std::vector<std::int16_t> Samples;
     std::int32_t Volume = 32768; // track 0, 32768 = full
     bool HasSoundOutput = false; // a sound system was set when it opened
+    // The track's buffer in the engine's sound output (of handle
+    // SoundOutput), which plays it in step with the video's clock.
+    int SoundOutput = 0;
+    VxSoundBuffer *SoundStream = nullptr;
 
     // Inner state of the decoder.
     std::vector<std::uint8_t> Data;         // the whole file
@@ -89,7 +95,8 @@ HBINK BinkOpenMemory(std::span<const std::uint8_t> bytes, std::uint32_t flags);
 void BinkClose(HBINK bink);
 const char *BinkGetError();
 
-// Volume of a track, 0 (silent) to 32768 (full).
+// Volume of a track, 0 (silent) to 32768 (full); the sound output plays it
+// at the engine's decibel law for that gain.
 void BinkSetVolume(HBINK bink, std::uint32_t track, std::int32_t volume);
 
 // Non-zero while the current frame is not due yet (by the process clock).

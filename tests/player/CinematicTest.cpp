@@ -10,6 +10,8 @@
 #include "engine/CKLevel.h"
 #include "engine/CKRenderContext.h"
 #include "engine/CKRenderManager.h"
+#include "engine/CKSound.h"
+#include "engine/CKSoundManager.h"
 #include "os/HeadlessWindow.h"
 #include "player/BinkManager.h"
 #include "player/EnginePlayerEngine.h"
@@ -208,6 +210,37 @@ TEST_F(CinematicTest, ACinematicLeavesTheEngineAsItFoundIt) {
     EXPECT_EQ(context->GetObjectCount(), objects) << "the video sprite is gone";
     m_Engine.Render(0x2B3); // cleared: whatever is drawn now is drawn anew
     EXPECT_NE(Pixel(400, 300), 0xFF030303u) << "the callback and the sprite are gone";
+}
+
+TEST_F(CinematicTest, AToneHeardThroughTheEnginesSoundOutputUntilTheStop) {
+    video::VideoContent c;
+    c.Width = c.Height = 8;
+    c.FrameRate = 25;
+    c.Frames.assign(5, {std::vector<std::uint32_t>(64, 0xFF202020u)});
+    c.SoundRate = 8000;
+    c.SoundChannels = 1;
+    c.Samples.assign(1600, 3000);
+    const auto bytes = video::EncodeVideo(c);
+    Game().Write("Video/Tone.bik", std::string(bytes.begin(), bytes.end()));
+    int handle = 0;
+    ASSERT_TRUE(m_Engine.GetVariableInt("Morvane/DirectSound", handle));
+    ASSERT_EQ(BinkSetSoundSystem(BinkOpenDirectSound, static_cast<std::uintptr_t>(handle)), 1);
+    CKSoundManager *sounds = context->GetSoundManager();
+
+    g_GameOptions.SetSoundVolume(5);
+    ASSERT_TRUE(manager.LoadBink("Tone.bik", 1.0f));
+    VxSoundBuffer *stream = manager.GetBink()->SoundStream;
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(stream->GetVolume(), CKGainToVolume(0.25f)) << "sound volume 5: a quarter";
+    manager.PlayBink();
+    EXPECT_TRUE(stream->IsPlaying());
+    manager.PauseBink(true); // a task switch
+    EXPECT_FALSE(stream->IsPlaying());
+    manager.PauseBink(false);
+    EXPECT_TRUE(stream->IsPlaying());
+    manager.StopBink();
+    EXPECT_EQ(sounds->GetDuplicateCount(), 0) << "gone with the video";
+    BinkSetSoundSystem(nullptr, 0);
 }
 
 TEST_F(CinematicTest, MissingVideosAndMissingMembersEndAtOnce) {

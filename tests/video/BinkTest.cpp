@@ -1,5 +1,6 @@
 #include "video/Bink.h"
 #include "engine/CKContext.h"
+#include "engine/CKSound.h"
 #include "engine/CKSoundManager.h"
 #include "support/Capture.h"
 #include "support/TempFolder.h"
@@ -195,6 +196,41 @@ TEST(Bink, VolumeAndSoundSystem) {
     EXPECT_EQ(bink->Volume, 16384);
     BinkSetVolume(bink.get(), 0, 99999);
     EXPECT_EQ(bink->Volume, 32768);
+    BinkSetSoundSystem(nullptr, 0);
+}
+
+TEST(Bink, SoundTrackPlaysThroughTheEnginesOutputInStepWithTheVideo) {
+    testing_support::DrivenClock clock(0);
+    CKContext engine;
+    CKSoundManager *output = engine.GetSoundManager();
+    auto content = Pattern(1, 1, 10, 10); // 100 ms a frame
+    content.SoundRate = 1000;
+    content.SoundChannels = 1;
+    content.Samples.assign(1000, 1200); // 1 s of tone
+    ASSERT_EQ(BinkSetSoundSystem(BinkOpenDirectSound, output->GetOutputHandle()), 1);
+    auto bink = Open(content);
+    ASSERT_NE(bink->SoundStream, nullptr);
+    EXPECT_EQ(output->GetDuplicateCount(), 1);
+    VxSoundBuffer *stream = bink->SoundStream;
+    EXPECT_FALSE(stream->IsPlaying()) << "it starts with the first frame";
+
+    BinkSetVolume(bink.get(), 0, 16384);
+    EXPECT_EQ(stream->GetVolume(), CKGainToVolume(0.5f));
+    BinkDoFrame(bink.get());
+    EXPECT_TRUE(stream->IsPlaying());
+    clock.Advance(300);
+    BinkNextFrame(bink.get());
+    BinkDoFrame(bink.get()); // the track was left at 0: put where the video is
+    std::uint32_t play = 0, write = 0;
+    stream->GetCurrentPosition(&play, &write);
+    EXPECT_EQ(play, 600u) << "300 ms of 16-bit samples at 1000 a second";
+
+    BinkPause(bink.get(), 1);
+    EXPECT_FALSE(stream->IsPlaying()) << "paused with the video";
+    BinkPause(bink.get(), 0);
+    EXPECT_TRUE(stream->IsPlaying());
+    bink.reset();
+    EXPECT_EQ(output->GetDuplicateCount(), 0) << "freed with the video";
     BinkSetSoundSystem(nullptr, 0);
 }
 
