@@ -303,6 +303,48 @@ TEST_F(CinematicTest, SubtitleProgressRunsOverTheLinesFrames) {
     }
 }
 
+// The intro chain at start-up, with the company intro and the pre-intro
+// each there or not: every cinematic of the chain is tried once, and the
+// intro always leads on to the pre-intro.
+using IntroChainTest = PlayerFixture;
+
+TEST_F(IntroChainTest, EachCinematicOfTheChainIsTriedOnce) {
+    testing_support::DrivenClock clock(1000);
+    for (int present = 0; present < 4; ++present) {
+        SCOPED_TRACE(present);
+        const bool intro = (present & 1) != 0, preIntro = (present & 2) != 0;
+        std::filesystem::remove_all(Game().Path() / "Video");
+        if (intro)
+            Game().Write("Video/Intro_quarnell.bik", Video(8, 8, 3));
+        if (preIntro)
+            Game().Write("Video/CI_PreIntro.bik", Video(8, 8, 3));
+        CKContext real;
+        CKRenderManager *renders = real.GetRenderManager();
+        renders->SetPlayerRenderContext(renders->CreateRenderContext(800, 600));
+        engine = {};
+        engine.realContext = &real;
+        std::filesystem::remove(Game().Path() / "debug.log");
+        auto application = Start();
+        for (int frame = 0; frame < 100 && application->BinkManager().IsPlaying(); ++frame) {
+            application->DoProcess();
+            clock.Advance(40);
+        }
+        EXPECT_FALSE(application->BinkManager().IsPlaying());
+        const std::string log = Log();
+        auto count = [&log](const std::string &line) {
+            int n = 0;
+            for (std::size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1))
+                ++n;
+            return n;
+        };
+        EXPECT_EQ(count("  Playing cinematic 'Intro_quarnell.bik'\n"), intro ? 1 : 0);
+        EXPECT_EQ(count("Assert: Unable to open bink (Video\\Intro_quarnell.bik)\n"), intro ? 0 : 1);
+        EXPECT_EQ(count("  Playing cinematic 'CI_PreIntro.bik'\n"), preIntro ? 1 : 0);
+        EXPECT_EQ(count("Assert: Unable to open bink (Video\\CI_PreIntro.bik)\n"), preIntro ? 0 : 1);
+        application.reset();
+    }
+}
+
 TEST(SubTitles, LinesCoverTheirFramesFirstInTheFileFirst) {
     CBinkManager manager;
     testing_support::TempFolder folder;

@@ -29,6 +29,8 @@ struct FakeEngineState {
     std::uint32_t joystickButtons = 0;
     float renderWait = 0.0f;
     float behaviourWait = 0.0f;
+    // A real engine context for the cinematics to draw in (null: none).
+    CKContext *realContext = nullptr;
     // State.
     bool context = false;
     bool renderContext = false;
@@ -68,7 +70,7 @@ public:
         m.context = m.createContext == 0;
         return m.createContext;
     }
-    CKContext *Context() override { return nullptr; }
+    CKContext *Context() override { return m.context ? m.realContext : nullptr; }
     bool HasContext() override { return m.context; }
     void SetVirtoolsVersion(int, std::uint32_t) override {}
     bool HasRenderManager() override { return m.context; }

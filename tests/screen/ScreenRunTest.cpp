@@ -345,24 +345,34 @@ TEST_F(ScreenRun, TheWindowTakesInputFromTheDisplayShowsTheFrameAndPlaysTheChime
     EXPECT_EQ(fewestDiffering, 0u);
 
     // The chime reached the device: three notes, 1.5 s, at the music volume
-    // of the default options (level 0.5 x gain 0.25).
+    // of the default options (level 0.5 x gain 0.25). It is the last sound,
+    // after half a second of silence at least; the company intro's tone
+    // came before it.
     std::optional<std::vector<std::uint8_t>> bytes = os::ReadFile(m_Folder.Path() / "sound.raw");
     ASSERT_TRUE(bytes);
     std::vector<std::int16_t> samples(bytes->size() / 2);
     std::memcpy(samples.data(), bytes->data(), samples.size() * 2);
-    std::size_t first = samples.size();
-    std::size_t last = 0;
+    const std::size_t halfSecond = 44100; // stereo samples
+    auto loud = [&samples](std::size_t i) { return std::abs(static_cast<int>(samples[i])) > 50; };
+    std::size_t last = samples.size();
+    while (last > 0 && !loud(last - 1))
+        --last;
+    ASSERT_GT(last, 0u);
+    --last;
+    std::size_t first = last;
+    for (std::size_t i = last; i-- > 0 && first - i <= halfSecond;)
+        if (loud(i))
+            first = i;
     int peak = 0;
-    for (std::size_t i = 0; i < samples.size(); ++i)
-        if (std::abs(samples[i]) > 50) {
-            first = std::min(first, i);
-            last = i;
-            peak = std::max(peak, std::abs(static_cast<int>(samples[i])));
-        }
-    ASSERT_LT(first, last);
+    for (std::size_t i = first; i <= last; ++i)
+        peak = std::max(peak, std::abs(static_cast<int>(samples[i])));
     const double seconds = static_cast<double>(last - first) / 2 / 44100;
     EXPECT_NEAR(seconds, 1.5, 0.08);
     EXPECT_NEAR(peak, 4096, 60);
+    bool before = false;
+    for (std::size_t i = 0; i < first && !before; ++i)
+        before = loud(i);
+    EXPECT_TRUE(before) << "the company intro's tone";
 }
 
 TEST_F(ScreenRun, WithoutADisplayThePlayerRunsHeadlessAndEndsNormally) {
