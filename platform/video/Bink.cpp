@@ -7,6 +7,7 @@
 #include "video/VideoFile.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -48,46 +49,101 @@ std::uint32_t Elapsed(const BinkVideo &bink) {
     return now - bink.StartTick;
 }
 
-// Decodes frame record `index` into out; false when its data doesn't make
-// exactly one picture.
-bool DecodeFrame(const BinkVideo &bink, std::uint32_t index, std::vector<std::uint32_t> &out) {
+// Pixels are stored as little-endian 32-bit words, which is how this
+// platform keeps them in memory: whole runs are copied at once.
+static_assert(std::endian::native == std::endian::little);
+
+// Whether frame record `index` makes exactly one picture.
+bool FrameIsWhole(const BinkVideo &bink, std::uint32_t index) {
     const std::span<const std::uint8_t> data(bink.Data);
     const std::size_t at = bink.FrameOffsets[index];
-    const std::uint8_t kind = data[at];
-    const std::size_t size = ReadU32(data, at + 1);
-    const auto payload = data.subspan(at + kFrameRecordBytes, size);
+    const auto payload = data.subspan(at + kFrameRecordBytes, ReadU32(data, at + 1));
     const std::size_t pixels = std::size_t{bink.Width} * bink.Height;
-    out.resize(pixels);
-    if (kind == kFrameRaw) {
-        if (payload.size() != pixels * 4)
-            return false;
-        for (std::size_t i = 0; i < pixels; ++i)
-            out[i] = ReadU32(payload, i * 4);
-        return true;
-    }
-    if (kind != kFrameRle)
+    if (data[at] == kFrameRaw)
+        return payload.size() == pixels * 4;
+    if (data[at] != kFrameRle)
         return false;
     std::size_t in = 0, written = 0;
     while (in < payload.size()) {
         const std::uint8_t control = payload[in++];
         const std::size_t count = (control & 0x7Fu) + 1u;
-        if (count > pixels - written)
+        const std::size_t bytes = (control & 0x80u) ? 4 : count * 4;
+        if (count > pixels - written || payload.size() - in < bytes)
             return false;
-        if (control & 0x80u) {
-            if (payload.size() - in < 4)
+        in += bytes;
+        written += count;
+    }
+    return written == pixels;
+}
+
+// Writes a frame into the current picture, marking the lines that change.
+class FrameWriter {
+public:
+    explicit FrameWriter(BinkVideo &bink) : m_Bink(bink) {}
+
+    void Copy(std::size_t at, const std::uint8_t *pixels, std::size_t count) {
+        ForEachLine(at, count, [&](std::uint32_t *dest, std::size_t offset, std::size_t n, bool changed) {
+            if (!changed && std::memcmp(dest, pixels + offset * 4, n * 4) == 0)
                 return false;
-            std::fill_n(out.begin() + static_cast<std::ptrdiff_t>(written), count, ReadU32(payload, in));
+            std::memcpy(dest, pixels + offset * 4, n * 4);
+            return true;
+        });
+    }
+    void Fill(std::size_t at, std::uint32_t value, std::size_t count) {
+        ForEachLine(at, count, [&](std::uint32_t *dest, std::size_t, std::size_t n, bool changed) {
+            if (!changed) {
+                std::uint32_t differ = 0;
+                for (std::size_t i = 0; i < n; ++i)
+                    differ |= dest[i] ^ value;
+                if (differ == 0)
+                    return false;
+            }
+            for (std::size_t i = 0; i < n; ++i)
+                dest[i] = value;
+            return true;
+        });
+    }
+
+private:
+    // The stretch split at line ends; write is told whether the line is
+    // known to change already and returns whether it changed it.
+    template <class Write> void ForEachLine(std::size_t at, std::size_t count, Write write) {
+        const std::size_t width = m_Bink.Width;
+        for (std::size_t done = 0; done < count;) {
+            const std::size_t y = (at + done) / width;
+            const std::size_t n = std::min(count - done, width - (at + done) % width);
+            if (write(m_Bink.Pixels.data() + at + done, done, n, m_Bink.ChangedLines[y] != 0))
+                m_Bink.ChangedLines[y] = 1;
+            done += n;
+        }
+    }
+
+    BinkVideo &m_Bink;
+};
+
+// Decodes a whole frame record (FrameIsWhole) over the current picture.
+void DecodeFrame(BinkVideo &bink, std::uint32_t index) {
+    const std::span<const std::uint8_t> data(bink.Data);
+    const std::size_t at = bink.FrameOffsets[index];
+    const auto payload = data.subspan(at + kFrameRecordBytes, ReadU32(data, at + 1));
+    FrameWriter writer(bink);
+    if (data[at] == kFrameRaw) {
+        writer.Copy(0, payload.data(), payload.size() / 4);
+        return;
+    }
+    std::size_t in = 0, written = 0;
+    while (in < payload.size()) {
+        const std::uint8_t control = payload[in++];
+        const std::size_t count = (control & 0x7Fu) + 1u;
+        if (control & 0x80u) {
+            writer.Fill(written, ReadU32(payload, in), count);
             in += 4;
         } else {
-            if ((payload.size() - in) / 4 < count)
-                return false;
-            for (std::size_t i = 0; i < count; ++i)
-                out[written + i] = ReadU32(payload, in + i * 4);
+            writer.Copy(written, payload.data() + in, count);
             in += count * 4;
         }
         written += count;
     }
-    return written == pixels;
 }
 
 std::uint16_t To565(std::uint32_t p) {
@@ -148,6 +204,19 @@ void CloseSoundStream(BinkVideo &bink) {
         output->SubmitNow();
     }
     bink.SoundStream = nullptr;
+}
+
+// A line of pixels into 16-bit ones; the destination need not be aligned.
+template <class Convert>
+void ConvertRow(const std::uint32_t *line, std::uint8_t *row, std::size_t width, Convert convert) {
+    constexpr std::size_t kChunk = 256;
+    std::uint16_t packed[kChunk];
+    for (std::size_t done = 0; done < width; done += kChunk) {
+        const std::size_t n = std::min(kChunk, width - done);
+        for (std::size_t i = 0; i < n; ++i)
+            packed[i] = convert(line[done + i]);
+        std::memcpy(row + done * 2, packed, n * 2);
+    }
 }
 
 } // namespace
@@ -293,8 +362,7 @@ int BinkDoFrame(HBINK bink) {
                       Elapsed(*bink) >= FrameStartMs(*bink, bink->FrameNum + 1);
     if (bink->DecodedFrame == bink->FrameNum)
         return 0;
-    std::vector<std::uint32_t> pixels;
-    if (!DecodeFrame(*bink, bink->FrameNum - 1, pixels)) {
+    if (!FrameIsWhole(*bink, bink->FrameNum - 1)) {
         bink->DecodedFrame = bink->FrameNum;
         return 1;
     }
@@ -302,14 +370,7 @@ int BinkDoFrame(HBINK bink) {
         std::fill(bink->ChangedLines.begin(), bink->ChangedLines.end(), 0);
         bink->Copied = false;
     }
-    const std::size_t width = bink->Width;
-    for (std::size_t y = 0; y < bink->Height; ++y) {
-        const auto first = pixels.begin() + static_cast<std::ptrdiff_t>(y * width);
-        if (!std::equal(first, first + static_cast<std::ptrdiff_t>(width),
-                        bink->Pixels.begin() + static_cast<std::ptrdiff_t>(y * width)))
-            bink->ChangedLines[y] = 1;
-    }
-    bink->Pixels = std::move(pixels);
+    DecodeFrame(*bink, bink->FrameNum - 1);
     bink->DecodedFrame = bink->FrameNum;
     return 0;
 }
@@ -398,22 +459,14 @@ int BinkCopyToBufferRect(HBINK bink, void *dest, std::int32_t destPitch, std::ui
             continue;
         const std::uint32_t *line = bink->Pixels.data() + sy * bink->Width + srcX;
         std::uint8_t *row = out + (destY + j) * pitch + destX * bytesPerPixel;
-        for (std::size_t i = 0; i < width; ++i) {
-            const std::uint32_t p = line[i];
-            if (bytesPerPixel == 4) {
-                const std::uint8_t bytes[4] = {
-                    static_cast<std::uint8_t>(p), static_cast<std::uint8_t>(p >> 8),
-                    static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 24)};
-                std::memcpy(row + i * 4, bytes, 4);
-            } else {
-                const std::uint16_t v = type == BINKSURFACE5551   ? To5551(p)
-                                        : type == BINKSURFACE4444 ? To4444(p)
-                                                                  : To565(p);
-                const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(v),
-                                               static_cast<std::uint8_t>(v >> 8)};
-                std::memcpy(row + i * 2, bytes, 2);
-            }
-        }
+        if (bytesPerPixel == 4)
+            std::memcpy(row, line, width * 4);
+        else if (type == BINKSURFACE5551)
+            ConvertRow(line, row, width, To5551);
+        else if (type == BINKSURFACE4444)
+            ConvertRow(line, row, width, To4444);
+        else
+            ConvertRow(line, row, width, To565);
     }
     bink->Copied = true;
     return 0;
