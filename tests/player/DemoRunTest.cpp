@@ -89,6 +89,15 @@ TEST(DemoRun, PlaysBothScenesAndEndsThroughQuitGame) {
         EXPECT_EQ(log.find(fault), std::string::npos) << fault << "\n" << log;
     // Options and saves stay in the game folder.
     EXPECT_TRUE(fs::exists(game / "Morvane 2 Demo Saves" / "Config.dat"));
+    // The cinematics: the company intro, the pre-intro (skipped by Escape)
+    // and the one the level script asks for, each found and played.
+    EXPECT_TRUE(
+        InOrder(log, {"  Playing cinematic 'Intro_quarnell.bik'\n", "  Playing cinematic 'CI_PreIntro.bik'\n",
+                      "  Starting cinematic playback 'CI1_Demo.bik'...", "done\n"}));
+    EXPECT_EQ(log.find("Unable to open bink"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Old Dx7SoundManager"), std::string::npos) << log;
+    EXPECT_EQ(log.find("BinkAnimBloc"), std::string::npos) << log;
+    EXPECT_EQ(log.find("BinkWaterBloc"), std::string::npos) << log;
 }
 
 TEST(DemoRun, BaseCompositionHoldsTheBootBlockAndTheThirteenTables) {
