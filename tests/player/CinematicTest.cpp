@@ -341,6 +341,12 @@ TEST_F(IntroChainTest, EachCinematicOfTheChainIsTriedOnce) {
         EXPECT_EQ(count("Assert: Unable to open bink (Video\\Intro_quarnell.bik)\n"), intro ? 0 : 1);
         EXPECT_EQ(count("  Playing cinematic 'CI_PreIntro.bik'\n"), preIntro ? 1 : 0);
         EXPECT_EQ(count("Assert: Unable to open bink (Video\\CI_PreIntro.bik)\n"), preIntro ? 0 : 1);
+        if (intro) {
+            // The first two frames of a cinematic clear the screen.
+            ASSERT_GE(engine.renderFlags.size(), 3u);
+            EXPECT_EQ(std::vector<std::uint32_t>(engine.renderFlags.begin(), engine.renderFlags.begin() + 3),
+                      (std::vector<std::uint32_t>{0x2B3, 0x2B3, 0x283}));
+        }
         application.reset();
     }
 }

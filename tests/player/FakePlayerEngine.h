@@ -46,6 +46,7 @@ struct FakeEngineState {
     std::string loadedFile;
     int processed = 0;
     int rendered = 0;
+    std::vector<std::uint32_t> renderFlags; // of every Render, in order
 
     int Count(const std::string &call) const {
         int n = 0;
@@ -131,7 +132,9 @@ public:
     void SetMipmapLodBias(int, float) override {}
     void ClearRenderContext(std::uint32_t, std::uint32_t) override {}
     void BackToFront(std::uint32_t) override {}
-    void Render(std::uint32_t) override { Call("Render"), ++m.rendered; }
+    void Render(std::uint32_t flags) override {
+        Call("Render"), ++m.rendered, m.renderFlags.push_back(flags);
+    }
     bool IsFullScreen() override { return m.fullScreen; }
     void StopFullScreen() override { Call("StopFullScreen"), m.fullScreen = false; }
     void GoFullScreen(int, int, int bpp, int, int) override {
