@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -186,8 +187,10 @@ bool CBinkManager::LoadBink(std::string_view name, float gain) {
     m_CurrentName = name;
     BinkSetIOSize(kIOSize);
     const std::string relative = "Video\\" + m_CurrentName;
-    const char *located = m_Dll ? m_Dll->GetPathFromCPathManager(relative.c_str()) : nullptr;
-    const std::string full = located ? std::string(located).substr(0, 260) : std::string();
+    // A path the locator refuses (or finds nowhere) gives nothing to open.
+    const std::optional<std::string> located =
+        m_Dll ? m_Dll->GetPathFromCPathManager(relative.c_str()) : std::nullopt;
+    const std::string full = located ? located->substr(0, 260) : std::string();
     CKContext *context = Context();
     if (!full.empty() && context != nullptr && RenderContext() != nullptr)
         m_Bink = BinkOpen(os::ResolvePath(full), kOpenFlags);

@@ -244,6 +244,12 @@ TEST_F(CinematicTest, AToneHeardThroughTheEnginesSoundOutputUntilTheStop) {
 }
 
 TEST_F(CinematicTest, MissingVideosAndMissingMembersEndAtOnce) {
+    WriteVideo("Refused.bik", 8, 8, 1);
+    Host().pathsFound = false;
+    EXPECT_FALSE(manager.LoadBink("Refused.bik", 1.0f));
+    EXPECT_EQ(debugger.Take(), "Assert: Unable to open bink (Video\\Refused.bik)\n")
+        << "the locator refused it";
+    Host().pathsFound = true;
     EXPECT_FALSE(manager.LoadBink("Absent.bik", 1.0f));
     EXPECT_EQ(manager.CurrentName(), "Absent.bik") << "recorded before the open";
     EXPECT_EQ(debugger.Take(), "Assert: Unable to open bink (Video\\Absent.bik)\n");
