@@ -14,6 +14,7 @@
 
 #include "engine/VxImage.h"
 #include "os/Files.h"
+#include "shared/GameOptions.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -39,10 +40,15 @@ constexpr int kChannelTolerance = 2;
 
 // The slice's milestones in the order it plays them.
 const std::vector<std::string> kMilestones = {
-    // boot
+    // boot, the company intro and the pre-intro
     "----- Starting Morvane 2 version 1.0.0.11, ",
+    "  Playing cinematic 'Intro_quarnell.bik'\n",
     ".Cmo loaded\n",
+    "  Playing cinematic 'CI_PreIntro.bik'\n",
     "MorvaneBootInit: Done\n",
+    // the level script's cinematic
+    "  Starting cinematic playback 'CI1_Demo.bik'...",
+    "done\n",
     // the harbour
     "  Warping from -1 to 21030",
     "Loaded 'harbour.cmo'",
@@ -85,9 +91,6 @@ const char *const kKnownMissing[] = {
     // the fonts (interface)
     "the font 'Font' has no texture",
     "the font 'CelFont' has no texture",
-    // the opening videos (cinematics)
-    "(Video\\Intro_quarnell.bik)",
-    "(Video\\CI_PreIntro.bik)",
 };
 
 std::vector<std::string> UnexpectedMissingReports(const std::string &log) {
@@ -153,6 +156,12 @@ TEST(Playthrough, PlaysTheSliceInOrderWithNothingMissing) {
     fs::remove(game / "debug.log");
     fs::remove_all(game / "Morvane 2 Demo Saves");
     fs::create_directory(game / "Morvane 2 Demo Saves");
+    // Subtitles on, so that the cinematics' shots show them; the detail level
+    // fixed, whatever the machine's speed.
+    CGameOptions options;
+    options.SetSubtitles(1);
+    options.SetDetailLevel(2);
+    ASSERT_TRUE(os::WriteFileAtomic(game / "Morvane 2 Demo Saves" / "Config.dat", options.ConfigBytes()));
     const fs::path shots = folder.Path() / "shots";
     fs::create_directory(shots);
 
