@@ -5,6 +5,8 @@
 
 class CNirelia : public CPerso {
 public:
+    // The heroine is the game's own object: the registry never deletes her.
+    CNirelia() { SetOwnedByRegistry(false); }
     void InitAnimationTable();
     void OnCKReset();
     // Not built yet: the heroine's part of a scene change.

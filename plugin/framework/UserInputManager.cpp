@@ -30,6 +30,8 @@ public:
     bool IsJoystickEnabled() const override { return g_UserInputManager.IsJoystickEnabled(); }
     bool IsCutSceneMode() const override { return g_UserInputManager.IsCutSceneMode(); }
     bool CanPlayerAct() const override { return g_UserInputManager.CanPlayerAct(); }
+    void SetLinePlaying(bool playing) override { g_UserInputManager.SetLinePlaying(playing); }
+    void SetActionInProgress(bool inProgress) override { g_UserInputManager.SetActionInProgress(inProgress); }
 };
 
 CUserInputControl g_UserInputControl;

@@ -10,6 +10,10 @@ public:
     virtual bool IsJoystickEnabled() const { return false; }
     virtual bool IsCutSceneMode() const { return false; }
     virtual bool CanPlayerAct() const { return false; }
+    // What the characters tell the user-input state: a spoken line plays, a
+    // walk into a warp is under way. Without the manager nobody listens.
+    virtual void SetLinePlaying(bool) {}
+    virtual void SetActionInProgress(bool) {}
 
 protected:
     constexpr CPlayerControl() = default;
