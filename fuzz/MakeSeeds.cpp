@@ -9,6 +9,7 @@
 #include "engine/CKMaterial.h"
 #include "engine/CKMesh.h"
 #include "engine/VxBigFile.h"
+#include "plugin/framework/SaveGameFile.h"
 #include "plugin/media/WaterEffect.h"
 #include "shared/GameOptions.h"
 #include "support/DialogFile.h"
@@ -178,6 +179,28 @@ void Dialogue() {
     Seed("framework/corpus/DialogFile", "Keeper.dlg", file.Bytes());
 }
 
+void Saves() {
+    SaveGameData save;
+    save.header.scene = 21030;
+    save.header.year = 2026;
+    save.companion.cutscene = 1;
+    CopySaveId(save.concepts.emplace_back().id, "lamp_lit");
+    save.concepts.back().activity = 1;
+    CopySaveId(save.gameStates.emplace_back().id, "tide");
+    save.gameStates.back().value = 3;
+    CopySaveId(save.items.emplace_back().id, "a_name_of_24_characters_");
+    save.items.back().value = 2;
+    save.scenes.push_back({21030, 1, 0});
+    CopySaveId(save.cinematics.emplace_back().id, "intro");
+    save.cinematics.back().value = 1;
+    Bytes bytes = EncodeSaveFile(save);
+    Seed("framework/corpus/SaveFile", "save0000.sav", bytes);
+    // The oldest layout: no version word and no companion record.
+    bytes.erase(bytes.begin() + 72, bytes.begin() + 100);
+    bytes.erase(bytes.begin(), bytes.begin() + 4);
+    Seed("framework/corpus/SaveFile", "save0001.sav", bytes);
+}
+
 void Fonts() {
     Seed("interface/corpus/FontDescription", "Font_Menu.dat", "ABCabc.,!?\xE9\n14\n2\nA 3\nc -1\n");
     Seed("interface/corpus/FontDescription", "Font_Small.dat", "0123456789\n8\n1\n");
@@ -293,6 +316,7 @@ int main(int argc, char **argv) {
         Compositions();
         Animations();
         Dialogue();
+        Saves();
         Fonts();
         WaterMask();
         Options();

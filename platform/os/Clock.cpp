@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <thread>
 
 namespace os {
@@ -91,6 +92,26 @@ std::uint32_t ParseClockStep(const char *text) {
     if (error != std::errc() || last != end || step > 1000)
         return 0;
     return step;
+}
+
+namespace {
+
+std::optional<LocalTime> g_PinnedLocalTime;
+
+} // namespace
+
+LocalTime GetLocalTime() {
+    if (g_PinnedLocalTime)
+        return *g_PinnedLocalTime;
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    if (!localtime_r(&now, &local))
+        return {};
+    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min};
+}
+
+void PinLocalTime(std::optional<LocalTime> time) {
+    g_PinnedLocalTime = time;
 }
 
 } // namespace os

@@ -3,6 +3,7 @@
 // timeouts are deterministic.
 
 #include <cstdint>
+#include <optional>
 
 namespace os {
 
@@ -28,5 +29,17 @@ void StepClock(std::uint32_t stepMs);
 std::uint32_t ClockStepMs(); // 0 when the clock is not stepped
 // The step that MORVANE_STEPPED_CLOCK's text asks for, 0 for none or a bad one.
 std::uint32_t ParseClockStep(const char *text);
+
+// The local date and time, to the minute (month 1..12).
+struct LocalTime {
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    int hour = 0;
+    int minute = 0;
+};
+LocalTime GetLocalTime();
+// Pins what GetLocalTime answers (tests); nullopt goes back to the wall clock.
+void PinLocalTime(std::optional<LocalTime> time);
 
 } // namespace os

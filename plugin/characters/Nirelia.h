@@ -15,6 +15,8 @@ public:
     void SwapNirelSepiaTexture() {}
     void AddToScene() {}
     void FinishSceneEntry() {}
+    // Not built yet: stops her where she stands, idle again when asked.
+    void Stop(bool) {}
 };
 
 extern CNirelia g_Nirelia;

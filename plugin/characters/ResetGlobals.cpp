@@ -4,6 +4,7 @@
 #include "plugin/characters/FootPrintManager.h"
 #include "plugin/characters/InteractManager.h"
 #include "plugin/characters/Nirelia.h"
+#include "plugin/characters/Orrun.h"
 #include "plugin/characters/PathFindingMap.h"
 #include "plugin/characters/PersoManager.h"
 #include "shared/ResetGlobals.h"
@@ -11,6 +12,7 @@
 void ResetCharactersGlobals() {
     g_PFCellSize = kDefaultPFCellSize;
     g_PFStartSearchAngle = kDefaultPFStartSearchAngle;
+    g_Orrun = nullptr;
     RestoreStartValue(g_FloorManager);
     RestoreStartValue(g_FootPrintManager);
     RestoreStartValue(g_InteractManager);

@@ -88,6 +88,20 @@ TEST(Clock, DrivenClockMovesOnlyWhenAdvancedOrSlept) {
     EXPECT_EQ(os::GetTickCount(), 1020u);
 }
 
+TEST(Clock, LocalTimeIsTheWallClocksUnlessPinned) {
+    const os::LocalTime now = os::GetLocalTime();
+    EXPECT_GE(now.year, 2024);
+    EXPECT_TRUE(now.month >= 1 && now.month <= 12);
+    EXPECT_TRUE(now.minute >= 0 && now.minute <= 59);
+    os::PinLocalTime(os::LocalTime{2003, 7, 31, 23, 59});
+    const os::LocalTime pinned = os::GetLocalTime();
+    os::PinLocalTime(std::nullopt);
+    EXPECT_EQ(pinned.year, 2003);
+    EXPECT_EQ(pinned.day, 31);
+    EXPECT_EQ(pinned.minute, 59);
+    EXPECT_GE(os::GetLocalTime().year, 2024);
+}
+
 TEST(System, DocumentsFolderFollowsXdgThenHome) {
     TempFolder folder;
     std::string home = folder.Path().string();

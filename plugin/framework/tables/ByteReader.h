@@ -61,6 +61,14 @@ public:
         return true;
     }
 
+    bool ReadBytes(void *to, std::size_t count) {
+        if (Remaining() < count)
+            return false;
+        std::memcpy(to, m_Bytes.data() + m_Position, count);
+        m_Position += count;
+        return true;
+    }
+
     bool Skip(std::size_t count) {
         if (Remaining() < count)
             return false;

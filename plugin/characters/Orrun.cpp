@@ -1,0 +1,3 @@
+#include "plugin/characters/Orrun.h"
+
+COrrun *g_Orrun = nullptr;
