@@ -6,6 +6,7 @@
 #include "engine/CKMaterial.h"
 #include "engine/CKRenderManager.h"
 #include "engine/CKTexture.h"
+#include "os/Files.h"
 #include "os/Text.h"
 #include "os/Window.h"
 
@@ -517,12 +518,13 @@ int CKRenderContext::DumpToMemory(const VxRect *rect, int buffer, std::vector<st
 }
 
 CKERROR CKRenderContext::DumpToFile(const std::filesystem::path &path, const VxRect *rect, int buffer) const {
-    const std::string extension = os::ToLower(path.extension().string());
-    if (extension != ".png")
-        return CKERR_INVALIDPARAMETER;
     std::vector<std::uint32_t> pixels;
     int w = 0, h = 0;
     if (DumpToMemory(rect, buffer, pixels, &w, &h) == 0)
         return CKERR_INVALIDPARAMETER;
-    return VxSavePng(path, pixels.data(), w, h, w) ? CK_OK : CKERR_CANTWRITETOFILE;
+    const std::vector<std::uint8_t> bytes =
+        VxEncodePicture(path.extension().string(), pixels.data(), w, h, w);
+    if (bytes.empty())
+        return CKERR_INVALIDPARAMETER;
+    return os::WriteFileAtomic(path, bytes) ? CK_OK : CKERR_CANTWRITETOFILE;
 }

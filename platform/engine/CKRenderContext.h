@@ -272,7 +272,8 @@ public:
     int DumpToMemory(const VxRect *rect, int buffer, std::vector<std::uint32_t> &out, int *width = nullptr,
                      int *height = nullptr) const;
     // Writes a rectangle of a buffer as a picture file; the extension chooses
-    // the writer (".png"; others are refused with CKERR_INVALIDPARAMETER).
+    // the writer (".png", ".jpg", ".jpeg", ".bmp", ".tga"; others, and an
+    // empty rectangle, are refused with CKERR_INVALIDPARAMETER).
     CKERROR DumpToFile(const std::filesystem::path &path, const VxRect *rect = nullptr,
                        int buffer = VXBUFFER_BACKBUFFER) const;
 

@@ -89,6 +89,36 @@ inline constexpr CKERROR CKERR_INVALIDFILE = -13;
 inline constexpr CKERROR CKERR_CANTWRITETOFILE = -14;
 inline constexpr CKERROR CKERR_ALREADYPRESENT = -16;
 
+// A short English text for a result, for reports.
+constexpr const char *CKErrorToString(CKERROR error) {
+    switch (error) {
+    case CK_OK:
+        return "No error";
+    case CKERR_INVALIDPARAMETER:
+        return "Invalid parameter";
+    case CKERR_INVALIDPARAMETERTYPE:
+        return "Invalid parameter type";
+    case CKERR_INVALIDSIZE:
+        return "Invalid size";
+    case CKERR_INVALIDOPERATION:
+        return "Invalid operation";
+    case CKERR_OPERATIONNOTIMPLEMENTED:
+        return "Operation not implemented";
+    case CKERR_OUTOFMEMORY:
+        return "Out of memory";
+    case CKERR_NOTFOUND:
+        return "Not found";
+    case CKERR_INVALIDFILE:
+        return "Invalid file";
+    case CKERR_CANTWRITETOFILE:
+        return "Cannot write to file";
+    case CKERR_ALREADYPRESENT:
+        return "Already present";
+    default:
+        return "Unknown error";
+    }
+}
+
 // Results of a behaviour function.
 inline constexpr CKERROR CKBR_OK = 0;
 inline constexpr CKERROR CKBR_ACTIVATENEXTFRAME = 1;

@@ -1,9 +1,11 @@
 #include "engine/VxImage.h"
 
 #include "os/Files.h"
+#include "os/Text.h"
 
 #include <png.h>
 #include <stb/stb_image.h>
+#include <stb/stb_image_write.h>
 
 #include <climits>
 #include <cstdlib>
@@ -88,4 +90,57 @@ bool VxSavePng(const std::filesystem::path &path, const std::uint32_t *pixels, i
 
 bool VxSavePng(const std::filesystem::path &path, const VxImage &image) {
     return VxSavePng(path, image.pixels.data(), image.width, image.height, image.width);
+}
+
+namespace {
+
+// The pixels as rows of R, G, B (and A) bytes, top row first.
+std::vector<std::uint8_t> ChannelBytes(const std::uint32_t *pixels, int width, int height, int pitchPixels,
+                                       int channels) {
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(width) * height * channels);
+    std::uint8_t *out = bytes.data();
+    for (int y = 0; y < height; ++y) {
+        const std::uint32_t *row = pixels + static_cast<std::size_t>(y) * pitchPixels;
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t c = row[x];
+            *out++ = static_cast<std::uint8_t>(c >> 16);
+            *out++ = static_cast<std::uint8_t>(c >> 8);
+            *out++ = static_cast<std::uint8_t>(c);
+            if (channels == 4)
+                *out++ = static_cast<std::uint8_t>(c >> 24);
+        }
+    }
+    return bytes;
+}
+
+void AppendWritten(void *context, void *data, int size) {
+    auto *out = static_cast<std::vector<std::uint8_t> *>(context);
+    const auto *bytes = static_cast<const std::uint8_t *>(data);
+    out->insert(out->end(), bytes, bytes + size);
+}
+
+} // namespace
+
+std::vector<std::uint8_t> VxEncodePicture(std::string_view extension, const std::uint32_t *pixels, int width,
+                                          int height, int pitchPixels) {
+    const std::string kind = os::ToLower(extension);
+    if (kind == ".png")
+        return VxEncodePng(pixels, width, height, pitchPixels);
+    if (!pixels || width <= 0 || height <= 0 || pitchPixels < width)
+        return {};
+    std::vector<std::uint8_t> out;
+    int written = 0;
+    if (kind == ".jpg" || kind == ".jpeg") {
+        const std::vector<std::uint8_t> rgb = ChannelBytes(pixels, width, height, pitchPixels, 3);
+        written = stbi_write_jpg_to_func(AppendWritten, &out, width, height, 3, rgb.data(), 90);
+    } else if (kind == ".bmp") {
+        const std::vector<std::uint8_t> rgb = ChannelBytes(pixels, width, height, pitchPixels, 3);
+        written = stbi_write_bmp_to_func(AppendWritten, &out, width, height, 3, rgb.data());
+    } else if (kind == ".tga") {
+        const std::vector<std::uint8_t> rgba = ChannelBytes(pixels, width, height, pitchPixels, 4);
+        written = stbi_write_tga_to_func(AppendWritten, &out, width, height, 4, rgba.data());
+    }
+    if (written == 0)
+        out.clear();
+    return out;
 }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <vector>
 
 struct VxImage {
@@ -36,3 +37,9 @@ std::vector<std::uint8_t> VxEncodePng(const std::uint32_t *pixels, int width, in
 bool VxSavePng(const std::filesystem::path &path, const std::uint32_t *pixels, int width, int height,
                int pitchPixels);
 bool VxSavePng(const std::filesystem::path &path, const VxImage &image);
+
+// The bytes of a picture file of the kind its extension names, in any case:
+// ".png", ".jpg" (or ".jpeg"), ".bmp" or ".tga"; empty for another extension
+// or a bad size. Alpha is kept by PNG and TGA; JPEG and BMP are opaque.
+std::vector<std::uint8_t> VxEncodePicture(std::string_view extension, const std::uint32_t *pixels, int width,
+                                          int height, int pitchPixels);

@@ -8,6 +8,7 @@
 #include "plugin/interface/CellphoneManager.h"
 #include "plugin/interface/InterfaceManager.h"
 #include "plugin/interface/NotepadManager.h"
+#include "plugin/interface/ScreenShotManager.h"
 
 #include "engine/CK3dEntity.h"
 #include "engine/CKContext.h"
@@ -101,9 +102,11 @@ void CUserInputManager::Process() {
 
     ProcessKeyboardWalking();
 
-    if ((KeyDown(kKeyLeftControl) || KeyDown(kKeyRightControl)) && KeyPressed(kKeyA) && g_HasFocus) {
-        // TODO(screenshots): g_ScreenShotManager.TakeScreenShotToFile().
-    }
+    // A debugging aid: only while the debug toggle is on, so that a stray
+    // Ctrl+A in play leaves no files behind.
+    if (m_DebugToggle && (KeyDown(kKeyLeftControl) || KeyDown(kKeyRightControl)) && KeyPressed(kKeyA) &&
+        g_HasFocus)
+        g_ScreenShotManager.TakeScreenShotToFile(nullptr);
 
     // Scripts may slow the game down for an effect; it never outlives the frame.
     if (g_NemoContext) {

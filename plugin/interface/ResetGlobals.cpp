@@ -7,6 +7,7 @@
 #include "plugin/interface/InventoryManager.h"
 #include "plugin/interface/MainMenuManager.h"
 #include "plugin/interface/NotepadManager.h"
+#include "plugin/interface/ScreenShotManager.h"
 #include "shared/ResetGlobals.h"
 
 void ResetInterfaceGlobals() {
@@ -17,4 +18,5 @@ void ResetInterfaceGlobals() {
     RestoreStartValue(g_InventoryManager);
     RestoreStartValue(g_NotepadManager);
     RestoreStartValue(g_CellphoneManager);
+    RestoreStartValue(g_ScreenShotManager);
 }

@@ -402,6 +402,34 @@ TEST_F(Render, FrameBufferReadBackAndPng) {
     EXPECT_EQ(m_Rc->DumpToFile(m_Folder.Path() / "shot.xyz"), CKERR_INVALIDPARAMETER);
 }
 
+TEST_F(Render, DumpToFileWritesTheKindItsExtensionNames) {
+    std::uint32_t *pixels = m_Rc->GetBackBuffer().Pixels();
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 800; ++x)
+            pixels[y * 800 + x] = x < 400 ? 0xFF2060A0u : 0xFFE0C040u;
+    struct Case {
+        const char *name;
+        int tolerance; // JPEG is lossy
+    };
+    for (const Case &c :
+         {Case{"shot.JPG", 6}, Case{"shot.jpeg", 6}, Case{"shot.bmp", 0}, Case{"shot.tga", 0}}) {
+        const auto file = m_Folder.Path() / c.name;
+        ASSERT_EQ(m_Rc->DumpToFile(file), CK_OK) << c.name;
+        const std::optional<VxImage> image = VxLoadImageFile(file);
+        ASSERT_TRUE(image) << c.name;
+        EXPECT_EQ(image->width, 800);
+        EXPECT_EQ(image->height, 600);
+        for (const auto &[x, expected] : {std::pair{100, 0xFF2060A0u}, std::pair{700, 0xFFE0C040u}})
+            for (int shift : {0, 8, 16}) {
+                const int got = static_cast<int>(image->At(x, 300) >> shift & 0xFF);
+                const int want = static_cast<int>(expected >> shift & 0xFF);
+                EXPECT_LE(std::abs(got - want), c.tolerance) << c.name << " x " << x << " shift " << shift;
+            }
+    }
+    EXPECT_EQ(m_Rc->DumpToFile(m_Folder.Path() / "shot.gif"), CKERR_INVALIDPARAMETER);
+    EXPECT_FALSE(std::filesystem::exists(m_Folder.Path() / "shot.gif"));
+}
+
 TEST_F(Render, DriverDescriptionIsConfigurable) {
     CKRenderManager *manager = m_Context.GetRenderManager();
     ASSERT_EQ(manager->GetRenderDriverCount(), 1);

@@ -9,10 +9,12 @@
 #include "engine/CK3dEntity.h"
 #include "engine/CKContext.h"
 #include "engine/CKInputManager.h"
+#include "engine/CKRenderManager.h"
 #include "engine/CKTimeManager.h"
 #include "support/Capture.h"
 #include "support/GameTables.h"
 #include "support/PluginGlobals.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +29,8 @@ constexpr int kGrave = 41;
 constexpr int kUp = 200;
 constexpr int kLeft = 203;
 constexpr int kRight = 205;
+constexpr int kLeftControl = 29;
+constexpr int kA = 30;
 
 class UserInputManagerTest : public testing::Test {
 protected:
@@ -40,7 +44,7 @@ protected:
     }
     // The keys of one frame, as the engine sees them.
     void Keys(std::initializer_list<int> down) {
-        for (int key : {kUp, kLeft, kRight, kGrave})
+        for (int key : {kUp, kLeft, kRight, kGrave, kLeftControl, kA})
             m_Input->SetKeyDown(key, false);
         for (int key : down)
             m_Input->SetKeyDown(key, true);
@@ -103,6 +107,33 @@ TEST_F(UserInputManagerTest, ResetClearsTheStateFlagsAndKeepsTheModeTheDirection
     EXPECT_FALSE(manager.IsJoystickEnabled());
     manager.Process(); // the grave key is still held: no second flip
     EXPECT_TRUE(manager.IsDebugToggled());
+}
+
+TEST_F(UserInputManagerTest, CtrlATakesAScreenshotOnlyWhileDebuggingWithTheFocus) {
+    testing_support::TempFolder folder;
+    testing_support::CurrentFolder current(folder.Path());
+    ASSERT_NE(m_Context.GetRenderManager()->CreateRenderContext(800, 600), nullptr);
+    CUserInputManager &manager = g_UserInputManager;
+    auto press = [&](bool debug, bool focus) {
+        if (manager.IsDebugToggled() != debug) {
+            Keys({kGrave});
+            g_HasFocus = true;
+            manager.Process();
+            EndFrame();
+        }
+        Keys({});
+        manager.Process();
+        EndFrame();
+        g_HasFocus = focus;
+        Keys({kLeftControl, kA});
+        manager.Process();
+        EndFrame();
+    };
+    press(false, true);
+    press(true, false);
+    EXPECT_FALSE(std::filesystem::exists(folder.Path() / "ScreenShot" / "ScreenShot00000.JPG"));
+    press(true, true);
+    EXPECT_TRUE(std::filesystem::exists(folder.Path() / "ScreenShot" / "ScreenShot00000.JPG"));
 }
 
 TEST_F(UserInputManagerTest, TheGraveKeyFlipsTheDebugToggleOnlyWithTheFocus) {
