@@ -27,17 +27,10 @@ namespace {
 constexpr int kStageColorOperation = 1;
 constexpr CKDWORD kStageDisable = 1;
 
-constexpr const char *kFontName = "Font";
-constexpr const char *kJapaneseFontName = "Japanese Font";
 constexpr int kJapaneseFontSize = 20;
 constexpr int kToolTipWidth = 200;
 constexpr int kToolTipHeight = 100;
 constexpr unsigned kToolTipLineHeight = 20;
-
-// The game runs in Japanese when its string table says so, exactly.
-bool IsJapanese() {
-    return std::strcmp(g_ArrayManager.GetGameString("ID_Language"), "JP") == 0;
-}
 
 // The cursor shown over the paused game.
 constexpr int kPauseCursor = 2;
@@ -167,7 +160,7 @@ void InitInterfaceResources() {
     g_InterfaceManager.AddMouse(std::move(mouse), true);
 
     LoadGameFonts();
-    if (IsJapanese() && !g_InterfaceManager.GetFont(kJapaneseFontName)) {
+    if (IsGameInJapanese() && !g_InterfaceManager.GetFont(kJapaneseFontName)) {
         auto japanese = std::make_unique<CJapaneseFont>(kJapaneseFontSize);
         japanese->SelectShiftJisCharSet();
         g_InterfaceManager.AddFont(std::move(japanese));
@@ -190,13 +183,9 @@ void InitInterfaceResources() {
 }
 
 void LoadGameFonts() {
-    if (g_InterfaceManager.GetFont(kFontName))
+    if (g_InterfaceManager.GetFont(kDefaultFontName))
         return;
-    auto font = std::make_unique<CMorvaneFont>(kFontName);
+    auto font = std::make_unique<CMorvaneFont>(kDefaultFontName);
     AddNumberedFontPages(*font, "Font_Morvane");
     g_InterfaceManager.AddFont(std::move(font));
-}
-
-CMorvaneFont *GetDefaultFont() {
-    return g_InterfaceManager.GetFont(IsJapanese() ? kJapaneseFontName : kFontName);
 }

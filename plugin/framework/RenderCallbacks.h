@@ -2,6 +2,8 @@
 // The render callbacks the boot installs on the player render context, and the
 // interface resources that every screen shares.
 
+#include "plugin/interface/DefaultFont.h"
+
 class CKRenderContext;
 class CMorvaneFont;
 
@@ -19,6 +21,3 @@ void DrawScreenOverlay(CKRenderContext *renderContext, float red, float green, f
 void InitInterfaceResources();
 // The bitmap font "Font" with its pages, unless the interface has it.
 void LoadGameFonts();
-// The font of texts that name none: "Japanese Font" in Japanese, else "Font";
-// null when the interface does not have it.
-CMorvaneFont *GetDefaultFont();

@@ -8,8 +8,10 @@
 #include "os/Paths.h"
 #include "plugin/characters/Nirelia.h"
 #include "plugin/characters/Orrun.h"
+#include "plugin/framework/PathManager.h"
 #include "plugin/framework/SceneManager.h"
 #include "plugin/framework/core/Globals.h"
+#include "plugin/framework/core/MenuLink.h"
 #include "plugin/framework/tables/ArrayManager.h"
 #include "plugin/media/MorvaneSoundManager.h"
 #include "shared/DebugLog.h"
@@ -278,3 +280,36 @@ void CSaveGameManager::ApplyLoadedGame() {
     g_SoundManager.PlayMusic(nullptr, false);
     m_LoadPending = false;
 }
+
+// The menus' link: save games, scene changes and the data-file locator's disc.
+namespace {
+
+class CFrameworkMenuLink final : public CMenuLink {
+public:
+    void RefreshSaveList() override { g_SaveGameManager.RefreshSaveList(); }
+    int GetSaveCount() const override { return g_SaveGameManager.GetSaveCount(); }
+    std::optional<SaveSummary> ReadSaveFile(int n) override {
+        const SaveGameHeader *header = g_SaveGameManager.ReadSaveFile(n);
+        if (!header)
+            return std::nullopt;
+        return SaveSummary{header->year, header->month,  header->day,
+                           header->hour, header->minute, g_SaveGameManager.GetThumbnail()};
+    }
+    int LoadGame(int n) override { return g_SaveGameManager.LoadGame(n); }
+    int SaveGame(int n) override { return g_SaveGameManager.SaveGame(n); }
+    void StartSceneChange(int scene, bool fade, bool fadeMusic, bool reload, bool restoreCompanion) override {
+        g_SceneManager.StartSceneChange(
+            scene,
+            {.fade = fade, .fadeMusic = fadeMusic, .reload = reload, .restoreCompanion = restoreCompanion});
+    }
+    const char *GetVolumeLabel() const override { return g_PathManager.GetVolumeLabel(); }
+    bool IsCurrentFileAvailable() override { return g_PathManager.IsCurrentFileAvailable(); }
+};
+
+CFrameworkMenuLink g_FrameworkMenuLink;
+
+// Handed over as the library loads: every program that links the framework's
+// save games has the menus' link.
+[[maybe_unused]] const bool g_MenuLinkHandedOver = (SetMenuLink(&g_FrameworkMenuLink), true);
+
+} // namespace

@@ -134,19 +134,6 @@ std::array<char, 32> SceneCameraName(int scene) {
     return name;
 }
 
-void RestoreRenderFlags() {
-    if (CKRenderContext *rc = RenderContext()) {
-        rc->SetCurrentRenderOptions(g_InGameMenuManager.IsOpen() ? kRenderOptionsInGameMenu
-                                                                 : kRenderOptionsPlay);
-    }
-}
-
-void SetCloseUpRenderFlags() {
-    if (CKRenderContext *rc = RenderContext()) {
-        rc->SetCurrentRenderOptions(kRenderOptionsCloseUp);
-    }
-}
-
 void CSceneManager::Init() {
     for (int i = 0; i < 4; ++i) {
         char name[32];

@@ -6,19 +6,13 @@
 
 #include "engine/CKHandle.h"
 #include "engine/CKLevel.h"
+#include "plugin/framework/core/RenderFlags.h"
 
 #include <array>
 #include <cstdint>
 
 class CKObject;
 class CKTexture;
-
-// Render options of the player render context.
-inline constexpr std::uint32_t kRenderOptionsPlay = 0x293;
-inline constexpr std::uint32_t kRenderOptionsInGameMenu = 0x213;
-inline constexpr std::uint32_t kRenderOptionsCloseUp = 0x1293;
-inline constexpr std::uint32_t kRenderOptionsWarp = 0x400;
-inline constexpr std::uint32_t kRenderOptionsReset = 0x2b3;
 
 // Scene numbers with a meaning of their own.
 inline constexpr int kNoScene = -1;
@@ -33,10 +27,6 @@ inline constexpr std::uint32_t kSceneObjectFlags = 0x29;
 // "Scene%05i" and "Camera%05i" of a scene number.
 std::array<char, 32> SceneObjectName(int scene);
 std::array<char, 32> SceneCameraName(int scene);
-
-// Play options, or those of the in-game menu while it is shown; for close-ups.
-void RestoreRenderFlags();
-void SetCloseUpRenderFlags();
 
 // The steps of a scene change, one a frame; the warp comes first (inside the
 // request or when the fade-out ends) and the last step lasts the fade-in.

@@ -7,6 +7,8 @@ public:
     void Process();
     void OnCKReset();
     bool IsPanelVisible() const { return m_PanelVisible; }
+    // Not built yet: shows or puts away the phone panel.
+    void Show(bool) {}
 
 private:
     bool m_PanelVisible = false;

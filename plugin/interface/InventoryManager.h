@@ -14,6 +14,8 @@ public:
     void OnCKReset();
     // Not built yet: removes the back button at every warp.
     void DestroyBackButton() {}
+    // Not built yet: opens or closes the inventory board.
+    void ShowInventory(bool) {}
     // The fading notice of an item just gained.
     void ShowNewItem(const char *name);
     // Not built yet: the inventory's selection; until it is, only the

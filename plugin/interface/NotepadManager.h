@@ -7,6 +7,8 @@ public:
     void Process();
     void OnCKReset();
     bool IsVisible() const { return m_Visible; }
+    // Not built yet: opens or closes the notepad.
+    void Show(bool) {}
 
 private:
     bool m_Visible = false;

@@ -1,0 +1,274 @@
+#include "plugin/interface/InGameMenuManager.h"
+
+#include "InputFixture.h"
+
+#include "os/Files.h"
+#include "plugin/framework/RenderCallbacks.h"
+#include "plugin/framework/SaveGameManager.h"
+#include "plugin/framework/SceneManager.h"
+#include "plugin/interface/BaseButton.h"
+#include "plugin/interface/FadeManager.h"
+#include "plugin/interface/InterfaceManager.h"
+#include "plugin/interface/SliderObject.h"
+#include "plugin/interface/TextStatic.h"
+#include "plugin/media/Texture.h"
+#include "shared/GameOptions.h"
+
+#include "engine/CK2dEntity.h"
+#include "engine/CKLevel.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using testing_support::CurrentFolder;
+
+namespace {
+
+constexpr std::uint32_t kScene = 0xFF2040A0u;
+constexpr std::uint32_t kMenuPicture = 0xFFD02020u;
+
+// The menu as the game runs it: each frame renders the player render context,
+// whose post-sprite callback steps the menu, routes the input and draws.
+class InGameMenuTest : public testing_support::InputTest {
+protected:
+    void SetUp() override {
+        InputTest::SetUp();
+        auto *level = static_cast<CKLevel *>(m_Context.CreateObject(CKCID_LEVEL, "Level"));
+        m_Context.SetCurrentLevel(level);
+        // The scene: a background picture over the whole screen, as the
+        // game's pans are, so that every frame repaints it.
+        auto *pan = static_cast<CKSprite *>(m_Context.CreateObject(CKCID_SPRITE, "sc21030-0"));
+        ASSERT_TRUE(pan->Create(800, 600));
+        auto *pixels = reinterpret_cast<std::uint32_t *>(pan->LockSurfacePtr());
+        std::fill(pixels, pixels + 800 * 600, kScene);
+        pan->ReleaseSurfacePtr();
+        pan->SetBackground(true);
+        pan->Show(CKSHOW);
+        level->AddObject(pan);
+        m_Render->AddPostSpriteRenderCallBack(MorvanePostSpriteCallback, nullptr);
+        WritePicture("Menu_InGame_Principal_Fond", 450, 420, kMenuPicture);
+        fs::create_directories(m_Folder.Path() / g_SaveFolderName);
+        GetMyDocumentsFolder(g_SaveFolderName);
+        g_SaveGameManager.Init();
+        g_FadeManager.Init();
+        m_Capture.Take();
+    }
+    void RenderFrame(float ms = 20.0f) {
+        m_Input->PreProcess();
+        m_Time->SetLastDeltaTime(ms);
+        m_Time->PreProcess();
+        m_Render->Render();
+        m_Input->PostProcess();
+    }
+    CObjectGroup *Group(const char *name) const { return g_InterfaceManager.GetGroup(name); }
+    bool Active(const char *name) const { return Group(name) && Group(name)->IsActive(); }
+    // What a click on the widget does.
+    void Click(const char *group, const char *widget) {
+        CObjectGroup *owner = Group(group);
+        ASSERT_NE(owner, nullptr) << group;
+        CInterfaceObject *object = owner->GetObject(widget);
+        ASSERT_NE(object, nullptr) << widget;
+        object->RaiseEvent(kEventClicked);
+        object->ExecuteBehaviors();
+    }
+    void WriteSave(const char *name, const std::vector<std::uint8_t> &bytes) {
+        ASSERT_TRUE(os::WriteFileAtomic(m_Folder.Path() / g_SaveFolderName / name, bytes));
+    }
+
+    CurrentFolder m_Current{m_Folder.Path()};
+};
+
+TEST_F(InGameMenuTest, OpeningBuildsTheElevenGroupsNonePausable) {
+    g_InGameMenuManager.Show(true);
+    const std::pair<const char *, int> groups[] = {
+        {"InGameMenuMainGroup", 1},      {"InGameLoadGameGroup", 0},      {"InGameLoadGameYesNoGroup", 3},
+        {"InGameLoadingGameGroup", 3},   {"InGameLoadGameErrorGroup", 3}, {"InGameSaveGameGroup", 0},
+        {"InGameSaveGameYesNoGroup", 3}, {"InGameSaveGameErrorGroup", 3}, {"InGameScreenShotGroup", 1},
+        {"InGameOptionsGroup", 1},       {"InGameQuitGameYesNoGroup", 3}};
+    for (const auto &[name, layer] : groups) {
+        CObjectGroup *group = Group(name);
+        ASSERT_NE(group, nullptr) << name;
+        EXPECT_EQ(group->GetLayer(), layer) << name;
+        EXPECT_FALSE(group->IsPausable()) << name;
+        EXPECT_EQ(group->IsActive(), std::string(name) == "InGameMenuMainGroup") << name;
+    }
+    EXPECT_TRUE(g_PauseRequested);
+    EXPECT_EQ(g_InGame, 0);
+
+    CInterfaceObject *lastSlot = Group("InGameScreenShotGroup")->GetObject("GameScreenShot3");
+    EXPECT_EQ(lastSlot->GetPosition().x, 404);
+    EXPECT_EQ(lastSlot->GetPosition().y, 295);
+    // The next arrow's pictures are named the other way round.
+    auto *next = dynamic_cast<CBaseButton *>(Group("InGameLoadGameGroup")->GetObject("LoadGameNextGame"));
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->GetNormalPicture()->GetName(), "Menu_InGame_BigDown_On");
+    EXPECT_EQ(next->GetPressedPicture()->GetName(), "Menu_InGame_BigDown");
+}
+
+TEST_F(InGameMenuTest, SliderHitAreasFollowTheControlMode) {
+    struct Case {
+        bool keyboard;
+        int dx, width;
+    };
+    for (const Case &c : {Case{false, 0, 17}, Case{true, -99, 200}}) {
+        g_UserInputManager.SetMouseControl(!c.keyboard);
+        g_InGameMenuManager.Show(true);
+        CInterfaceObject *slider = Group("InGameOptionsGroup")->GetObject("SoundSlider");
+        int x = 0, y = 0, w = 0, h = 0;
+        slider->GetHitArea(x, y, w, h);
+        EXPECT_EQ(x - slider->GetPosition().x, c.dx) << c.keyboard;
+        EXPECT_EQ(w, c.width) << c.keyboard;
+        g_InGameMenuManager.Show(false);
+    }
+}
+
+TEST_F(InGameMenuTest, NewSaveIsTakenOverThreeFramesWithoutTheMenu) {
+    g_SceneNumber = 21030;
+    g_InGameMenuManager.Show(true);
+    RenderFrame();
+    Click("InGameMenuMainGroup", "SaveGameButton");
+    RenderFrame();
+    ASSERT_TRUE(Active("InGameSaveGameGroup"));
+
+    Click("InGameScreenShotGroup", "GameScreenShot0"); // the new save
+    std::vector<SaveShotState> states;
+    std::vector<CKDWORD> options;
+    for (int frame = 0; frame < 3; ++frame) {
+        RenderFrame();
+        states.push_back(g_SaveShotState);
+        options.push_back(m_Render->GetCurrentRenderOptions());
+    }
+    EXPECT_EQ(states, (std::vector<SaveShotState>{SaveShotState::Requested, SaveShotState::Shooting,
+                                                  SaveShotState::Idle}));
+    EXPECT_EQ(options, (std::vector<CKDWORD>{0x213, 0x213, 0x293}));
+    EXPECT_EQ(g_InGameMenuManager.GetRequest(), kMenuRequestNone);
+    EXPECT_TRUE(Active("InGameMenuMainGroup"));
+    EXPECT_FALSE(Active("InGameSaveGameGroup"));
+
+    g_SaveGameManager.RefreshSaveList();
+    ASSERT_EQ(g_SaveGameManager.GetSaveCount(), 1);
+    ASSERT_NE(g_SaveGameManager.ReadSaveFile(0), nullptr);
+    EXPECT_EQ(g_SaveGameManager.GetSave().header.scene, 21030);
+    for (std::uint32_t pixel : g_SaveGameManager.GetThumbnail())
+        ASSERT_EQ(pixel, kScene);
+}
+
+TEST_F(InGameMenuTest, AFailedLoadLeavesTheRunningGameAlone) {
+    WriteSave("save0000.sav", {1, 2, 3});
+    g_InGameMenuManager.Show(true);
+    Click("InGameMenuMainGroup", "LoadGameButton");
+    RenderFrame();
+    ASSERT_TRUE(Active("InGameLoadGameGroup"));
+    Click("InGameScreenShotGroup", "GameScreenShot0");
+    m_Capture.Take();
+    Click("InGameLoadGameYesNoGroup", "LoadGameYesButton");
+    const int frames = m_Render->GetFrameCount();
+    RenderFrame();
+    // The loading notice got a frame of its own, rendered from inside this one.
+    EXPECT_EQ(m_Render->GetFrameCount(), frames + 2);
+
+    EXPECT_TRUE(g_InGameMenuManager.IsOpen());
+    EXPECT_TRUE(Active("InGameLoadGameErrorGroup"));
+    EXPECT_TRUE(Active("InGameLoadGameGroup"));
+    EXPECT_FALSE(Active("InGameLoadingGameGroup"));
+    // The progress was never reset (the reset reports the missing tables).
+    EXPECT_EQ(m_Capture.Take().find("cannot be cleaned"), std::string::npos);
+    EXPECT_FALSE(g_SaveGameManager.IsLoadedGamePending());
+}
+
+TEST_F(InGameMenuTest, EscapeStepsBackAPageAndClosesFromTheMainOne) {
+    g_GameOptions.SetSoundVolume(4);
+    g_InGameMenuManager.Show(true);
+    Click("InGameMenuMainGroup", "OptionsButton");
+    RenderFrame();
+    ASSERT_TRUE(Active("InGameOptionsGroup"));
+    auto *sound = dynamic_cast<CSliderObject *>(Group("InGameOptionsGroup")->GetObject("SoundSlider"));
+    sound->SetValue(9);
+    RenderFrame();                                // the slider hands its value over
+    RenderFrame();                                // the menu applies it
+    EXPECT_EQ(g_GameOptions.GetSoundVolume(), 9); // heard at once
+
+    auto escape = [&] {
+        m_Input->SetKeyDown(testing_support::kEscape, true);
+        RenderFrame();
+        m_Input->SetKeyDown(testing_support::kEscape, false);
+        RenderFrame();
+    };
+    escape();
+    EXPECT_TRUE(Active("InGameMenuMainGroup"));
+    EXPECT_FALSE(Active("InGameOptionsGroup"));
+    Click("InGameMenuMainGroup", "QuitGameButton");
+    escape(); // the quit question holds it
+    EXPECT_TRUE(g_InGameMenuManager.IsOpen());
+    Group("InGameQuitGameYesNoGroup")->SetActive(false);
+    escape();
+    EXPECT_FALSE(g_InGameMenuManager.IsOpen());
+    EXPECT_EQ(g_GameOptions.GetSoundVolume(), 9);
+    EXPECT_TRUE(fs::exists(m_Folder.Path() / g_SaveFolderName / "Config.dat"));
+    EXPECT_FALSE(g_PauseRequested);
+}
+
+TEST_F(InGameMenuTest, QuitFadesOutThenEntersTheMainMenuScene) {
+    g_SceneNumber = 21030;
+    g_InGameMenuManager.Show(true);
+    Click("InGameMenuMainGroup", "QuitGameButton");
+    Click("InGameQuitGameYesNoGroup", "QuitYesButton");
+    RenderFrame();
+    EXPECT_TRUE(g_InGameMenuManager.IsOpen());
+    for (int frame = 0; frame < 30 && g_InGameMenuManager.IsOpen(); ++frame)
+        RenderFrame(20.0f);
+    EXPECT_FALSE(g_InGameMenuManager.IsOpen());
+    EXPECT_EQ(g_SceneNumber, kMainMenuScene);
+    EXPECT_TRUE(g_SceneManager.IsChangingScene());
+}
+
+TEST_F(InGameMenuTest, NothingHappensBeforeTheMenuOpens) {
+    // A disc prompt alone: its OK must not close a menu never opened nor
+    // write the options.
+    g_GameOptions.SetSoundVolume(7);
+    char flag = 0;
+    g_InGameMenuManager.AskForDisc(&flag);
+    RenderFrame();
+    RenderFrame();
+    EXPECT_TRUE(g_InGameMenuManager.IsOpen());
+    EXPECT_TRUE(Active("InsertCDGroup"));
+    EXPECT_EQ(g_GameOptions.GetSoundVolume(), 7);
+    EXPECT_FALSE(fs::exists(m_Folder.Path() / g_SaveFolderName / "Config.dat"));
+    EXPECT_EQ(flag, 0);
+}
+
+TEST_F(InGameMenuTest, SlotPagesShowTheListWithTheNewSaveInFront) {
+    SaveGameData save;
+    save.header = {.year = 2026, .month = 12, .day = 16, .hour = 17, .minute = 5, .scene = 21030};
+    for (const char *name : {"save0000.sav", "save0001.sav", "save0002.sav"})
+        WriteSave(name, EncodeSaveFile(save));
+    g_InGameMenuManager.Show(true);
+    Click("InGameMenuMainGroup", "SaveGameButton");
+    RenderFrame();
+    CObjectGroup *slots = Group("InGameScreenShotGroup");
+    auto text = [&](const char *name) {
+        return dynamic_cast<CTextStatic *>(slots->GetObject(name))->GetText();
+    };
+    auto state = [](CObjectGroup *group, const char *name) {
+        return group->GetObject(name)->GetButtonState()->GetState();
+    };
+    EXPECT_EQ(text("GameInfo1"), "16/12/2026 17:05");
+    EXPECT_EQ(text("GameInfo3"), "16/12/2026 17:05");
+    // Three saves and the new one fill the page: no next page.
+    EXPECT_EQ(state(Group("InGameSaveGameGroup"), "SaveGameNextGame"), kButtonDisabled);
+    EXPECT_EQ(state(Group("InGameSaveGameGroup"), "SaveGamePrevGame"), kButtonDisabled);
+
+    Click("InGameSaveGameGroup", "SaveGameCancelButton");
+    RenderFrame();
+    Click("InGameMenuMainGroup", "LoadGameButton");
+    RenderFrame();
+    EXPECT_EQ(text("GameInfo2"), "16/12/2026 17:05");
+    EXPECT_EQ(text("GameInfo3"), "");
+    EXPECT_EQ(state(slots, "GameScreenShot3"), kButtonDisabled);
+}
+
+} // namespace
