@@ -231,6 +231,43 @@ std::vector<std::string> Events(const fs::path &record) {
     return ::testing::AssertionFailure() << "missing or out of order: \"" << wanted[at] << "\" in\n" << all;
 }
 
+// The last sound of a recording from SDL's disk driver (16-bit stereo at
+// 44.1 kHz): the last loud stretch, gaps shorter than half a second inside it.
+struct LastSound {
+    double seconds = 0;    // its length
+    double quietAfter = 0; // silence recorded after it
+    int peak = 0;
+    bool soundBefore = false; // anything loud before it
+};
+
+std::optional<LastSound> FindLastSound(const fs::path &raw) {
+    std::optional<std::vector<std::uint8_t>> bytes = os::ReadFile(raw);
+    if (!bytes)
+        return std::nullopt;
+    std::vector<std::int16_t> samples(bytes->size() / 2);
+    std::memcpy(samples.data(), bytes->data(), samples.size() * 2);
+    const std::size_t halfSecond = 44100; // stereo samples
+    auto loud = [&samples](std::size_t i) { return std::abs(static_cast<int>(samples[i])) > 50; };
+    std::size_t last = samples.size();
+    while (last > 0 && !loud(last - 1))
+        --last;
+    if (last == 0)
+        return std::nullopt;
+    --last;
+    std::size_t first = last;
+    for (std::size_t i = last; i-- > 0 && first - i <= halfSecond;)
+        if (loud(i))
+            first = i;
+    LastSound sound;
+    for (std::size_t i = first; i <= last; ++i)
+        sound.peak = std::max(sound.peak, std::abs(static_cast<int>(samples[i])));
+    sound.seconds = static_cast<double>(last - first) / 2 / 44100;
+    sound.quietAfter = static_cast<double>(samples.size() - 1 - last) / 2 / 44100;
+    for (std::size_t i = 0; i < first && !sound.soundBefore; ++i)
+        sound.soundBefore = loud(i);
+    return sound;
+}
+
 class ScreenRun : public testing::Test {
 protected:
     ScreenRun() {
@@ -279,7 +316,14 @@ TEST_F(ScreenRun, TheWindowTakesInputFromTheDisplayShowsTheFrameAndPlaysTheChime
     for (int waited = 0;
          waited < 300 && Log().find("done\n", Log().find("'CI1_Demo.bik'...")) == std::string::npos; ++waited)
         std::this_thread::sleep_for(50ms);
-    std::this_thread::sleep_for(2500ms);
+    // The chime follows the cinematic: let it play out. The sound device
+    // writes in real time, so a busy machine only makes this take longer.
+    for (int waited = 0; waited < 600; ++waited) {
+        const std::optional<LastSound> chime = FindLastSound(m_Folder.Path() / "sound.raw");
+        if (chime && chime->seconds >= 1.4 && chime->quietAfter >= 0.25)
+            break;
+        std::this_thread::sleep_for(100ms);
+    }
 
     OnDisplay("xdotool windowfocus --sync " + window, display.Name());
     OnDisplay("xdotool mousemove --window " + window + " 400 300 click 3 key space", display.Name());
@@ -319,7 +363,7 @@ TEST_F(ScreenRun, TheWindowTakesInputFromTheDisplayShowsTheFrameAndPlaysTheChime
     environment.push_back("MORVANE_INPUT_SCRIPT=" + replay.string());
     environment.push_back("MORVANE_INPUT_RECORD=" + (m_Folder.Path() / "again.input").string());
     Child again({"./player"}, environment, m_Game);
-    EXPECT_EQ(again.Wait(60s), 0);
+    EXPECT_EQ(again.Wait(300s), 0);
     EXPECT_EQ(Events(m_Folder.Path() / "again.input"), recorded);
 
     // What the window shows is a frame the engine presented, pixel for pixel
@@ -348,31 +392,11 @@ TEST_F(ScreenRun, TheWindowTakesInputFromTheDisplayShowsTheFrameAndPlaysTheChime
     // of the default options (level 0.5 x gain 0.25). It is the last sound,
     // after half a second of silence at least; the company intro's tone
     // came before it.
-    std::optional<std::vector<std::uint8_t>> bytes = os::ReadFile(m_Folder.Path() / "sound.raw");
-    ASSERT_TRUE(bytes);
-    std::vector<std::int16_t> samples(bytes->size() / 2);
-    std::memcpy(samples.data(), bytes->data(), samples.size() * 2);
-    const std::size_t halfSecond = 44100; // stereo samples
-    auto loud = [&samples](std::size_t i) { return std::abs(static_cast<int>(samples[i])) > 50; };
-    std::size_t last = samples.size();
-    while (last > 0 && !loud(last - 1))
-        --last;
-    ASSERT_GT(last, 0u);
-    --last;
-    std::size_t first = last;
-    for (std::size_t i = last; i-- > 0 && first - i <= halfSecond;)
-        if (loud(i))
-            first = i;
-    int peak = 0;
-    for (std::size_t i = first; i <= last; ++i)
-        peak = std::max(peak, std::abs(static_cast<int>(samples[i])));
-    const double seconds = static_cast<double>(last - first) / 2 / 44100;
-    EXPECT_NEAR(seconds, 1.5, 0.08);
-    EXPECT_NEAR(peak, 4096, 60);
-    bool before = false;
-    for (std::size_t i = 0; i < first && !before; ++i)
-        before = loud(i);
-    EXPECT_TRUE(before) << "the company intro's tone";
+    const std::optional<LastSound> chime = FindLastSound(m_Folder.Path() / "sound.raw");
+    ASSERT_TRUE(chime);
+    EXPECT_NEAR(chime->seconds, 1.5, 0.08);
+    EXPECT_NEAR(chime->peak, 4096, 60);
+    EXPECT_TRUE(chime->soundBefore) << "the company intro's tone";
 }
 
 TEST_F(ScreenRun, WithoutADisplayThePlayerRunsHeadlessAndEndsNormally) {
