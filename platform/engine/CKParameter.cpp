@@ -55,6 +55,7 @@ constexpr std::array kTypes = {
     CKParameterTypeDesc{CKPGUID_OBJECTARRAY, "Object Array", K::Buffer, 0, 0, 0, 1.0f},
     CKParameterTypeDesc{CKPGUID_SCRIPT, "Script", K::Object, 4, 0, CKCID_BEHAVIOR, 1.0f},
     CKParameterTypeDesc{CKPGUID_RECT, "Rectangle", K::Floats, 16, 4, 0, 1.0f},
+    CKParameterTypeDesc{CKPGUID_REFLECTIONGROUPS, "Reflection Groups", K::Int, 4, 0, 0, 1.0f},
 };
 
 constexpr float kPi = 3.14159265358979323846f;

@@ -50,6 +50,9 @@ inline constexpr CKGUID CKPGUID_OBJECTARRAY{0x71df7142, 0xc437133a};
 inline constexpr CKGUID CKPGUID_SCRIPT{0x7ea4176d, 0x1b405d30};
 // A rectangle: left, top, right, bottom.
 inline constexpr CKGUID CKPGUID_RECT{0x7ab20d20, 0x693044a9};
+// A flags type the game's compositions declare (the reflection groups of
+// mirrors): read as a 32-bit mask.
+inline constexpr CKGUID CKPGUID_REFLECTIONGROUPS{0x4a5d4963, 0x4d28883f};
 
 enum class CKParameterKind {
     None,  // no value

@@ -208,6 +208,13 @@ void CKRenderContext::ScreenToClient(float &x, float &y) const {
     y -= static_cast<float>(m_WindowY);
 }
 
+bool CKRenderContext::CanRenderToTexture() const {
+    const CKRenderManager *manager = m_Context->GetRenderManager();
+    const VxDriverDesc *desc =
+        manager ? manager->GetRenderDriverDescription(manager->GetCurrentDriver()) : nullptr;
+    return desc && desc->canRenderToTexture;
+}
+
 int CKRenderContext::GetStencilBits() const {
     const CKRenderManager *manager = m_Context->GetRenderManager();
     const VxDriverDesc *desc =
@@ -233,6 +240,7 @@ CKERROR CKRenderContext::Render(CKDWORD options) {
         options = m_RenderOptions;
     const bool drawScene = (options & CK_RENDER_SKIPDRAWSCENE) == 0;
     m_Context->HoldDeletedObjects();
+    m_UsedStencilBits = 0;
     UpdateProjection();
     if (drawScene)
         Clear(options);

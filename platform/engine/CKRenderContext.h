@@ -163,6 +163,11 @@ public:
     // Screen pixels to window pixels.
     void ScreenToClient(float &x, float &y) const;
     int GetStencilBits() const;
+    // Whether the driver can draw into a texture (SetRenderTarget).
+    bool CanRenderToTexture() const;
+    // Stencil bits that effects marked in this frame (cleared as a frame starts).
+    void AddUsedStencilBits(CKDWORD mask) { m_UsedStencilBits |= mask; }
+    CKDWORD GetUsedStencilBits() const { return m_UsedStencilBits; }
 
     // ---- Frame ----
     // Clears what the options ask for (0: the current render options).
@@ -339,6 +344,7 @@ private:
     int m_Address = kAddressWrap;
     std::vector<Callback> m_PreRender, m_PostSprite;
     int m_Frames = 0;
+    CKDWORD m_UsedStencilBits = 0;
     float m_FogStart = 1.0f, m_FogEnd = 100.0f;
 
     VxDrawPrimitiveData m_Primitive;

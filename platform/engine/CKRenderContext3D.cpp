@@ -311,6 +311,8 @@ bool CKRenderContext::SetRenderTarget(CKTexture *texture) {
     }
     if (!texture)
         return true;
+    if (!CanRenderToTexture())
+        return false;
     const int w = texture->GetWidth(), h = texture->GetHeight();
     if (w <= 0 || h <= 0 || !texture->LockSurfacePtr())
         return false;

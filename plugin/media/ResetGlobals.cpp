@@ -29,6 +29,7 @@ void ResetMediaGlobals() {
     RestoreStartValue(g_WaterEffect);
     WaterEffect::SetWaveClock(0, 0);
     RestoreStartValue(g_MirrorManager);
+    ResetMirrorStencilCounter();
     RestoreStartValue(g_BinkManager);
     ResetFogExclusion();
     ResetSphereSlide();

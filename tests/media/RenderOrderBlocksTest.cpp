@@ -12,6 +12,7 @@
 #include "engine/CK3dEntity.h"
 #include "engine/CKAttributeManager.h"
 #include "engine/CKLevel.h"
+#include "engine/CKMaterial.h"
 #include "engine/CKMesh.h"
 #include "engine/CKRenderContext.h"
 #include "engine/CKRenderManager.h"
@@ -256,6 +257,52 @@ TEST_F(RenderOrderBlocksTest, SetPickableLeavesOneObjectPickable) {
     block->GetInputParameter(0)->SetValueObject(nullptr);
     EXPECT_EQ(Step(block, 0), CKBR_OK);
     EXPECT_NE(debugger.Take().find("SetPickable: No entity!"), std::string::npos);
+}
+
+TEST_F(RenderOrderBlocksTest, RenderAfterSpriteDrawsItsTargetBetweenTwoSprites) {
+    Camera();
+    CKSprite *under = Sprite("under", 390);
+    CKSprite *over = Sprite("over", 400);
+    under->SetPosition(390, 290);
+    over->SetPosition(400, 290);
+    under->SetSize(20, 20);
+    over->SetSize(20, 20);
+    over->SetZOrder(1);
+    auto *red = CKCast<CKMaterial>(context.CreateObject(CKCID_MATERIAL, "red"), CKCID_MATERIAL);
+    red->SetDiffuse(VxColor(1, 0, 0, 1));
+    CK3dObject *panel = Panel("panel", -1, 1);
+    panel->GetCurrentMesh()->ApplyGlobalMaterial(red);
+    panel->Show(CKHIDE);
+    CKBehavior *block = blocks.Make(FillBehaviorRenderAfterSpriteDecl, panel);
+    block->GetInputParameter(0)->SetValueObject(under);
+    Step(block, 1); // "Stop" before "Start": nothing to remove, still answered
+    EXPECT_EQ(FiredOutput(block), 1);
+    EXPECT_EQ(Step(block, 0), CKBR_ACTIVATENEXTFRAME);
+    EXPECT_EQ(FiredOutput(block), 0);
+    rc->Render();
+    EXPECT_EQ(rc->GetBackBuffer().Pixel(395, 300), 0xFFFF0000u); // over "under"
+    EXPECT_EQ(rc->GetBackBuffer().Pixel(405, 300), 0xFFFFFFFFu); // under "over"
+    EXPECT_FALSE(panel->IsVisible());
+    Step(block, 1);
+    rc->Render();
+    EXPECT_EQ(rc->GetBackBuffer().Pixel(395, 300), 0xFFFFFFFFu);
+}
+
+TEST_F(RenderOrderBlocksTest, SetRenderLastDrawsItsTargetWithTheTransparentOnes) {
+    CK3dObject *panel = Panel("panel", -1, 1);
+    CKBehavior *block = blocks.Make(FillBehaviorSetRenderLastDecl, panel);
+    const CKBOOL on = 1;
+    block->GetInputParameter(0)->SetValue(&on, sizeof on);
+    EXPECT_EQ(Step(block, 0), CKBR_OK);
+    EXPECT_TRUE(panel->IsRenderAsTransparent());
+    EXPECT_TRUE(block->IsInputActive(0)); // neither deactivated nor answered
+    EXPECT_EQ(FiredOutput(block), -1);
+    std::unique_ptr<CKObjectDeclaration> od(FillBehaviorSetRenderLastDecl());
+    EXPECT_EQ(od->GetAuthorGuid(), CKGUID(0, 0));
+    CKBehavior *lost = blocks.Make(FillBehaviorSetRenderLastDecl);
+    lost->GetOwnerScript()->SetOwner(nullptr);
+    EXPECT_EQ(Step(lost, 0), 0xA008);
+    EXPECT_EQ(context.TakeConsoleLines().back(), "SetRenderLast: no entity");
 }
 
 } // namespace

@@ -47,3 +47,10 @@ CKObjectDeclaration *FillBehaviorObjectSliderV2Decl();
 CKObjectDeclaration *FillBehaviorPlanarMappingV2Decl();
 CKObjectDeclaration *FillBehaviorBinkAnimBlockDecl();
 CKObjectDeclaration *FillBehaviorBinkWaterBlockDecl();
+CKObjectDeclaration *FillBehaviorPlanarReflectionV2Decl();
+// Planar Reflection V2's render callback on its mirror (argument: the block).
+bool MirrorRenderCallback(CKRenderContext *renderContext, CKRenderObject *object, void *argument);
+CKObjectDeclaration *FillBehaviorRenderAfterSpriteDecl();
+CKObjectDeclaration *FillBehaviorSetRenderLastDecl();
+// RenderAfterSprite's post-render callback on the sprite (argument: the block).
+bool RenderTargetAfterSprite(CKRenderContext *renderContext, CKRenderObject *object, void *argument);
