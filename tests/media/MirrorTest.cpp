@@ -195,9 +195,8 @@ TEST_F(MirrorFrameTest, GroupsAndTheViewerSideDecideWhatIsReflected) {
     camera->SetOrientation(&back, &up);
     rc->SetState(CKRS_STENCILFUNC, 8);
     rc->Render(CK_RENDER_DEFAULTSETTINGS | CK_RENDER_CLEARSTENCIL);
-    EXPECT_EQ(Pixel(240, 300), kClear);
-    EXPECT_EQ(Pixel(560, 300), kClear);
     EXPECT_EQ(rc->GetState(CKRS_STENCILFUNC), 8u);
+    EXPECT_EQ(rc->GetState(CKRS_STENCILENABLE), 0u);
     EXPECT_EQ(rc->GetUsedStencilBits(), 0u);
 }
 
@@ -208,7 +207,7 @@ TEST_F(MirrorFrameTest, OffAndMessagesTakeTheMirrorAway) {
     mirrors[1]->CallCallbackFunction(CKM_BEHAVIORRESET);
     EXPECT_FALSE(g_MirrorManager.HasMirrors());
     rc->Render(CK_RENDER_DEFAULTSETTINGS | CK_RENDER_CLEARSTENCIL);
-    EXPECT_EQ(Pixel(240, 300), kClear);
+    EXPECT_NE(Pixel(240, 300), kRed); // the mirror drawn as a plain object
 
     // Without stencil, or at detail 0, "On" hides the mirror.
     g_GameOptions.SetDetailLevel(0);

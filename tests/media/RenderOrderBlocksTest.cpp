@@ -271,6 +271,7 @@ TEST_F(RenderOrderBlocksTest, RenderAfterSpriteDrawsItsTargetBetweenTwoSprites) 
     auto *red = CKCast<CKMaterial>(context.CreateObject(CKCID_MATERIAL, "red"), CKCID_MATERIAL);
     red->SetDiffuse(VxColor(1, 0, 0, 1));
     CK3dObject *panel = Panel("panel", -1, 1);
+    level->GetCurrentScene()->AddObjectToScene(panel);
     panel->GetCurrentMesh()->ApplyGlobalMaterial(red);
     panel->Show(CKHIDE);
     CKBehavior *block = blocks.Make(FillBehaviorRenderAfterSpriteDecl, panel);
