@@ -198,6 +198,7 @@ TEST_F(MirrorFrameTest, GroupsAndTheViewerSideDecideWhatIsReflected) {
     EXPECT_EQ(rc->GetState(CKRS_STENCILFUNC), 8u);
     EXPECT_EQ(rc->GetState(CKRS_STENCILENABLE), 0u);
     EXPECT_EQ(rc->GetUsedStencilBits(), 0u);
+    EXPECT_EQ(Stencil(240, 300), 0);
 }
 
 TEST_F(MirrorFrameTest, OffAndMessagesTakeTheMirrorAway) {
