@@ -312,14 +312,15 @@ void CK3dEntity::InverseTransformVector(VxVector *dest, const VxVector *src, con
 
 void CK3dEntity::Show(CK_OBJECT_SHOWOPTION show) {
     CKRenderObject::Show(show);
-    m_HierarchicalHide = show == CKHIERARCHICALHIDE;
+    ModifyObjectFlags(show == CKHIERARCHICALHIDE ? CK_OBJECT_HIERARCHICALHIDE : 0,
+                      show == CKHIERARCHICALHIDE ? 0 : CK_OBJECT_HIERARCHICALHIDE);
 }
 
 bool CK3dEntity::IsVisible() const {
     if (!CKRenderObject::IsVisible())
         return false;
     for (CK3dEntity *p = GetParent(); p; p = p->GetParent())
-        if (p->m_HierarchicalHide)
+        if (p->GetObjectFlags() & CK_OBJECT_HIERARCHICALHIDE)
             return false;
     return true;
 }

@@ -114,6 +114,9 @@ public:
     VxBbox GetBoundingBox(bool local = false) const;
     // The world box of the entity and every entity below it.
     VxBbox GetHierarchicalBox() const;
+    // The mean of the current mesh's vertices in the world (the entity's
+    // position without a mesh or vertices).
+    void GetBaryCenter(VxVector *center) const;
     // The mesh drawn and picked; null when none.
     CKMesh *GetCurrentMesh() const;
     CKMesh *SetCurrentMesh(CKMesh *mesh, bool addIfNotHere = true);
@@ -144,7 +147,6 @@ private:
     CKDWORD m_EntityFlags = 0;
     CKDWORD m_MoveableFlags = VX_MOVEABLE_PICKABLE | VX_MOVEABLE_VISIBLE;
     int m_ZOrder = 0;
-    bool m_HierarchicalHide = false;
     // Meshes: kept here, handled in CKMesh.cpp.
     std::vector<CK_ID> m_Meshes;
     CK_ID m_CurrentMesh = 0;

@@ -41,6 +41,9 @@ public:
     // 1 wrap, 2 mirror, 3 clamp.
     int GetTextureAddressMode() const { return m_Address; }
     void SetTextureAddressMode(int mode) { m_Address = mode; }
+    // The colour outside the texture in border addressing (0xAARRGGBB).
+    CKDWORD GetTextureBorderColor() const { return m_BorderColor; }
+    void SetTextureBorderColor(CKDWORD argb) { m_BorderColor = argb; }
 
     bool AlphaBlendEnabled() const { return m_AlphaBlend; }
     void EnableAlphaBlend(bool enable = true) { m_AlphaBlend = enable; }
@@ -84,6 +87,7 @@ private:
     int m_MinFilter = kFilterLinear;
     int m_MagFilter = kFilterLinear;
     int m_Address = kAddressWrap;
+    CKDWORD m_BorderColor = 0;
     bool m_AlphaBlend = false;
     int m_SrcBlend = kBlendOne;
     int m_DstBlend = kBlendZero;

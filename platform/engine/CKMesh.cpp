@@ -412,6 +412,25 @@ VxBbox CK3dEntity::GetHierarchicalBox() const {
     return box;
 }
 
+void CK3dEntity::GetBaryCenter(VxVector *center) const {
+    if (!center)
+        return;
+    const CKMesh *mesh = GetCurrentMesh();
+    const int count = mesh ? mesh->GetVertexCount() : 0;
+    if (count == 0) {
+        GetPosition(center);
+        return;
+    }
+    VxVector sum(0.0f, 0.0f, 0.0f);
+    for (int i = 0; i < count; ++i) {
+        VxVector p;
+        mesh->GetVertexPosition(i, &p);
+        sum = sum + p;
+    }
+    const VxVector local = sum * (1.0f / static_cast<float>(count));
+    Transform(center, &local);
+}
+
 // ---- Compositions: "vertices" [x, y, z, ...], "normals" (the same; built
 // from the faces when absent), "uvs" [u, v, ...], "faces" [a, b, c, ...],
 // "material" (one for every face) or "materials" (one a face), "lit", and the

@@ -43,6 +43,7 @@ constexpr std::array kTypes = {
     CKParameterTypeDesc{CKPGUID_CHARACTER, "Character", K::Object, 4, 0, CKCID_CHARACTER, 1.0f},
     CKParameterTypeDesc{CKPGUID_BODYPART, "Body Part", K::Object, 4, 0, CKCID_BODYPART, 1.0f},
     CKParameterTypeDesc{CKPGUID_CAMERA, "Camera", K::Object, 4, 0, CKCID_CAMERA, 1.0f},
+    CKParameterTypeDesc{CKPGUID_LIGHT, "Light", K::Object, 4, 0, CKCID_LIGHT, 1.0f},
     CKParameterTypeDesc{CKPGUID_GROUP, "Group", K::Object, 4, 0, CKCID_GROUP, 1.0f},
     CKParameterTypeDesc{CKPGUID_SPRITE, "Sprite", K::Object, 4, 0, CKCID_SPRITE, 1.0f},
     CKParameterTypeDesc{CKPGUID_TEXTURE, "Texture", K::Object, 4, 0, CKCID_TEXTURE, 1.0f},
@@ -79,6 +80,10 @@ bool ParseInt(std::string_view s, int &v) {
     s = Trim(s);
     if (!s.empty() && s.front() == '+')
         s.remove_prefix(1);
+    // Declarations write defaults as C literals ("20.0f").
+    if (s.size() > 1 && (s.back() == 'f' || s.back() == 'F') && s[s.size() - 2] != 'f' &&
+        s[s.size() - 2] != 'F')
+        s.remove_suffix(1);
     auto r = std::from_chars(s.data(), s.data() + s.size(), v);
     return r.ec == std::errc() && r.ptr == s.data() + s.size();
 }
@@ -87,6 +92,10 @@ bool ParseFloat(std::string_view s, float &v) {
     s = Trim(s);
     if (!s.empty() && s.front() == '+')
         s.remove_prefix(1);
+    // Declarations write defaults as C literals ("20.0f").
+    if (s.size() > 1 && (s.back() == 'f' || s.back() == 'F') && s[s.size() - 2] != 'f' &&
+        s[s.size() - 2] != 'F')
+        s.remove_suffix(1);
     auto r = std::from_chars(s.data(), s.data() + s.size(), v);
     return r.ec == std::errc() && r.ptr == s.data() + s.size() && std::isfinite(v);
 }

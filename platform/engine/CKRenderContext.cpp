@@ -224,13 +224,44 @@ int CKRenderContext::GetStencilBits() const {
 
 // ---- Frame --------------------------------------------------------------------------
 
+CKMaterial *CKRenderContext::BackgroundMaterial() const {
+    return CKCast<CKMaterial>(m_Context->GetObject(m_Background), CKCID_MATERIAL);
+}
+
+CKMaterial *CKRenderContext::GetBackgroundMaterial() {
+    if (CKMaterial *material = BackgroundMaterial())
+        return material;
+    // Dynamic: an engine reset takes it away with the other dynamic objects,
+    // and the next call makes a new one.
+    auto *material = CKCast<CKMaterial>(
+        m_Context->CreateObject(CKCID_MATERIAL, "Background Material", CK_OBJECTCREATION_DYNAMIC),
+        CKCID_MATERIAL);
+    if (!material)
+        return nullptr;
+    material->ModifyObjectFlags(CK_OBJECT_NOTTOBESAVED, 0);
+    material->SetDiffuse(VxColor(m_ClearColor));
+    m_Background = material->GetID();
+    return material;
+}
+
+void CKRenderContext::SetClearColor(CKDWORD argb) {
+    m_ClearColor = argb;
+    if (CKMaterial *material = BackgroundMaterial())
+        material->SetDiffuse(VxColor(argb));
+}
+
+CKDWORD CKRenderContext::GetClearColor() const {
+    const CKMaterial *material = BackgroundMaterial();
+    return material ? material->GetDiffuse().GetRGBA() : m_ClearColor;
+}
+
 CKERROR CKRenderContext::Clear(CKDWORD options, CKDWORD stencil) {
     if (options == 0)
         options = m_RenderOptions;
     VxRasterRect view = ViewClip();
     const VxRasterRect *rect = (options & CK_RENDER_CLEARVIEWPORT) ? &view : nullptr;
     m_Buffer.Clear(
-        rect, (options & CK_RENDER_CLEARBACK) != 0, m_ClearColor, (options & CK_RENDER_CLEARZ) != 0, 1.0f,
+        rect, (options & CK_RENDER_CLEARBACK) != 0, GetClearColor(), (options & CK_RENDER_CLEARZ) != 0, 1.0f,
         (options & CK_RENDER_CLEARSTENCIL) != 0 && GetStencilBits() > 0, static_cast<std::uint8_t>(stencil));
     return CK_OK;
 }

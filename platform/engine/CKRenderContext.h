@@ -187,8 +187,14 @@ public:
     // no longer shown to.
     void SetWindow(os::Window *window);
     os::Window *GetWindow() const;
-    void SetClearColor(CKDWORD argb) { m_ClearColor = argb; }
-    CKDWORD GetClearColor() const { return m_ClearColor; }
+    // The colour the frame is cleared to: the background material's diffuse
+    // colour once that material exists.
+    void SetClearColor(CKDWORD argb);
+    CKDWORD GetClearColor() const;
+    // The background material (made on first use, with the clear colour as
+    // its diffuse colour): the clear takes its diffuse colour; its texture is
+    // kept for the code that reads it back and is not drawn.
+    CKMaterial *GetBackgroundMaterial();
     int GetFrameCount() const { return m_Frames; }
 
     // ---- Drawing ----
@@ -336,6 +342,8 @@ private:
     int m_WindowX = 0, m_WindowY = 0;
     CKDWORD m_RenderOptions = CK_RENDER_DEFAULTSETTINGS;
     CKDWORD m_ClearColor = 0xFF000000u;
+    CK_ID m_Background = 0;
+    CKMaterial *BackgroundMaterial() const;
     CKDWORD m_States[CKRS_COUNT] = {};
     std::map<std::pair<int, int>, CKDWORD> m_StageStates;
     CK_ID m_Texture = 0;

@@ -130,6 +130,8 @@ inline constexpr CKERROR CKBR_PARAMETERERROR = 0xA008;
 inline constexpr CKDWORD CK_OBJECT_VISIBLE = 0x00000002;
 // Made by the game's interface for its own drawing, not by a composition.
 inline constexpr CKDWORD CK_OBJECT_INTERFACEOBJ = 0x00000008;
+// Hidden together with everything below it in a hierarchy.
+inline constexpr CKDWORD CK_OBJECT_HIERARCHICALHIDE = 0x00000200;
 inline constexpr CKDWORD CK_OBJECT_NOTTOBESAVED = 0x00000010;
 inline constexpr CKDWORD CK_OBJECT_DYNAMIC = 0x00000800;
 inline constexpr CKDWORD CK_OBJECT_TOBEDELETED = 0x00001000;

@@ -111,7 +111,7 @@ constexpr BlockRegistration kBlocks[kBlockCount] = {
     {98, "SetFootPrintUVs", nullptr},
     {99, "SetUV", FillBehaviorSetUVDecl},
     {100, "ParamReplacer", nullptr},
-    {101, "ShadowCasterV2", nullptr},
+    {101, "ShadowCasterV2", FillBehaviorShadowCasterV2Decl},
     {102, "PreloadAnimation", nullptr},
     {103, "BinkWaterBlock", FillBehaviorBinkWaterBlockDecl},
     {104, "WarperRemover", nullptr},

@@ -7,6 +7,7 @@
 #include "plugin/media/MultiPanEffectManager.h"
 #include "plugin/media/PanManager.h"
 #include "plugin/media/PlanarMapping.h"
+#include "plugin/media/ShadowProjection.h"
 #include "plugin/media/SoundBackend.h"
 #include "plugin/media/SphereSlide.h"
 #include "plugin/media/WaterEffect.h"
@@ -34,4 +35,5 @@ void ResetMediaGlobals() {
     ResetFogExclusion();
     ResetSphereSlide();
     ResetPlanarShadowTextures();
+    ResetShadowOutcodes();
 }

@@ -480,6 +480,23 @@ TEST_F(Render, VideoSurfacesTileThePicture) {
     EXPECT_EQ(sprite->RasterView().pixels[256 * 600 + 512], 0xFFFF0000u);
 }
 
+TEST_F(Render, TheBackgroundMaterialGivesTheClearColourAndOutlivesAReset) {
+    m_Rc->SetClearColor(0xFF102030u);
+    CKMaterial *background = m_Rc->GetBackgroundMaterial();
+    ASSERT_NE(background, nullptr);
+    EXPECT_EQ(background->GetDiffuse().GetRGBA(), 0xFF102030u);
+    background->SetDiffuse(VxColor(1.0f, 1.0f, 1.0f, 1.0f));
+    m_Rc->Clear(CK_RENDER_CLEARBACK);
+    EXPECT_EQ(m_Rc->GetBackBuffer().Pixel(5, 5), 0xFFFFFFFFu);
+    m_Rc->SetClearColor(0xFF405060u);
+    EXPECT_EQ(background->GetDiffuse().GetRGBA(), 0xFF405060u);
+    // A reset takes the dynamic material away; a new one takes the colour.
+    m_Context.Reset();
+    EXPECT_EQ(m_Rc->GetClearColor(), 0xFF405060u);
+    ASSERT_NE(m_Rc->GetBackgroundMaterial(), nullptr);
+    EXPECT_EQ(m_Rc->GetBackgroundMaterial()->GetDiffuse().GetRGBA(), 0xFF405060u);
+}
+
 TEST(RenderManager, RenderContextDestroyedByClearAllIsNotDestroyedAgain) {
     // The player's shut-down clears the context, then destroys its render
     // context through the render manager with the pointer it kept.

@@ -108,6 +108,7 @@ TEST(Parameters, TextDefaultsParse) {
         {CKPGUID_ANGLE, "1:0", {360.0f * 3.14159265358979323846f / 180.0f}},
         {CKPGUID_TIME, "0m 10s 5ms", {10005.0f}},
         {CKPGUID_PERCENTAGE, "50", {0.5f}},
+        {CKPGUID_PERCENTAGE, "20.0f", {0.2f}},
         {CKPGUID_VECTOR, "0,0,-1", {0.0f, 0.0f, -1.0f}},
         {CKPGUID_2DVECTOR, "1,1", {1.0f, 1.0f}},
         {CKPGUID_COLOR, "255,255,255,255", {1.0f, 1.0f, 1.0f, 1.0f}},
@@ -124,6 +125,7 @@ TEST(Parameters, TextDefaultsParse) {
     }
     std::vector<CKBYTE> b;
     EXPECT_FALSE(CKParseParameterText(*CKGetParameterType(CKPGUID_INT), "12x", b));
+    EXPECT_FALSE(CKParseParameterText(*CKGetParameterType(CKPGUID_FLOAT), "2.0ff", b));
     EXPECT_FALSE(CKParseParameterText(*CKGetParameterType(CKPGUID_VECTOR), "1,2,3,4", b));
     EXPECT_FALSE(CKParseParameterText(*CKGetParameterType(CKPGUID_BOOL), "maybe", b));
     ASSERT_TRUE(CKParseParameterText(*CKGetParameterType(CKPGUID_BOOL), "TRUE", b));

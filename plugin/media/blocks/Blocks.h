@@ -52,5 +52,6 @@ CKObjectDeclaration *FillBehaviorPlanarReflectionV2Decl();
 bool MirrorRenderCallback(CKRenderContext *renderContext, CKRenderObject *object, void *argument);
 CKObjectDeclaration *FillBehaviorRenderAfterSpriteDecl();
 CKObjectDeclaration *FillBehaviorSetRenderLastDecl();
+CKObjectDeclaration *FillBehaviorShadowCasterV2Decl();
 // RenderAfterSprite's post-render callback on the sprite (argument: the block).
 bool RenderTargetAfterSprite(CKRenderContext *renderContext, CKRenderObject *object, void *argument);
