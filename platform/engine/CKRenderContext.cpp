@@ -392,7 +392,12 @@ bool CKRenderContext::DrawPrimitive(int type, const CKWORD *indices, int indexCo
         }
     }
     CKTexture *texture = GetTexture();
-    const VxRasterState state = CurrentState(texture ? texture->RasterView() : VxRasterTexture{});
+    VxRasterState state = CurrentState(texture ? texture->RasterView() : VxRasterTexture{});
+    // One fog amount for the call, at the vertices' mean depth.
+    float depthSum = 0.0f;
+    for (const VxScreenVertex &v : m_Scratch)
+        depthSum += v.z;
+    state.fog = FogAtDepth(depthSum / static_cast<float>(m_Scratch.size()));
     const std::span<const CKWORD> indexSpan =
         indices ? std::span<const CKWORD>(indices, static_cast<std::size_t>(indexCount))
                 : std::span<const CKWORD>();
@@ -468,6 +473,9 @@ bool CKRenderContext::DrawEntity2D(CK2dEntity *entity) {
         return false;
     }
     state.texture = view;
+    // Background pictures lie behind every 3D object, at the back plane;
+    // the others in front of them all, at the front plane.
+    state.fog = FogAtDepth(entity->IsBackground() ? 1.0f : 0.0f);
     state.clip = entity->m_ClipToView ? ViewClip() : VxRasterRect{0, 0, GetWidth(), GetHeight()};
     float u0 = 0, u1 = 1, v0 = 0, v1 = 1;
     if (entity->m_HasSource && view.pixels) {

@@ -314,6 +314,10 @@ private:
     static bool RemoveCallback(std::vector<Callback> &list, CK_RENDERCALLBACK function, void *argument);
     void RunCallbacks(std::vector<Callback> &list);
     VxRasterState CurrentState(VxRasterTexture texture) const;
+    // The fog (VxRasterState::fog) of what is drawn at depth-buffer value z,
+    // seen through the attached camera's planes; 0 with render state 28 off
+    // or without a camera.
+    std::uint32_t FogAtDepth(float z) const;
     VxRasterRect ViewClip() const;
     void Draw2DEntities(bool background);
     void Draw3DScene();

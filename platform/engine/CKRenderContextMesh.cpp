@@ -138,6 +138,27 @@ float FogAmount(int mode, float start, float end, float density, float z) {
 
 } // namespace
 
+std::uint32_t CKRenderContext::FogAtDepth(float z) const {
+    const CKCamera *camera = GetAttachedCamera();
+    if (!GetState(CKRS_FOGENABLE) || !camera)
+        return 0;
+    const float n = camera->GetFrontPlane(), f = camera->GetBackPlane();
+    const float depth = std::clamp(z, 0.0f, 1.0f);
+    // The view depth that the projection turned into z.
+    const float view = camera->GetProjectionType() == CK_ORTHOGRAPHICPROJECTION
+                           ? n + depth * (f - n)
+                           : n * f / (f - depth * (f - n));
+    float density = std::bit_cast<float>(GetState(CKRS_FOGDENSITY));
+    if (!(density > 0.0f) || !std::isfinite(density))
+        density = 1.0f;
+    const float amount =
+        FogAmount(static_cast<int>(GetState(CKRS_FOGMODE)), m_FogStart, m_FogEnd, density, view);
+    if (!(amount > 0.0f) || !std::isfinite(view))
+        return 0;
+    return (GetState(CKRS_FOGCOLOR) & 0x00FFFFFFu) |
+           (static_cast<std::uint32_t>(std::lround(amount * 255.0f)) << 24);
+}
+
 const std::vector<CK_ID> &CKRenderContext::Lights() {
     if (m_LightsFrame != m_Frames) {
         m_LightsFrame = m_Frames;

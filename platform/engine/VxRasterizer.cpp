@@ -171,6 +171,15 @@ inline std::uint32_t Combine(int blend, std::uint32_t texel, std::uint32_t diffu
     }
 }
 
+inline std::uint32_t Fogged(std::uint32_t color, std::uint32_t fog) {
+    const std::uint32_t amount = fog >> 24;
+    const Rgba c = Split(color), f = Split(fog);
+    auto mix = [amount](std::uint32_t a, std::uint32_t b) {
+        return (a * (255u - amount) + b * amount + 127u) / 255u;
+    };
+    return Join({c.a, mix(c.r, f.r), mix(c.g, f.g), mix(c.b, f.b)});
+}
+
 inline std::uint32_t Factor(int factor, std::uint32_t srcChannel, std::uint32_t dstChannel, std::uint32_t sa,
                             std::uint32_t da, bool alphaChannel) {
     switch (factor) {
@@ -803,6 +812,7 @@ bool VxRasterizer::DrawTriangle(const VxRasterState &state, const VxScreenVertex
     const std::uint8_t stencilRef = static_cast<std::uint8_t>(state.stencilRef);
     const bool rowShading =
         m_FastPaths && flatColor && !perspective && !needDepth && !state.stencilEnable &&
+        (state.fog >> 24) == 0 &&
         (!textured || state.textureBlend == kTextureBlendModulateAlpha ||
          state.textureBlend == kTextureBlendCopy || state.textureBlend == kTextureBlendDecal);
     ApplyPendingClears(needDepth, state.stencilEnable);
@@ -875,6 +885,8 @@ bool VxRasterizer::DrawTriangle(const VxRasterState &state, const VxScreenVertex
                                                 : SampleNearest(state.texture, u, t, state.addressMode);
                 color = Combine(state.textureBlend, texel, color);
             }
+            if (state.fog >> 24)
+                color = Fogged(color, state.fog);
             if (state.alphaTest &&
                 !Compare<int>(state.alphaFunc, static_cast<int>(color >> 24), state.alphaRef))
                 continue;

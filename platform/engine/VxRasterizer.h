@@ -97,6 +97,10 @@ struct VxRasterState {
     std::uint32_t stencilMask = 0xFFFFFFFFu;
     std::uint32_t stencilWriteMask = 0xFFFFFFFFu;
     VxRasterRect clip{0, 0, 0x7FFFFFFF, 0x7FFFFFFF}; // intersected with the buffer
+    // Fog laid on each shaded colour before the alpha test and blending:
+    // alpha the amount (0 none .. 255 all of the fog colour), colour the
+    // fog's; the colour's own alpha stays.
+    std::uint32_t fog = 0;
 };
 
 // Scratch of the row shader, kept between triangles: a row of colours, and

@@ -1,4 +1,5 @@
 #include "engine/CK2dEntity.h"
+#include "engine/CK3dEntity.h"
 #include "engine/CKContext.h"
 #include "engine/CKLevel.h"
 #include "engine/CKMaterial.h"
@@ -495,6 +496,49 @@ TEST_F(Render, TheBackgroundMaterialGivesTheClearColourAndOutlivesAReset) {
     EXPECT_EQ(m_Rc->GetClearColor(), 0xFF405060u);
     ASSERT_NE(m_Rc->GetBackgroundMaterial(), nullptr);
     EXPECT_EQ(m_Rc->GetBackgroundMaterial()->GetDiffuse().GetRGBA(), 0xFF405060u);
+}
+
+TEST_F(Render, FogFallsOnSpritesAndScreenPrimitivesByTheirDepth) {
+    auto *camera = Create<CKCamera>(CKCID_CAMERA, "cam");
+    camera->SetFrontPlane(1.0f);
+    camera->SetBackPlane(100.0f);
+    m_Rc->AttachViewpointToCamera(camera);
+    m_Rc->SetState(CKRS_FOGENABLE, 1);
+    m_Rc->SetFogMode(kFogLinear);
+    m_Rc->SetFogStart(1.0f);
+    m_Rc->SetFogEnd(4.0f);
+    m_Rc->SetFogColor(0xFF0000FFu);
+    auto sprite = [&](const char *name, float x, bool background) {
+        auto *s = Create<CKSprite>(CKCID_SPRITE, name);
+        s->Create(2, 2, 32);
+        std::fill_n(reinterpret_cast<CKDWORD *>(s->LockSurfacePtr()), 4, 0xFFFFFFFFu);
+        s->ReleaseSurfacePtr();
+        s->SetPosition(x, 0);
+        s->SetBackground(background);
+    };
+    sprite("back", 0, true);    // at the back plane: all fog
+    sprite("front", 10, false); // at the front plane: before the fog starts
+    m_Rc->Render(CK_RENDER_DEFAULTSETTINGS);
+    EXPECT_EQ(m_Rc->GetBackBuffer().Pixel(1, 1), 0xFF0000FFu);
+    EXPECT_EQ(m_Rc->GetBackBuffer().Pixel(11, 1), 0xFFFFFFFFu);
+
+    // Depth 0.5 is 1.98 units away: a third of the way into the fog.
+    m_Rc->SetTexture(nullptr);
+    m_Rc->SetState(CKRS_ZENABLE, 0);
+    VxDrawPrimitiveData *data = m_Rc->GetDrawPrimitiveStructure(CKRST_VF_SCREENSPACE | CKRST_VF_DIFFUSE, 3);
+    const float positions[12] = {20, 0, 0.5f, 1, 30, 0, 0.5f, 1, 20, 10, 0.5f, 1};
+    const CKDWORD colors[3] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+    data->positions = const_cast<float *>(positions);
+    data->positionStride = 0;
+    data->colors = const_cast<CKDWORD *>(colors);
+    data->colorStride = 0;
+    ASSERT_TRUE(m_Rc->DrawPrimitive(CKRST_DP_TRILIST, nullptr, 0, data));
+    EXPECT_EQ(m_Rc->GetBackBuffer().Pixel(22, 2), 0xFFACACFFu);
+
+    // Without fog the same sprites keep their colours.
+    m_Rc->SetState(CKRS_FOGENABLE, 0);
+    m_Rc->Render(CK_RENDER_DEFAULTSETTINGS);
+    EXPECT_EQ(m_Rc->GetBackBuffer().Pixel(1, 1), 0xFFFFFFFFu);
 }
 
 TEST(RenderManager, RenderContextDestroyedByClearAllIsNotDestroyedAgain) {
