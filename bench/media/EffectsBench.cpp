@@ -5,12 +5,14 @@
 #include "plugin/framework/core/Globals.h"
 #include "plugin/media/FogExclusion.h"
 #include "plugin/media/PlanarMapping.h"
+#include "plugin/media/ShadowProjection.h"
 #include "plugin/media/SphereSlide.h"
 
 #include "engine/CK2dEntity.h"
 #include "engine/CK3dEntity.h"
 #include "engine/CKContext.h"
 #include "engine/CKLevel.h"
+#include "engine/CKMaterial.h"
 #include "engine/CKMesh.h"
 #include "engine/CKRenderContext.h"
 #include "engine/CKRenderManager.h"
@@ -161,5 +163,97 @@ void BM_PlanarUVPlainLoop(benchmark::State &state) {
     }
 }
 BENCHMARK(BM_PlanarUVPlainLoop);
+
+} // namespace
+
+namespace {
+
+// ShadowCasterV2's pass over a receiver of 20,000 vertices (a 200 x 100
+// grid seen by the shadow camera from above): texture coordinates and
+// outcodes per vertex, the channel bit per face; and the same arithmetic
+// over plain arrays.
+struct ShadowReceiver {
+    static constexpr int kColumns = 200, kRows = 100;
+    ShadowReceiver() {
+        mesh = static_cast<CKMesh *>(context.CreateObject(CKCID_MESH, "receiver"));
+        mesh->SetVertexCount(kColumns * kRows);
+        for (int i = 0; i < kColumns * kRows; ++i) {
+            positions.emplace_back(float(i % kColumns) * 0.1f - 10.0f, 0.0f,
+                                   float(i / kColumns) * 0.1f - 5.0f);
+            mesh->SetVertexPosition(i, positions.back());
+        }
+        for (int r = 0; r + 1 < kRows; ++r)
+            for (int c = 0; c + 1 < kColumns; ++c) {
+                const int a = r * kColumns + c;
+                faces.insert(faces.end(), {a, a + kColumns, a + kColumns + 1, a, a + kColumns + 1, a + 1});
+            }
+        mesh->SetFaceCount(static_cast<int>(faces.size() / 3));
+        for (std::size_t f = 0; f < faces.size() / 3; ++f)
+            mesh->SetFaceVertexIndex(int(f), faces[3 * f], faces[3 * f + 1], faces[3 * f + 2]);
+        auto *material = static_cast<CKMaterial *>(context.CreateObject(CKCID_MATERIAL, "shadow"));
+        channel = mesh->AddChannel(material, false);
+        // The camera 10 units above, looking down: +Z of the camera is -Y.
+        toCamera.SetIdentity();
+        toCamera[1][1] = 0.0f;
+        toCamera[1][2] = -1.0f;
+        toCamera[2][1] = 1.0f;
+        toCamera[2][2] = 0.0f;
+        toCamera[3][2] = 10.0f;
+        uvs.resize(2 * positions.size());
+        outcodes.resize(positions.size());
+        masks.assign(faces.size() / 3, 0xFFFFFFFFu);
+    }
+    CKContext context;
+    CKMesh *mesh = nullptr;
+    int channel = -1;
+    VxMatrix toCamera;
+    const ShadowFrustum frustum{9.0f, 40.0f, 0.4f};
+    const VxVector lightDir{0.0f, -1.0f, 0.0f};
+    std::vector<VxVector> positions;
+    std::vector<int> faces;
+    std::vector<float> uvs;
+    std::vector<CKDWORD> outcodes;
+    std::vector<CKDWORD> masks;
+};
+
+void BM_ShadowReceiverPass(benchmark::State &state) {
+    ShadowReceiver receiver;
+    std::vector<CKDWORD> scratch;
+    for (auto _ : state) {
+        ProjectShadow(*receiver.mesh, receiver.channel, 1u << receiver.channel, receiver.toCamera,
+                      receiver.lightDir, receiver.frustum, 0.0f, 0.0f, scratch);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_ShadowReceiverPass);
+
+void BM_ShadowReceiverPlainLoop(benchmark::State &state) {
+    ShadowReceiver r;
+    const VxMatrix &m = r.toCamera;
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < r.positions.size(); ++i) {
+            const VxVector &v = r.positions[i];
+            const VxVector p(v.x * m[0][0] + v.y * m[1][0] + v.z * m[2][0] + m[3][0],
+                             v.x * m[0][1] + v.y * m[1][1] + v.z * m[2][1] + m[3][1],
+                             v.x * m[0][2] + v.y * m[1][2] + v.z * m[2][2] + m[3][2]);
+            r.outcodes[i] = ShadowOutcode(p, r.frustum);
+            const float h = 0.5f / (p.z * r.frustum.slope);
+            r.uvs[2 * i] = h * p.x + 0.5f;
+            r.uvs[2 * i + 1] = 0.5f - h * p.y;
+        }
+        for (std::size_t f = 0; f < r.masks.size(); ++f) {
+            const VxVector &a = r.positions[std::size_t(r.faces[3 * f])];
+            const VxVector &b = r.positions[std::size_t(r.faces[3 * f + 1])];
+            const VxVector &c = r.positions[std::size_t(r.faces[3 * f + 2])];
+            const VxVector n = Normalize(CrossProduct(b - a, c - a));
+            const bool outside =
+                (r.outcodes[std::size_t(r.faces[3 * f])] & r.outcodes[std::size_t(r.faces[3 * f + 1])] &
+                 r.outcodes[std::size_t(r.faces[3 * f + 2])]) != 0;
+            r.masks[f] = outside || DotProduct(n, r.lightDir) >= 0.0f ? r.masks[f] & ~1u : r.masks[f] | 1u;
+        }
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_ShadowReceiverPlainLoop);
 
 } // namespace
