@@ -162,6 +162,22 @@ TEST_F(RenderOrderBlocksTest, FogIsOffWhileEachExcludedObjectIsDrawnAndOnAfter) 
     EXPECT_EQ(a->GetPostRenderCallBackCount(), 1);
 }
 
+TEST_F(RenderOrderBlocksTest, AnExcludedBackgroundKeepsItsColoursInAFoggedFrame) {
+    Camera();
+    CKSprite *excluded = Sprite("excluded", 0), *fogged = Sprite("fogged", 10);
+    for (CKSprite *s : {excluded, fogged})
+        s->SetBackground(true);
+    SetFogExcluded(excluded, true);
+    rc->SetState(CKRS_FOGENABLE, 1);
+    rc->SetFogMode(kFogLinear);
+    rc->SetFogStart(1.0f);
+    rc->SetFogEnd(4.0f);
+    rc->SetFogColor(0xFF00FF00u);
+    rc->Render();
+    EXPECT_EQ(rc->GetBackBuffer().Pixel(1, 1), 0xFFFFFFFFu);
+    EXPECT_EQ(rc->GetBackBuffer().Pixel(11, 1), 0xFF00FF00u); // at the back plane: all fog
+}
+
 // Drawn inside another excluded object's callbacks, an excluded object must
 // not end the outer one's exclusion, nor lose the fog state saved before it.
 TEST_F(RenderOrderBlocksTest, AnExcludedObjectDrawnInsideAnotherKeepsTheOuterSavedFog) {
