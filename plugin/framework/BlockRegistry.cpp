@@ -139,7 +139,7 @@ constexpr BlockRegistration kBlocks[kBlockCount] = {
     {126, "CatchRightClick", FillBehaviorCatchRightClickDecl},
     {127, "SetSplashPrintSettings", nullptr},
     {128, "IsInPlayerMode", FillBehaviorIsInPlayerModeDecl},
-    {129, "PushButtonV2", nullptr},
+    {129, "PushButtonV2", FillBehaviorPushButtonV2Decl},
     {130, "IsItemInInventory", FillBehaviorIsItemInInventoryDecl},
     {131, "SetPanTarget", nullptr},
     {132, "Object Slider V2", FillBehaviorObjectSliderV2Decl},

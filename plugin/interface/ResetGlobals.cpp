@@ -8,6 +8,7 @@
 #include "plugin/interface/MainMenuManager.h"
 #include "plugin/interface/NotepadManager.h"
 #include "plugin/interface/ScreenShotManager.h"
+#include "plugin/interface/blocks/Blocks.h"
 #include "shared/ResetGlobals.h"
 
 void ResetInterfaceGlobals() {
@@ -19,4 +20,5 @@ void ResetInterfaceGlobals() {
     RestoreStartValue(g_NotepadManager);
     RestoreStartValue(g_CellphoneManager);
     RestoreStartValue(g_ScreenShotManager);
+    g_PushButtonPickedEntity = 0;
 }

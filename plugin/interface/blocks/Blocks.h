@@ -3,7 +3,14 @@
 
 #include "plugin/framework/core/BlockAuthor.h"
 
+#include "engine/CKTypes.h"
+
 class CKObjectDeclaration;
 
 CKObjectDeclaration *FillBehavior2dPickV2Decl();
 CKObjectDeclaration *FillBehaviorCatchRightClickDecl();
+CKObjectDeclaration *FillBehaviorPushButtonV2Decl();
+
+// The 2D entity under the game's cursor after the last frame, as the push
+// buttons found it; 0 for none.
+extern CK_ID g_PushButtonPickedEntity;
