@@ -1,6 +1,6 @@
 #pragma once
 // The actions that screens attach to their widgets: show or hide a group,
-// change the cursor, play a sound, write an integer into a screen's state, or
+// change the cursor, start a video, play a sound, write an integer into a screen's state, or
 // set a text. Groups, widgets, variables and the interface manager are only
 // referred to and must outlive the widget that owns the behaviour; the texts
 // and sound names are the behaviour's own copies.
@@ -9,6 +9,7 @@
 
 #include <string>
 
+class CBinkObject;
 class CInterfaceManager;
 class CInterfaceObject;
 class CObjectGroup;
@@ -58,6 +59,16 @@ public:
 private:
     CInterfaceManager *m_Manager;
     const int *m_Cursor;
+};
+
+// Starts the video widget, making its video when it has none yet.
+class CPlayBinkBehavior : public CInterfaceBehavior {
+public:
+    CPlayBinkBehavior(int eventId, CBinkObject *video);
+    void Execute() override;
+
+private:
+    CBinkObject *m_Video;
 };
 
 // Plays a sound at full gain, its pitch varied at random by up to 3 % when asked.

@@ -4,6 +4,7 @@
 #include "TestFont.h"
 
 #include "plugin/interface/BaseButton.h"
+#include "plugin/interface/BinkObject.h"
 #include "plugin/interface/SliderObject.h"
 #include "plugin/interface/TextStatic.h"
 #include "plugin/media/MorvaneSoundManager.h"
@@ -59,6 +60,18 @@ TEST_F(BehaviorsTest, OneClickWritesTheRequestAndPlaysTheSoundOnce) {
     EXPECT_EQ(g_SoundManager.GetSounds().size(), 1u);
     Frame(); // nothing runs again without a new click
     EXPECT_EQ(g_SoundManager.GetSounds().size(), 1u);
+}
+
+TEST_F(BehaviorsTest, AClickStartsAVideoThatWaitedForIt) {
+    CObjectGroup &menu = AddGroup("Menu", 1);
+    CBaseButton *button = Button(menu, "Credits", 100, 100);
+    CBinkObject video("Credits");
+    video.SetBink("Credits", false, false);
+    ASSERT_EQ(video.GetBloc(), nullptr);
+    button->AddBehavior(std::make_unique<CPlayBinkBehavior>(kEventClicked, &video));
+    Click(120, 120);
+    EXPECT_TRUE(video.IsPlaying());
+    EXPECT_NE(video.GetBloc(), nullptr);
 }
 
 TEST_F(BehaviorsTest, ABehaviourTriggeredTwiceRunsOnceAndTheCursorVariableIsReadWhenItRuns) {
