@@ -92,7 +92,7 @@ constexpr BlockRegistration kBlocks[kBlockCount] = {
     {79, "UnmaskPFNodes", nullptr},
     {80, "NirelStop", nullptr},
     {81, "PersoOrient", nullptr},
-    {82, "FadeScreen", nullptr},
+    {82, "FadeScreen", FillBehaviorFadeScreenDecl},
     {83, "SetDefaultFloorType", nullptr},
     {84, "GetCurrentMeshOnPerso", nullptr},
     {85, "SetHeadControl", nullptr},

@@ -10,6 +10,7 @@ class CKObjectDeclaration;
 CKObjectDeclaration *FillBehavior2dPickV2Decl();
 CKObjectDeclaration *FillBehaviorCatchRightClickDecl();
 CKObjectDeclaration *FillBehaviorPushButtonV2Decl();
+CKObjectDeclaration *FillBehaviorFadeScreenDecl();
 
 // The 2D entity under the game's cursor after the last frame, as the push
 // buttons found it; 0 for none.
