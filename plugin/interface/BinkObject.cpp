@@ -71,7 +71,10 @@ void CBinkObject::DropBloc() {
 void CBinkObject::Draw() {
     CBinkAnimBloc *bloc = GetBloc();
     if (!bloc) {
+        // A bloc that is gone (never made, or dropped by the manager) plays
+        // no more: screens waiting for the video must not wait forever.
         m_Bloc = 0;
+        m_Playing = false;
         return;
     }
     const int state = bloc->GetState();

@@ -1,5 +1,6 @@
 #include "plugin/interface/InterfaceBehaviors.h"
 
+#include "plugin/interface/BinkObject.h"
 #include "plugin/interface/InterfaceManager.h"
 #include "plugin/interface/SliderObject.h"
 #include "plugin/interface/TextStatic.h"
@@ -101,6 +102,16 @@ void CSetIntBehavior::Execute() {
     RunOnce(m_Triggered, [this] {
         if (m_Variable)
             *m_Variable = m_Value;
+    });
+}
+
+CPlayBinkBehavior::CPlayBinkBehavior(int eventId, CBinkObject *video)
+    : CInterfaceBehavior(eventId), m_Video(video) {}
+
+void CPlayBinkBehavior::Execute() {
+    RunOnce(m_Triggered, [this] {
+        if (m_Video)
+            m_Video->Play();
     });
 }
 

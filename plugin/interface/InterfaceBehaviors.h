@@ -9,6 +9,7 @@
 
 #include <string>
 
+class CBinkObject;
 class CInterfaceManager;
 class CInterfaceObject;
 class CObjectGroup;
@@ -112,6 +113,16 @@ public:
 private:
     CTextStatic *m_Text;
     CSliderObject *m_Slider;
+};
+
+// Starts the video widget.
+class CPlayBinkBehavior : public CInterfaceBehavior {
+public:
+    CPlayBinkBehavior(int eventId, CBinkObject *video);
+    void Execute() override;
+
+private:
+    CBinkObject *m_Video;
 };
 
 // Pitch variance of a click sound with random pitch.
