@@ -1,6 +1,6 @@
 // The widgets of the title screen and of its three panels.
 
-#include "plugin/framework/RenderCallbacks.h"
+#include "plugin/framework/core/ScreenServices.h"
 #include "plugin/framework/tables/ArrayManager.h"
 #include "plugin/interface/Background.h"
 #include "plugin/interface/BinkObject.h"
@@ -69,7 +69,7 @@ CTextStatic *AddText(CObjectGroup &group, const std::string &name, int x, int y,
     auto widget = std::make_unique<CTextStatic>(name);
     widget->SetScaledPosition(x, y);
     widget->SetScaledSize(width, height);
-    widget->SetFont(GetDefaultFont());
+    widget->SetFont(GetScreenServices().GetDefaultFont());
     widget->SetLineHeight(static_cast<std::uint32_t>(lineHeight));
     widget->SetHorizontalAlignment(kAlignCentre);
     if (centredVertically)
@@ -234,8 +234,8 @@ void CMainMenuManager::Build() {
 
     BuildTitle();
     BuildLoadPanel();
-    CreatePopUpWindow(m_LoadingGroup, GetDefaultFont(), kPopupNoButton, GameString("Menu_Loading"),
-                      "MainLoading", nullptr, 0, -1, "", "", "", false);
+    CreatePopUpWindow(m_LoadingGroup, GetScreenServices().GetDefaultFont(), kPopupNoButton,
+                      GameString("Menu_Loading"), "MainLoading", nullptr, 0, -1, "", "", "", false);
     BuildReplayPanel();
     BuildOptionsPanel();
     if (g_GameOptions.GetDetailLevel() != 0)
@@ -439,7 +439,7 @@ void AddValueField(CObjectGroup &group, const char *name, int x, int y, const st
     auto field = std::make_unique<CTextButton>(name);
     field->SetScaledPosition(x, y);
     field->SetScaledSize(55, 17);
-    field->SetFont(GetDefaultFont());
+    field->SetFont(GetScreenServices().GetDefaultFont());
     field->SetLineHeight(17);
     field->SetHorizontalAlignment(kAlignCentre);
     field->SetNormalColor(kWhite);

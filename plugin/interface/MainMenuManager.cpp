@@ -1,11 +1,8 @@
 #include "plugin/interface/MainMenuManager.h"
 
 #include "plugin/characters/Nirelia.h"
-#include "plugin/framework/PathManager.h"
-#include "plugin/framework/RenderCallbacks.h"
-#include "plugin/framework/SceneManager.h"
-#include "plugin/framework/UserInputManager.h"
 #include "plugin/framework/core/Globals.h"
+#include "plugin/framework/core/ScreenServices.h"
 #include "plugin/framework/tables/ArrayManager.h"
 #include "plugin/interface/BinkObject.h"
 #include "plugin/interface/FadeManager.h"
@@ -34,6 +31,8 @@ constexpr const char *kMenuGroupNames[] = {
     "MainQuitYesNoGroup", "MainMvn1RecapGroup",  "MainEngBinkGroup",
 };
 
+// Where a new game starts.
+constexpr int kFirstScene = 21030;
 constexpr const char *kRecapName = "Cin00001_MvnRecap.bik";
 constexpr float kPanelFadeMs = 500.0f;
 constexpr float kMenuLoopGain = 0.1f;
@@ -213,7 +212,7 @@ bool CMainMenuManager::StepPhase() {
     case 0:
         SetEnabled(m_RecapGroup, false);
         g_BinkName = "..\\..\\trailer\\Trailer.bik";
-        g_PathManager.SetVolumeLabel("Morvane1");
+        GetScreenServices().SetVolumeLabel("Morvane1");
         StartVideo(1);
         break;
     case 1:
@@ -431,11 +430,11 @@ void CMainMenuManager::ClosePanel(CObjectGroup *panel, const char *closeVideo, c
 
 void CMainMenuManager::StartVideo(int nextPhase) {
     g_BinkGain = 1.0f;
-    char path[CPathManager::kTextMax + 1];
+    char path[260];
     std::snprintf(path, sizeof path, "Video\\%s", g_BinkName.c_str());
-    g_PathManager.SetCurrentFile(path);
+    GetScreenServices().SetCurrentFile(path);
     m_VideoPhase = nextPhase;
-    if (!g_IsInPlayerMode || g_PathManager.IsCurrentFileAvailable()) {
+    if (!g_IsInPlayerMode || GetScreenServices().IsCurrentFileAvailable()) {
         FadeOutWithMusic(kPanelFadeMs);
         m_Phase = nextPhase;
         return;
@@ -458,10 +457,10 @@ void CMainMenuManager::ShowLoadPanel() {
 // ---- New game ----
 
 void StartNewGame() {
-    g_SceneNumber = kNoScene;
+    g_SceneNumber = -1;
     g_ArrayManager.ResetGameProgress();
     g_ArrayManager.SetGameState("g_nirellunette", 1);
     g_ArrayManager.SetGameState("g_nirelvetement", 1);
     g_Nirelia.Stop(true);
-    g_SceneManager.StartSceneChange(kNewGameScene, {.fade = true, .fadeMusic = true, .reload = true});
+    GetScreenServices().StartSceneChange(kFirstScene, true, true, true, false);
 }

@@ -1,10 +1,8 @@
 // The options panel, the cinematics replay list, the credits, the quit popup
 // and the exit splash of the title screen.
 
-#include "plugin/framework/PathManager.h"
-#include "plugin/framework/RenderCallbacks.h"
-#include "plugin/framework/UserInputManager.h"
 #include "plugin/framework/core/Globals.h"
+#include "plugin/framework/core/ScreenServices.h"
 #include "plugin/framework/tables/ArrayManager.h"
 #include "plugin/interface/Background.h"
 #include "plugin/interface/BinkObject.h"
@@ -75,8 +73,9 @@ CObjectGroup *PopupGroup(const char *groupName, int type, const char *message, c
     if (CObjectGroup *found = g_InterfaceManager.GetGroup(groupName))
         return found;
     auto group = std::make_unique<CObjectGroup>(groupName, kModalLayer);
-    CreatePopUpWindow(group.get(), GetDefaultFont(), type, GameString(message), prefix, target, value, -1,
-                      GameString("Menu_Non"), GameString("Menu_Oui"), GameString("Menu_Ok"), false);
+    CreatePopUpWindow(group.get(), GetScreenServices().GetDefaultFont(), type, GameString(message), prefix,
+                      target, value, -1, GameString("Menu_Non"), GameString("Menu_Oui"),
+                      GameString("Menu_Ok"), false);
     CObjectGroup *raw = group.get();
     g_InterfaceManager.AddGroup(std::move(group), false);
     return raw;
@@ -122,7 +121,7 @@ void CMainMenuManager::ApplyOptions() {
     g_GameOptions.SetMusicVolume(m_EditMusicVolume);
     g_GameOptions.SetSoundVolume(m_EditSoundVolume);
     g_GameOptions.SetDetailLevel(m_EditDetailLevel);
-    g_UserInputManager.SetMouseControl(m_EditControlType != 0);
+    GetScreenServices().SetMouseControl(m_EditControlType != 0);
     g_GameOptions.SetControlType(m_EditControlType != 0 ? 1 : 0);
     g_SoundManager.UpdateVolumes();
 }
@@ -268,7 +267,7 @@ void CMainMenuManager::PlayReplaySlot() {
     if (n >= g_GameOptions.GetUnlockedCinematicCount())
         return;
     g_BinkName = g_GameOptions.GetUnlockedCinematicName(n);
-    g_PathManager.SetVolumeLabel(g_GameOptions.GetUnlockedCinematicEpisode(n));
+    GetScreenServices().SetVolumeLabel(g_GameOptions.GetUnlockedCinematicEpisode(n));
     if (m_ReplayGroup)
         m_ReplayGroup->SetEnabled(false);
     StartVideo(15);
@@ -325,7 +324,7 @@ bool CMainMenuManager::BuildCredits() {
         auto caption = std::make_unique<CTextStatic>("CreditsBack");
         caption->SetScaledPosition(672, 568);
         caption->SetScaledSize(108, 23);
-        caption->SetFont(GetDefaultFont());
+        caption->SetFont(GetScreenServices().GetDefaultFont());
         caption->SetLineHeight(17);
         caption->SetHorizontalAlignment(kAlignCentre);
         caption->SetVerticalAlignment(kAlignCentre);
@@ -385,7 +384,7 @@ void CMainMenuManager::AddCreditLine(const char *prefix, int number) {
     auto line = std::make_unique<CTextStatic>(id);
     line->SetPosition(0, m_CreditsHeight + 600);
     line->SetSize(800, 30);
-    line->SetFont(GetDefaultFont());
+    line->SetFont(GetScreenServices().GetDefaultFont());
     line->SetLineHeight(static_cast<std::uint32_t>(kCreditLineHeights[style]));
     line->SetColor(kCreditColors[style]);
     line->SetHorizontalAlignment(kAlignCentre);
