@@ -256,6 +256,16 @@ TEST_F(MainMenuTest, CreditsScrollAtFiftyPixelsASecondAndEndBelowTheLastLine) {
     EXPECT_FLOAT_EQ(position(), before + 3.0f);
     EXPECT_EQ(Group("MainCreditsGroup")->GetObject("CreditsBkg0")->GetPosition().y, 0);
 
+    // One long frame moves the column by the whole step: past the first
+    // picture's segment (172.5 pixels), into the clearing of the second.
+    m_Time->SetMaximumDeltaTime(10000.0f);
+    Step(3600.0f);
+    Step();
+    EXPECT_EQ(g_MainMenuManager.GetCreditsPicture(), 1);
+    EXPECT_FALSE(Group("MainCreditsGroup")->GetObject("CreditsBkg0")->IsVisible());
+    EXPECT_TRUE(Group("MainCreditsGroup")->GetObject("CreditsBkg1")->IsVisible());
+    EXPECT_LT(Group("MainCreditsGroup")->GetObject("CreditsFader")->GetAlpha(), 1.0f);
+
     StepFor(16000.0f, 100.0f);
     EXPECT_EQ(Group("MainCreditsGroup"), nullptr);
     EXPECT_TRUE(Group("MainMenuGroup")->IsActive());
