@@ -4,10 +4,12 @@
 
 #include "plugin/framework/SceneManager.h"
 #include "plugin/framework/tables/ArrayManager.h"
+#include "plugin/interface/BaseButton.h"
 #include "plugin/interface/FadeManager.h"
 #include "plugin/interface/TextStatic.h"
 
 #include "engine/CKDataArray.h"
+#include "engine/CKRenderManager.h"
 #include "os/Files.h"
 #include "os/System.h"
 #include "shared/GameOptions.h"
@@ -302,6 +304,131 @@ TEST_F(MainMenuTest, TheWebButtonQuitsWithTheWebRequestAtOnce) {
     g_MainMenuManager.m_WebClicked = 1;
     Step();
     EXPECT_EQ(g_QuitRequested, 2);
+}
+
+TEST_F(MainMenuTest, TheReplayListPagesFourCinematicsAtATimeAndPlaysOutsideThePlayer) {
+    SetStrings({{"Menu_Bink_CI", "A film"}});
+    for (const char *film :
+         {"CI_PreIntro.bik", "CI_Arrival.bik", "CI_Harbour.bik", "CI_Lighthouse.bik", "CI_Storm.bik"})
+        g_GameOptions.UnlockCinematic(film);
+    g_MainMenuManager.Show(true);
+    StepFor(1100.0f);
+    g_MainMenuManager.m_Phase = 7; // no widget asks for it; the panel works all the same
+    StepFor(100.0f);
+    CObjectGroup *replay = Group("MainReplayBinkGroup");
+    ASSERT_TRUE(replay->IsActive());
+    EXPECT_EQ(g_MainMenuManager.GetBackIndex(), CMainMenuManager::kReplayEntry);
+    auto slot = [&](int i) {
+        return dynamic_cast<CBaseButton *>(replay->GetObject("BinkScreenShot" + std::to_string(i)));
+    };
+    auto info = [&](int i) {
+        return dynamic_cast<CTextStatic *>(replay->GetObject("BinkInfo" + std::to_string(i)))->GetText();
+    };
+    EXPECT_EQ(slot(0)->GetNormalPicture()->GetName(), "Menu_CI_PreIntro");
+    EXPECT_EQ(info(0), "A film");
+    EXPECT_EQ(replay->GetObject("BinkPrevGame")->GetAlpha(), 0.5f);
+    EXPECT_EQ(replay->GetObject("BinkNextGame")->GetAlpha(), 1.0f);
+
+    struct Page {
+        int action;
+        int first;
+    };
+    for (const Page &page : {Page{9, 4}, Page{9, 4}, Page{10, 0}, Page{10, 0}, Page{9, 4}}) {
+        g_MainMenuManager.m_Action = page.action;
+        Step();
+        EXPECT_EQ(g_MainMenuManager.GetReplayFirst(), page.first);
+    }
+    EXPECT_EQ(slot(0)->GetNormalPicture()->GetName(), "Menu_CI_Storm");
+    EXPECT_EQ(slot(1)->GetState(), kButtonDisabled);
+    EXPECT_EQ(slot(1)->GetNormalPicture()->GetName(), "Menu_InGame_NoGame");
+    EXPECT_EQ(info(1), "");
+    EXPECT_EQ(replay->GetObject("BinkNextGame")->GetAlpha(), 0.5f);
+
+    // Outside the player the film is neither checked nor requested.
+    g_IsInPlayerMode = false;
+    g_MainMenuManager.m_ReplaySlot = 0;
+    g_MainMenuManager.m_Action = 11;
+    Step();
+    EXPECT_EQ(g_BinkName, "CI_Storm.bik");
+    EXPECT_FALSE(replay->IsEnabled());
+    StepFor(1200.0f);
+    EXPECT_EQ(g_BinkRequested, BinkRequest::None);
+    EXPECT_TRUE(replay->IsEnabled());
+    EXPECT_EQ(g_MainMenuManager.m_Phase, -1);
+}
+
+TEST_F(MainMenuTest, TheControlPopupsFollowTheKeyboardChoiceAndOutliveTheMenu) {
+    g_GameOptions.SetControlType(0); // the stored options say keyboard already
+    g_MainMenuManager.Show(true);
+    StepFor(1100.0f);
+    auto popupShown = [&](const char *name) {
+        CObjectGroup *popup = Group(name);
+        return popup != nullptr && popup->IsActive();
+    };
+    g_MainMenuManager.m_Action = 20; // keyboard: shown the first time all the same
+    Step();
+    EXPECT_TRUE(popupShown("ToggleKeyboardPopup"));
+    EXPECT_EQ(g_MainMenuManager.m_EditControlType, 0);
+    g_MainMenuManager.m_Action = 21;
+    Step();
+    EXPECT_FALSE(popupShown("ToggleKeyboardPopup"));
+    g_MainMenuManager.m_Action = 20; // chosen already: nothing
+    Step();
+    EXPECT_FALSE(popupShown("ToggleKeyboardPopup"));
+
+    g_MainMenuManager.m_Action = 19;
+    Step();
+    EXPECT_TRUE(popupShown("ToggleMousePopup"));
+    EXPECT_EQ(g_MainMenuManager.m_EditControlType, 1);
+    g_MainMenuManager.m_Action = 21;
+    Step();
+    g_MainMenuManager.m_Action = 19; // mouse already: nothing
+    Step();
+    EXPECT_FALSE(popupShown("ToggleMousePopup"));
+
+    g_MainMenuManager.Show(true);
+    EXPECT_EQ(GroupCount("ToggleMousePopup"), 1);
+    EXPECT_EQ(GroupCount("ToggleKeyboardPopup"), 1);
+}
+
+TEST_F(MainMenuTest, AntiAliasingTakesEffectOnCloseOnlyWhenChanged) {
+    g_GameOptions.SetAntiAlias(0);
+    g_MainMenuManager.Show(true);
+    struct Case {
+        int toggles;
+        int option;
+        CKDWORD samples;
+    };
+    for (const Case &c : {Case{2, 0, 0}, Case{1, 1, 4}}) {
+        SCOPED_TRACE(c.toggles);
+        g_MainMenuManager.m_EditAntiAlias = g_GameOptions.GetAntiAlias();
+        for (int i = 0; i < c.toggles; ++i) {
+            g_MainMenuManager.m_Action = 16;
+            StepFor(1100.0f);
+        }
+        g_MainMenuManager.ApplyAntiAlias();
+        EXPECT_EQ(g_GameOptions.GetAntiAlias(), c.option);
+        EXPECT_EQ(m_Context.GetRenderManager()->GetRenderOptions("Antialias"), c.samples);
+    }
+}
+
+TEST_F(MainMenuTest, NoOnTheQuitPopupGoesBackAndTheNextQuitReusesIt) {
+    g_MainMenuManager.Show(true);
+    StepFor(1100.0f);
+    g_MainMenuManager.m_Phase = 19;
+    StepFor(50.0f);
+    CObjectGroup *popup = Group("MainQuitYesNoGroup");
+    ASSERT_NE(popup, nullptr);
+    EXPECT_TRUE(Group("MainMenuGroup")->IsEnabled());
+    popup->SetActive(false);            // what No does
+    m_Input->SetKeyDown(kEscape, true); // no back entry: Escape does nothing here
+    Step();
+    m_Input->SetKeyDown(kEscape, false);
+    EXPECT_EQ(g_MainMenuManager.m_Phase, -1);
+    g_MainMenuManager.m_Phase = 19;
+    StepFor(50.0f);
+    EXPECT_EQ(GroupCount("MainQuitYesNoGroup"), 1);
+    EXPECT_TRUE(Group("MainQuitYesNoGroup")->IsActive());
 }
 
 } // namespace
