@@ -121,6 +121,9 @@ void CMainMenuManager::OnCKReset() {
     m_BkgGroup = m_MenuGroup = m_LoadGroup = m_LoadingGroup = m_LoadErrorGroup = nullptr;
     m_ReplayGroup = m_CreditsGroup = m_OptionsGroup = m_EngBinkGroup = m_QuitGroup = m_RecapGroup = nullptr;
     m_MouseButton = m_KeyboardButton = nullptr;
+    // A new showing starts its own loop sound: the old one must not go on under it.
+    if (m_MenuLoopSound)
+        g_SoundManager.RemoveSound(m_MenuLoopSound);
     m_MenuLoopSound = nullptr;
     for (MenuBackEntry &entry : m_BackEntries)
         entry.closeVideo = nullptr;

@@ -7,6 +7,8 @@
 #include "plugin/interface/BaseButton.h"
 #include "plugin/interface/FadeManager.h"
 #include "plugin/interface/TextStatic.h"
+#include "plugin/media/MorvaneSound.h"
+#include "plugin/media/MorvaneSoundManager.h"
 
 #include "engine/CKDataArray.h"
 #include "engine/CKRenderManager.h"
@@ -119,6 +121,26 @@ TEST_F(MainMenuTest, ShowingTwiceLeavesOneGroupPerNameAndLowDetailHasNoGears) {
     g_MainMenuManager.Show(false);
     EXPECT_EQ(GroupCount("MainMenuGroup"), 0);
     EXPECT_EQ(g_InGame, 1);
+}
+
+TEST_F(MainMenuTest, EachShowingPlaysOneQuietLoopSound) {
+    ASSERT_GE(m_Context.GetPathManager()->AddPath(CK_SOUND_PATH, (m_Folder.Path() / "Sounds").string()), 0);
+    const std::vector<std::int16_t> samples(2205, 0);
+    const auto wav = EncodeWav(samples, 22050, 1);
+    m_Folder.Write("Sounds/b_Menu_Binks_L.wav", std::string(wav.begin(), wav.end()));
+    g_SoundManager.SetContext(&m_Context);
+    g_MainMenuManager.Show(true);
+    ASSERT_NE(g_MainMenuManager.GetMenuLoopSound(), nullptr);
+    const std::uint64_t first = g_MainMenuManager.GetMenuLoopSound()->GetSerial();
+    g_MainMenuManager.Show(true);
+    CMorvaneSound *loop = g_MainMenuManager.GetMenuLoopSound();
+    ASSERT_NE(loop, nullptr);
+    EXPECT_EQ(g_SoundManager.FindSound(first), nullptr);
+    EXPECT_FLOAT_EQ(loop->GetGain(), 0.1f);
+    const std::uint64_t second = loop->GetSerial();
+    g_MainMenuManager.Show(false);
+    EXPECT_EQ(g_MainMenuManager.GetMenuLoopSound(), nullptr);
+    EXPECT_EQ(g_SoundManager.FindSound(second), nullptr);
 }
 
 TEST_F(MainMenuTest, NewGameWaitsForTheFadeThenWarpsToTheFirstScene) {
