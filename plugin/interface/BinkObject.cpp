@@ -9,10 +9,20 @@
 
 namespace {
 
+// A name below the video folder: subfolders are fine ("PackMenu\\Logo"), but
+// no empty, climbing or drive component.
 bool IsSafeVideoName(std::string_view name) {
-    return !name.empty() && name.size() <= CBinkObject::kMaxVideoName &&
-           name.find('\\') == std::string_view::npos && name.find('/') == std::string_view::npos &&
-           name.find("..") == std::string_view::npos;
+    if (name.empty() || name.size() > CBinkObject::kMaxVideoName || name.find(':') != std::string_view::npos)
+        return false;
+    while (true) {
+        const std::size_t end = name.find_first_of("\\/");
+        const std::string_view component = name.substr(0, end);
+        if (component.empty() || component == "..")
+            return false;
+        if (end == std::string_view::npos)
+            return true;
+        name.remove_prefix(end + 1);
+    }
 }
 
 } // namespace
