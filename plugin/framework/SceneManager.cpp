@@ -7,12 +7,15 @@
 #include "plugin/characters/PathFindingMap.h"
 #include "plugin/characters/PersoManager.h"
 #include "plugin/framework/DynamicLoad.h"
+#include "plugin/framework/PathManager.h"
 #include "plugin/framework/PreloadManager.h"
+#include "plugin/framework/RenderCallbacks.h"
 #include "plugin/framework/SaveGameManager.h"
 #include "plugin/framework/UserInputManager.h"
 #include "plugin/framework/core/EngineUtilities.h"
 #include "plugin/framework/core/Globals.h"
 #include "plugin/framework/core/SceneLink.h"
+#include "plugin/framework/core/ScreenServices.h"
 #include "plugin/framework/tables/ArrayManager.h"
 #include "plugin/interface/FadeManager.h"
 #include "plugin/interface/InGameMenuManager.h"
@@ -63,6 +66,25 @@ CSceneManagerLink g_SceneManagerLink;
 // Handed over as the library loads, when the scene manager itself is made:
 // every program that links the framework, booted or not, has its scenes.
 [[maybe_unused]] const bool g_SceneLinkHandedOver = (SetSceneLink(&g_SceneManagerLink), true);
+
+// What the screens below the framework ask of it.
+class CFrameworkScreenServices final : public CScreenServices {
+public:
+    CMorvaneFont *GetDefaultFont() override { return ::GetDefaultFont(); }
+    void SetVolumeLabel(const char *label) override { g_PathManager.SetVolumeLabel(label); }
+    void SetCurrentFile(const char *path) override { g_PathManager.SetCurrentFile(path); }
+    bool IsCurrentFileAvailable() override { return g_PathManager.IsCurrentFileAvailable(); }
+    void StartSceneChange(int scene, bool fade, bool fadeMusic, bool reload, bool restoreCompanion) override {
+        g_SceneManager.StartSceneChange(
+            scene,
+            {.fade = fade, .fadeMusic = fadeMusic, .reload = reload, .restoreCompanion = restoreCompanion});
+    }
+    void SetMouseControl(bool mouseControl) override { g_UserInputManager.SetMouseControl(mouseControl); }
+};
+
+CFrameworkScreenServices g_FrameworkScreenServices;
+[[maybe_unused]] const bool g_ScreenServicesHandedOver =
+    (SetScreenServices(&g_FrameworkScreenServices), true);
 
 } // namespace
 

@@ -7,6 +7,7 @@
 #include "plugin/framework/tables/ArrayManager.h"
 #include "plugin/interface/CellphoneManager.h"
 #include "plugin/interface/InterfaceManager.h"
+#include "plugin/interface/MainMenuManager.h"
 #include "plugin/interface/NotepadManager.h"
 #include "plugin/interface/ScreenShotManager.h"
 
@@ -155,9 +156,10 @@ void CUserInputManager::OnCKReset() {
 void CUserInputManager::OnSceneEntered() {
     UpdateHelperObjects();
 
-    if (g_SceneNumber == -3 || g_SceneNumber == -4) {
-        // TODO(main menu): for -4 SetEndCreditsMode() first; then g_MainMenuManager.Show(true).
-    }
+    if (g_SceneNumber == kEndCreditsScene)
+        g_MainMenuManager.SetEndCreditsMode(true);
+    if (g_SceneNumber == kMainMenuScene || g_SceneNumber == kEndCreditsScene)
+        g_MainMenuManager.Show(true);
 
     if (g_ArrayManager.IsSceneCloseUpInternal(g_SceneNumber) != 0) {
         g_InterfaceManager.CenterVirtualCursor();

@@ -9,10 +9,20 @@
 
 namespace {
 
+// A name below the video folder: subfolders are fine ("PackMenu\\Logo"), but
+// no empty, climbing or drive component.
 bool IsSafeVideoName(std::string_view name) {
-    return !name.empty() && name.size() <= CBinkObject::kMaxVideoName &&
-           name.find('\\') == std::string_view::npos && name.find('/') == std::string_view::npos &&
-           name.find("..") == std::string_view::npos;
+    if (name.empty() || name.size() > CBinkObject::kMaxVideoName || name.find(':') != std::string_view::npos)
+        return false;
+    while (true) {
+        const std::size_t end = name.find_first_of("\\/");
+        const std::string_view component = name.substr(0, end);
+        if (component.empty() || component == "..")
+            return false;
+        if (end == std::string_view::npos)
+            return true;
+        name.remove_prefix(end + 1);
+    }
 }
 
 } // namespace
@@ -71,7 +81,10 @@ void CBinkObject::DropBloc() {
 void CBinkObject::Draw() {
     CBinkAnimBloc *bloc = GetBloc();
     if (!bloc) {
+        // A bloc that is gone (never made, or dropped by the manager) plays
+        // no more: screens waiting for the video must not wait forever.
         m_Bloc = 0;
+        m_Playing = false;
         return;
     }
     const int state = bloc->GetState();

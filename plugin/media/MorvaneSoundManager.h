@@ -46,6 +46,9 @@ public:
     void PlaySound(const char *name, float pitchVariance, float gain);
     void PlayMusic(const char *name, bool loop);
     void SetMusicVolume(float volume);
+    // How long the music takes to fade when the track changes.
+    void SetMusicFadeTime(float milliseconds) { m_MusicFadeTime = milliseconds; }
+    float GetMusicFadeTime() const { return m_MusicFadeTime; }
     void UpdateVolumes();
     void PauseAll();
     void ResumeAll();

@@ -364,7 +364,8 @@ TEST_F(SceneManagerTest, MenuScenesLoadNothingFlushTheCacheAndUseTheMenuCamera) 
     for (int scene : {-3, -4}) {
         SCOPED_TRACE(scene);
         m_Manager.StartSceneChange(scene);
-        EXPECT_EQ(Finish(), 6);
+        // The change ends with the menu's own fade-in.
+        EXPECT_EQ(Finish(), 14);
         EXPECT_EQ(m_Render->GetAttachedCamera(), m_Menu);
         EXPECT_TRUE(g_DynamicArray.empty());
         EXPECT_EQ(m_Render->GetFogMode(), 0);

@@ -331,13 +331,17 @@ TEST_F(BinkBlocTest, VideoWidgetPlaysOnceAndLetsItsBlocGo) {
 
 TEST_F(BinkBlocTest, VideoWidgetRefusesNamesLeavingTheVideoFolder) {
     const std::string tooLong(CBinkObject::kMaxVideoName + 1, 'a');
-    for (const std::string &name :
-         {std::string("..\\Data\\x"), std::string("a/b"), std::string("a\\b"), tooLong}) {
+    for (const std::string &name : {std::string("..\\Data\\x"), std::string("a\\..\\..\\x"),
+                                    std::string("\\a"), std::string("a//b"), std::string("c:x"), tooLong}) {
         CBinkObject widget("W");
         widget.SetBink(name, true, true);
         EXPECT_EQ(widget.GetBloc(), nullptr) << name;
         EXPECT_NE(capture.Take().find("Invalid video name"), std::string::npos) << name;
     }
+    // A subfolder of the video folder is fine.
+    CBinkObject packed("W");
+    packed.SetBink("PackMenu\\Logo", false, false);
+    EXPECT_EQ(packed.GetBinkPath(), "Video\\PackMenu\\Logo.bik");
     CBinkObject missing("W");
     missing.SetBink("Missing", true, false);
     missing.Play();
