@@ -274,6 +274,10 @@ void Videos() {
     content.SoundChannels = 2;
     content.Samples = Tone(400, 2);
     Seed("video/corpus/VideoFile", "bars-tone.bik", video::EncodeVideo(content));
+    Seed("video/corpus/VideoFile", "bars-tone-webm.bik",
+         video::EncodeStandardVideo(content, video::StandardFormat::WebmVp8));
+    Seed("video/corpus/VideoFile", "bars-tone-ogg.bik",
+         video::EncodeStandardVideo(content, video::StandardFormat::OggTheora));
     content.HasAlpha = true;
     Seed("video/corpus/VideoFile", "bars-tone-alpha.bik", video::EncodeVideo(content));
 }

@@ -7,6 +7,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core
     nlohmann-json3-dev libstb-dev libsndfile1-dev libfreetype-dev libpng-dev
     libsdl2-dev fonts-ipafont-gothic
+    libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
     xvfb xdotool x11-apps
 )
 

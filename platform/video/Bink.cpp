@@ -4,6 +4,7 @@
 #include "engine/CKSoundManager.h"
 #include "os/Clock.h"
 #include "os/Files.h"
+#include "video/StandardVideo.h"
 #include "video/VideoFile.h"
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -34,7 +36,7 @@ std::uint32_t ReadU32(std::span<const std::uint8_t> bytes, std::size_t at) {
            std::uint32_t{bytes[at + 3]} << 24;
 }
 
-HBINK Fail(const char *message) {
+HBINK Fail(std::string_view message) {
     g_Error = message;
     return nullptr;
 }
@@ -261,9 +263,28 @@ HBINK BinkOpen(const std::filesystem::path &path, std::uint32_t flags) {
     return BinkOpenMemory(*bytes, flags);
 }
 
-HBINK BinkOpenMemory(std::span<const std::uint8_t> bytes, std::uint32_t flags) {
-    if (bytes.size() < kHeaderBytes || std::memcmp(bytes.data(), "MVBK", 4) != 0)
-        return Fail("not a video file");
+namespace {
+
+// A forced rate serves the next open only.
+void TakeForcedRate(BinkVideo &bink, std::uint32_t flags) {
+    if ((flags & BINKFRAMERATE) && g_ForcedRate != 0 && g_ForcedRateDiv != 0) {
+        bink.FrameRate = g_ForcedRate;
+        bink.FrameRateDiv = g_ForcedRateDiv;
+    }
+    g_ForcedRate = 0;
+}
+
+HBINK FinishOpen(std::unique_ptr<BinkVideo> bink) {
+    bink->Pixels.assign(std::size_t{bink->Width} * bink->Height, 0);
+    bink->ChangedLines.assign(bink->Height, 1);
+    bink->HasSoundOutput = g_SoundOpen != nullptr && bink->SoundRate != 0;
+    OpenSoundStream(*bink);
+    bink->StartTick = os::GetTickCount();
+    g_Error.clear();
+    return bink.release();
+}
+
+HBINK OpenOwnFormat(std::span<const std::uint8_t> bytes, std::uint32_t flags) {
     const std::uint32_t version = ReadU32(bytes, 4);
     if (version != 1 && version != 2)
         return Fail("unknown video file version");
@@ -293,13 +314,7 @@ HBINK BinkOpenMemory(std::span<const std::uint8_t> bytes, std::uint32_t flags) {
             ? (bink->SoundChannels != 0 || sampleCount != 0)
             : (bink->SoundChannels < 1 || bink->SoundChannels > 2 || sampleCount % bink->SoundChannels != 0))
         return Fail("bad sound track");
-
-    // A forced rate serves the next open only.
-    if ((flags & BINKFRAMERATE) && g_ForcedRate != 0 && g_ForcedRateDiv != 0) {
-        bink->FrameRate = g_ForcedRate;
-        bink->FrameRateDiv = g_ForcedRateDiv;
-    }
-    g_ForcedRate = 0;
+    TakeForcedRate(*bink, flags);
 
     std::size_t at = headerBytes;
     bink->FrameOffsets.reserve(std::min<std::size_t>(bink->Frames, bytes.size() / kFrameRecordBytes));
@@ -320,13 +335,37 @@ HBINK BinkOpenMemory(std::span<const std::uint8_t> bytes, std::uint32_t flags) {
     at += std::size_t{sampleCount} * 2;
 
     bink->Data.assign(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
-    bink->Pixels.assign(std::size_t{bink->Width} * bink->Height, 0);
-    bink->ChangedLines.assign(bink->Height, 1);
-    bink->HasSoundOutput = g_SoundOpen != nullptr && bink->SoundRate != 0;
-    OpenSoundStream(*bink);
-    bink->StartTick = os::GetTickCount();
-    g_Error.clear();
-    return bink.release();
+    return FinishOpen(std::move(bink));
+}
+
+HBINK OpenStandardFile(std::span<const std::uint8_t> bytes, std::uint32_t flags) {
+    std::string error;
+    std::shared_ptr<video::StandardVideo> media = video::OpenStandardVideo(bytes, error);
+    if (!media)
+        return Fail(error);
+    auto bink = std::make_unique<BinkVideo>();
+    bink->OpenFlags = media->HasAlpha() ? flags : flags & ~BINKALPHA;
+    bink->Width = media->Width();
+    bink->Height = media->Height();
+    bink->Frames = media->Frames();
+    bink->FrameRate = media->FrameRate();
+    bink->FrameRateDiv = media->FrameRateDiv();
+    bink->SoundRate = media->SoundRate();
+    bink->SoundChannels = media->SoundChannels();
+    bink->Samples = media->TakeSamples();
+    TakeForcedRate(*bink, flags);
+    bink->Media = std::move(media);
+    return FinishOpen(std::move(bink));
+}
+
+} // namespace
+
+// Our own files start with their tag; anything else is probed as a standard
+// video file.
+HBINK BinkOpenMemory(std::span<const std::uint8_t> bytes, std::uint32_t flags) {
+    if (bytes.size() >= kHeaderBytes && std::memcmp(bytes.data(), "MVBK", 4) == 0)
+        return OpenOwnFormat(bytes, flags);
+    return OpenStandardFile(bytes, flags);
 }
 
 void BinkClose(HBINK bink) {
@@ -362,16 +401,23 @@ int BinkDoFrame(HBINK bink) {
                       Elapsed(*bink) >= FrameStartMs(*bink, bink->FrameNum + 1);
     if (bink->DecodedFrame == bink->FrameNum)
         return 0;
-    if (!FrameIsWhole(*bink, bink->FrameNum - 1)) {
-        bink->DecodedFrame = bink->FrameNum;
+    bink->DecodedFrame = bink->FrameNum;
+    const std::uint32_t *decoded = nullptr;
+    if (bink->Media) {
+        decoded = bink->Media->DecodeFrame(bink->FrameNum);
+        if (!decoded)
+            return 1;
+    } else if (!FrameIsWhole(*bink, bink->FrameNum - 1)) {
         return 1;
     }
     if (bink->Copied) {
         std::fill(bink->ChangedLines.begin(), bink->ChangedLines.end(), 0);
         bink->Copied = false;
     }
-    DecodeFrame(*bink, bink->FrameNum - 1);
-    bink->DecodedFrame = bink->FrameNum;
+    if (decoded)
+        FrameWriter(*bink).Copy(0, reinterpret_cast<const std::uint8_t *>(decoded), bink->Pixels.size());
+    else
+        DecodeFrame(*bink, bink->FrameNum - 1);
     return 0;
 }
 

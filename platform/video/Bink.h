@@ -6,10 +6,14 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <span>
 #include <vector>
 
 class VxSoundBuffer;
+namespace video {
+class StandardVideo;
+}
 
 // Copy flags: the low four bits are the destination surface type.
 constexpr std::uint32_t BINKSURFACE32A = 5;  // 32-bit 8-8-8-8 with alpha
@@ -49,14 +53,15 @@ struct BinkVideo {
     VxSoundBuffer *SoundStream = nullptr;
 
     // Inner state of the decoder.
-    std::vector<std::uint8_t> Data;         // the whole file
-    std::vector<std::size_t> FrameOffsets;  // start of each frame record in Data
-    std::vector<std::uint32_t> Pixels;      // decoded frame, 0xAARRGGBB
-    std::vector<std::uint8_t> ChangedLines; // lines that differ from the frame copied before
-    std::uint32_t DecodedFrame = 0;         // frame that Pixels holds (0: none yet)
-    bool LateFrame = false;                 // decoded while more than one frame behind
-    bool Copied = false;                    // the decoded frame was copied at least once
-    std::uint32_t StartTick = 0;            // clock at frame 1, moved on by pauses
+    std::shared_ptr<video::StandardVideo> Media; // a standard video file, else our own format:
+    std::vector<std::uint8_t> Data;              // the whole file
+    std::vector<std::size_t> FrameOffsets;       // start of each frame record in Data
+    std::vector<std::uint32_t> Pixels;           // decoded frame, 0xAARRGGBB
+    std::vector<std::uint8_t> ChangedLines;      // lines that differ from the frame copied before
+    std::uint32_t DecodedFrame = 0;              // frame that Pixels holds (0: none yet)
+    bool LateFrame = false;                      // decoded while more than one frame behind
+    bool Copied = false;                         // the decoded frame was copied at least once
+    std::uint32_t StartTick = 0;                 // clock at frame 1, moved on by pauses
     std::uint32_t PauseTick = 0;
 };
 using HBINK = BinkVideo *;

@@ -1,6 +1,6 @@
 #pragma once
-// Writing our video files (README.md beside this file), for the authoring
-// tool and for tests.
+// Writing video files: our own format (README.md beside this file) and
+// standard ones, for the authoring tool and for tests.
 
 #include <cstdint>
 #include <vector>
@@ -31,5 +31,13 @@ constexpr std::uint32_t kMaxVideoFrames = 1u << 20;
 // The file's bytes; frames are stored run-length coded when that is smaller.
 // Empty when the content breaks a limit or a frame has the wrong size.
 std::vector<std::uint8_t> EncodeVideo(const VideoContent &content);
+
+// Standard video files, as an author's own tools would make them.
+enum class StandardFormat { WebmVp8, OggTheora };
+
+// The content as VP8 in WebM or Theora in Ogg, its sound track in Vorbis,
+// nearly lossless and the same bytes for the same content; alpha is not kept.
+// Empty when the content breaks a limit or an encoder refuses it.
+std::vector<std::uint8_t> EncodeStandardVideo(const VideoContent &content, StandardFormat format);
 
 } // namespace video

@@ -1,6 +1,8 @@
-// Makes a test-pattern video in our video file format: colour bars that move
-// one step per frame over a dark background, with a sine tone when asked.
-//   make_video OUT.bik WIDTH HEIGHT FRAMES RATE [TONE_HZ]
+// Makes a test-pattern video: colour bars that move one step per frame over a
+// dark background, with a sine tone when asked. In our own video file format,
+// or as a standard file (VP8 and Vorbis in WebM, Theora and Vorbis in Ogg)
+// with --webm or --ogg, whatever the output's name.
+//   make_video [--webm|--ogg] OUT.bik WIDTH HEIGHT FRAMES RATE [TONE_HZ]
 
 #include "os/Files.h"
 #include "video/VideoFile.h"
@@ -8,7 +10,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -24,11 +29,22 @@ bool ParseNumber(const char *text, std::uint32_t &value) {
 } // namespace
 
 int main(int argc, char **argv) {
+    std::optional<video::StandardFormat> standard;
+    std::vector<const char *> args;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg(argv[i]);
+        if (arg == "--webm")
+            standard = video::StandardFormat::WebmVp8;
+        else if (arg == "--ogg")
+            standard = video::StandardFormat::OggTheora;
+        else
+            args.push_back(argv[i]);
+    }
     std::uint32_t width = 0, height = 0, frames = 0, rate = 0, tone = 0;
-    if ((argc != 6 && argc != 7) || !ParseNumber(argv[2], width) || !ParseNumber(argv[3], height) ||
-        !ParseNumber(argv[4], frames) || !ParseNumber(argv[5], rate) ||
-        (argc == 7 && !ParseNumber(argv[6], tone))) {
-        std::fprintf(stderr, "usage: make_video OUT.bik WIDTH HEIGHT FRAMES RATE [TONE_HZ]\n");
+    if ((args.size() != 5 && args.size() != 6) || !ParseNumber(args[1], width) ||
+        !ParseNumber(args[2], height) || !ParseNumber(args[3], frames) || !ParseNumber(args[4], rate) ||
+        (args.size() == 6 && !ParseNumber(args[5], tone))) {
+        std::fprintf(stderr, "usage: make_video [--webm|--ogg] OUT.bik WIDTH HEIGHT FRAMES RATE [TONE_HZ]\n");
         return 2;
     }
     static const std::uint32_t kBars[] = {0xFFC0C0C0u, 0xFFC0C000u, 0xFF00C0C0u, 0xFF00C000u,
@@ -59,13 +75,14 @@ int main(int argc, char **argv) {
                 8000.0f * std::sin(6.2831853f * static_cast<float>(tone) * static_cast<float>(i) /
                                    static_cast<float>(content.SoundRate))));
     }
-    const std::vector<std::uint8_t> bytes = video::EncodeVideo(content);
+    const std::vector<std::uint8_t> bytes =
+        standard ? video::EncodeStandardVideo(content, *standard) : video::EncodeVideo(content);
     if (bytes.empty()) {
         std::fprintf(stderr, "make_video: size, frame count or rate out of range\n");
         return 2;
     }
-    if (!os::WriteFileAtomic(argv[1], bytes)) {
-        std::fprintf(stderr, "make_video: cannot write %s\n", argv[1]);
+    if (!os::WriteFileAtomic(args[0], bytes)) {
+        std::fprintf(stderr, "make_video: cannot write %s\n", args[0]);
         return 1;
     }
     return 0;
