@@ -146,6 +146,11 @@ int CKBitmapData::GetVideoPixelFormat(int slot) const {
 }
 
 void CKBitmapData::Widen(Slot &s) {
+    s.sampleStale = false;
+    if (s.videoFormat == kVideoFormatArgb8888) {
+        s.sample.clear();
+        return;
+    }
     s.sample.resize(static_cast<std::size_t>(s.width) * s.height);
     VxConvertToArgb8888(s.videoFormat, s.video.data(), s.sample.data(), s.sample.size());
 }
@@ -163,7 +168,7 @@ bool CKBitmapData::Upload(Slot &s) {
         return s.inVideo;
     const std::size_t count = s.system.pixels.size();
     s.videoFormat = m_DesiredFormat;
-    s.video.resize(count * static_cast<std::size_t>(VxBytesPerPixel(s.videoFormat)));
+    s.video.resize((count * static_cast<std::size_t>(VxBytesPerPixel(s.videoFormat)) + 3) / 4);
     VxConvertFromArgb8888(s.videoFormat, s.system.pixels.data(), s.video.data(), count);
     Widen(s);
     s.inVideo = true;
@@ -212,14 +217,16 @@ bool CKBitmapData::LockVideoMemory(VxImageDescEx &desc, int slot) {
     desc.bitsPerPixel = VxBytesPerPixel(s->videoFormat) * 8;
     desc.bytesPerLine = s->width * VxBytesPerPixel(s->videoFormat);
     desc.videoFormat = s->videoFormat;
-    desc.image = s->video.data();
+    desc.image = reinterpret_cast<std::uint8_t *>(s->video.data());
     return true;
 }
 
 void CKBitmapData::UnlockVideoMemory(int slot) {
+    // The sampled picture is widened when next drawn: a video frame written
+    // and replaced before a draw is never widened.
     Slot *s = SlotAt(slot);
     if (s && s->inVideo)
-        Widen(*s);
+        s->sampleStale = true;
 }
 
 void CKBitmapData::SetSystemCaching(int mode) {
@@ -242,9 +249,12 @@ VxRasterTexture CKBitmapData::RasterView() {
         return {};
     if (!s->inVideo && !Upload(*s))
         return {};
-    if (s->sample.empty())
+    if (s->sampleStale)
+        Widen(*s);
+    const std::vector<std::uint32_t> &pixels = s->videoFormat == kVideoFormatArgb8888 ? s->video : s->sample;
+    if (pixels.empty())
         return {};
-    return {s->sample.data(), s->width, s->height};
+    return {pixels.data(), s->width, s->height};
 }
 
 bool CKBitmapData::HasAlpha() {

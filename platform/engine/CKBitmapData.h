@@ -85,7 +85,7 @@ public:
     bool FreeVideoMemory();
     bool IsInVideoMemory() const;
     // The video copy in its own format, for writing (video frames); the
-    // sampled picture follows at unlock.
+    // sampled picture follows when next drawn.
     bool LockVideoMemory(VxImageDescEx &desc, int slot = -1);
     void UnlockVideoMemory(int slot = -1);
 
@@ -124,8 +124,11 @@ private:
         int width = 0, height = 0;
         bool inVideo = false;
         int videoFormat = kVideoFormatUnknown;
-        std::vector<std::uint8_t> video;   // in videoFormat
-        std::vector<std::uint32_t> sample; // the video copy widened back to ARGB
+        // In videoFormat, kept in 32-bit words (two pixels a word in the
+        // 16-bit formats) so that an ARGB copy is sampled where it stands.
+        std::vector<std::uint32_t> video;
+        std::vector<std::uint32_t> sample; // a 16-bit video copy widened back to ARGB
+        bool sampleStale = false;          // the video copy was written since
     };
     Slot *SlotAt(int slot);
     const Slot *SlotAt(int slot) const;

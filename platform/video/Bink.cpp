@@ -2,6 +2,7 @@
 
 #include "engine/CKSound.h"
 #include "engine/CKSoundManager.h"
+#include "engine/VxPixelFormat.h"
 #include "os/Clock.h"
 #include "os/Files.h"
 #include "video/StandardVideo.h"
@@ -83,26 +84,37 @@ class FrameWriter {
 public:
     explicit FrameWriter(BinkVideo &bink) : m_Bink(bink) {}
 
+    // Each stretch is written and compared in one pass: a line already
+    // known to change is only written.
     void Copy(std::size_t at, const std::uint8_t *pixels, std::size_t count) {
         ForEachLine(at, count, [&](std::uint32_t *dest, std::size_t offset, std::size_t n, bool changed) {
-            if (!changed && std::memcmp(dest, pixels + offset * 4, n * 4) == 0)
-                return false;
-            std::memcpy(dest, pixels + offset * 4, n * 4);
-            return true;
+            const std::uint8_t *from = pixels + offset * 4;
+            if (changed) {
+                std::memcpy(dest, from, n * 4);
+                return true;
+            }
+            std::uint32_t differ = 0;
+            for (std::size_t i = 0; i < n; ++i) {
+                std::uint32_t value;
+                std::memcpy(&value, from + i * 4, 4);
+                differ |= dest[i] ^ value;
+                dest[i] = value;
+            }
+            return differ != 0;
         });
     }
     void Fill(std::size_t at, std::uint32_t value, std::size_t count) {
         ForEachLine(at, count, [&](std::uint32_t *dest, std::size_t, std::size_t n, bool changed) {
-            if (!changed) {
-                std::uint32_t differ = 0;
-                for (std::size_t i = 0; i < n; ++i)
-                    differ |= dest[i] ^ value;
-                if (differ == 0)
-                    return false;
+            if (changed) {
+                std::fill_n(dest, n, value);
+                return true;
             }
-            for (std::size_t i = 0; i < n; ++i)
+            std::uint32_t differ = 0;
+            for (std::size_t i = 0; i < n; ++i) {
+                differ |= dest[i] ^ value;
                 dest[i] = value;
-            return true;
+            }
+            return differ != 0;
         });
     }
 
@@ -148,16 +160,16 @@ void DecodeFrame(BinkVideo &bink, std::uint32_t index) {
     }
 }
 
-std::uint16_t To565(std::uint32_t p) {
-    return static_cast<std::uint16_t>(((p >> 8) & 0xF800u) | ((p >> 5) & 0x07E0u) | ((p >> 3) & 0x001Fu));
-}
-std::uint16_t To5551(std::uint32_t p) {
-    return static_cast<std::uint16_t>(((p >> 31) << 15) | ((p >> 9) & 0x7C00u) | ((p >> 6) & 0x03E0u) |
-                                      ((p >> 3) & 0x001Fu));
-}
-std::uint16_t To4444(std::uint32_t p) {
-    return static_cast<std::uint16_t>(((p >> 16) & 0xF000u) | ((p >> 12) & 0x0F00u) | ((p >> 8) & 0x00F0u) |
-                                      ((p >> 4) & 0x000Fu));
+// The engine's pixel format for a 16-bit surface type; 5-6-5 for any other.
+int SixteenBitFormat(std::uint32_t type) {
+    switch (type) {
+    case BINKSURFACE5551:
+        return kVideoFormatArgb1555;
+    case BINKSURFACE4444:
+        return kVideoFormatArgb4444;
+    default:
+        return kVideoFormatRgb565;
+    }
 }
 
 // ---- The sound track through the engine's sound output ----
@@ -208,15 +220,18 @@ void CloseSoundStream(BinkVideo &bink) {
     bink.SoundStream = nullptr;
 }
 
-// A line of pixels into 16-bit ones; the destination need not be aligned.
-template <class Convert>
-void ConvertRow(const std::uint32_t *line, std::uint8_t *row, std::size_t width, Convert convert) {
-    constexpr std::size_t kChunk = 256;
-    std::uint16_t packed[kChunk];
+// A line of pixels into 16-bit ones through the engine's vector loops; the
+// destination need not be aligned.
+void ConvertRow(const std::uint32_t *line, std::uint8_t *row, std::size_t width, int format) {
+    if (reinterpret_cast<std::uintptr_t>(row) % alignof(std::uint16_t) == 0) {
+        VxConvertFromArgb8888(format, line, row, width);
+        return;
+    }
+    constexpr std::size_t kChunk = 512;
+    alignas(32) std::uint16_t packed[kChunk];
     for (std::size_t done = 0; done < width; done += kChunk) {
         const std::size_t n = std::min(kChunk, width - done);
-        for (std::size_t i = 0; i < n; ++i)
-            packed[i] = convert(line[done + i]);
+        VxConvertFromArgb8888(format, line + done, packed, n);
         std::memcpy(row + done * 2, packed, n * 2);
     }
 }
@@ -498,6 +513,7 @@ int BinkCopyToBufferRect(HBINK bink, void *dest, std::int32_t destPitch, std::ui
     const std::size_t height =
         std::min<std::size_t>({srcY < bink->Height ? std::min(srcH, bink->Height - srcY) : 0,
                                destY < destHeight ? destHeight - destY : 0});
+    const int sixteenBitFormat = SixteenBitFormat(type);
     auto *out = static_cast<std::uint8_t *>(dest);
     for (std::size_t j = 0; j < height; ++j) {
         const std::size_t sy = srcY + j;
@@ -507,12 +523,8 @@ int BinkCopyToBufferRect(HBINK bink, void *dest, std::int32_t destPitch, std::ui
         std::uint8_t *row = out + (destY + j) * pitch + destX * bytesPerPixel;
         if (bytesPerPixel == 4)
             std::memcpy(row, line, width * 4);
-        else if (type == BINKSURFACE5551)
-            ConvertRow(line, row, width, To5551);
-        else if (type == BINKSURFACE4444)
-            ConvertRow(line, row, width, To4444);
         else
-            ConvertRow(line, row, width, To565);
+            ConvertRow(line, row, width, sixteenBitFormat);
     }
     bink->Copied = true;
     return 0;
