@@ -510,6 +510,8 @@ protected:
 
     std::array<CKHandle<CK3dEntity>, kPersoShadowCount> m_Shadows;
     std::array<CKHandle<CKBodyPart>, kPersoShadowCount> m_ShadowBones;
+    std::array<VxVector, kPersoShadowCount> m_ShadowScales;
+    VxVector m_ShadowRight, m_ShadowUp, m_ShadowDir; // the floor's axes of this frame
     int m_FrameCounter = 0;
     float m_GazeFov = 2.7f;
     float m_GazeVertical = 0.7f;

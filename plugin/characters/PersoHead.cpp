@@ -123,6 +123,9 @@ VxVector CPerso::GetHeadRestDirection() const {
         return VxVector(0.0f, 0.0f, 1.0f);
     VxVector forward;
     front->GetOrientation(&forward, nullptr, nullptr);
+    // Without a rotation layer the rest is straight ahead.
+    if (m_LayerCurrent[0] == 0.0f && m_LayerCurrent[1] == 0.0f)
+        return Normalize(forward);
     VxMatrix yaw;
     Vx3DMatrixFromRotation(yaw, VxVector::axisY(), m_LayerCurrent[0]);
     VxVector turned;
@@ -142,18 +145,20 @@ VxVector CPerso::GetRandomLookDirection() {
     CK3dEntity *front = m_FrontOfHead;
     if (!front)
         return GetHeadRestDirection();
-    const VxVector eye = WorldPosition(front);
-    const VxVector heroine = g_Nirelia.GetCharacter()
-                                 ? g_Nirelia.GetPosition() + VxVector(0.0f, kHeroineEyeHeight, 0.0f)
-                                 : VxVector();
+    auto heroineEyes = [] {
+        return g_Nirelia.GetCharacter() ? g_Nirelia.GetPosition() + VxVector(0.0f, kHeroineEyeHeight, 0.0f)
+                                        : VxVector();
+    };
     if (m_LookElapsed < m_NextLookInterval) {
         m_LookElapsed += PersoFrameTime();
         if (m_LookingAtRest)
             m_StoredLook = GetHeadRestDirection();
         if (m_FollowingHeroine)
-            m_StoredLook = Normalize(heroine - eye);
+            m_StoredLook = Normalize(heroineEyes() - WorldPosition(front));
         return m_StoredLook;
     }
+    const VxVector eye = WorldPosition(front);
+    const VxVector heroine = heroineEyes();
     m_LookingAtRest = m_FollowingHeroine = false;
     // The interaction manager's items join the candidates once it lists them.
     std::vector<VxVector> candidates;
@@ -257,6 +262,12 @@ void CPerso::SetupShadows() {
                           : nullptr;
     }
     FindShadowBones();
+    for (int i = 0; i < kPersoShadowCount; ++i) {
+        VxVector scale(1.0f, 1.0f, 1.0f);
+        if (CK3dEntity *shadow = m_Shadows[static_cast<std::size_t>(i)])
+            shadow->GetScale(&scale, false);
+        m_ShadowScales[static_cast<std::size_t>(i)] = scale;
+    }
     const bool show = m_ForceLQShadow || g_GameOptions.GetDetailLevel() != 2;
     for (const auto &shadow : m_Shadows)
         if (shadow)
@@ -275,13 +286,21 @@ void CPerso::UpdateShadows() {
     const float height =
         g_FloorManager.GetFloorOffset(*this) + g_FloorManager.GetFloorReferencePosition(*this).y;
     const VxVector normal = g_FloorManager.GetFloorNormal(*this);
-    const VxVector facing = Facing();
+    // Every blob lies on the same floor: one frame of axes for all seven.
+    const float t = std::min(1.0f, PersoFrameTime() / 300.0f);
+    VxVector up = Normalize(m_PreviousNormal + (normal - m_PreviousNormal) * t);
+    if (up.SquareMagnitude() == 0.0f)
+        up = VxVector(0.0f, 1.0f, 0.0f);
+    m_ShadowRight = Normalize(CrossProduct(up, VxVector::axisZ()));
+    m_ShadowDir = Normalize(CrossProduct(m_ShadowRight, up));
+    m_ShadowUp = Normalize(CrossProduct(m_ShadowDir, m_ShadowRight));
     for (int i = 0; i < kPersoShadowCount; ++i)
-        UpdateShadowBlob(i, height, normal, facing);
+        UpdateShadowBlob(i, height, normal, m_ShadowDir);
     m_PreviousNormal = normal;
 }
 
-void CPerso::UpdateShadowBlob(int index, float height, const VxVector &normal, const VxVector & /*facing*/) {
+void CPerso::UpdateShadowBlob(int index, float height, const VxVector & /*normal*/,
+                              const VxVector & /*facing*/) {
     CK3dEntity *shadow = GetShadow(index);
     CKBodyPart *bone = index >= 0 && index < kPersoShadowCount
                            ? m_ShadowBones[static_cast<std::size_t>(index)].Get()
@@ -292,16 +311,21 @@ void CPerso::UpdateShadowBlob(int index, float height, const VxVector &normal, c
         shadow->Show(CKHIDE);
         return;
     }
-    if (CKCharacter *character = m_Character; character && character->IsVisible())
+    if (CKCharacter *character = m_Character; character && character->IsVisible() && !shadow->IsVisible())
         shadow->Show(CKSHOW);
     VxVector position = WorldPosition(bone);
     position.y = height + 0.005f;
-    shadow->SetPosition(&position);
-    const float t = std::min(1.0f, PersoFrameTime() / 300.0f);
-    VxVector up = Normalize(m_PreviousNormal + (normal - m_PreviousNormal) * t);
-    if (up.SquareMagnitude() == 0.0f)
-        up = VxVector(0.0f, 1.0f, 0.0f);
-    const VxVector right = Normalize(CrossProduct(up, VxVector::axisZ()));
-    const VxVector dir = Normalize(CrossProduct(right, up));
-    shadow->SetOrientation(&dir, &up, &right);
+    // The blob keeps its own size; its axes are the floor's of this frame.
+    const VxVector &scale = m_ShadowScales[static_cast<std::size_t>(index)];
+    VxMatrix world;
+    const VxVector rows[3] = {m_ShadowRight * scale.x, m_ShadowUp * scale.y, m_ShadowDir * scale.z};
+    for (int r = 0; r < 3; ++r) {
+        world[r][0] = rows[r].x;
+        world[r][1] = rows[r].y;
+        world[r][2] = rows[r].z;
+    }
+    world[3][0] = position.x;
+    world[3][1] = position.y;
+    world[3][2] = position.z;
+    shadow->SetWorldMatrix(world);
 }

@@ -57,13 +57,15 @@ VxVector CPerso::Facing() const {
 
 float CPerso::FacingAngleTo(const VxVector &direction, int &side) const {
     const VxVector d = Normalize(Flat(direction));
-    VxVector back;
-    if (CKBodyPart *part = m_ReferencePart) {
-        part->GetOrientation(&back, nullptr, nullptr);
-        back = -Flat(back);
+    CKBodyPart *part = m_ReferencePart;
+    if (!part) {
+        side = kSideLeft;
+        return AngleBetween(VxVector(0.0f, 0.0f, -1.0f), d);
     }
-    side = DotProduct(d, back) > 0.0f ? kSideRight : kSideLeft;
-    return AngleBetween(Facing(), d);
+    VxVector back, right;
+    part->GetOrientation(&back, nullptr, &right);
+    side = DotProduct(d, -Flat(back)) > 0.0f ? kSideRight : kSideLeft;
+    return AngleBetween(Normalize(Flat(right)), d);
 }
 
 void CPerso::RotateCharacter(float radians) {

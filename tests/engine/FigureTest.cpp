@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -214,6 +215,29 @@ TEST_F(Figure, RendersTexturedLitAndInDepthOrder) {
     const VxVector chestPoint(0.0f, 1.3f, -0.12f);
     ASSERT_TRUE(rc->Transform(&screen, &chestPoint));
     EXPECT_LT(brightness(rc->GetBackBuffer().Pixel(int(screen.x), int(screen.y))), brightness(chest) * 3 / 4);
+}
+
+TEST(FigureMerge, PutsTheFigureIntoACompositionByItsNames) {
+    nlohmann::json scene = nlohmann::json::parse(R"({"objects": [
+        {"id": 1, "class": "Scene", "name": "Scene", "objects": [2, "@Figure*"]},
+        {"id": 2, "class": "Behavior", "name": "Script", "owner": "@Figure"},
+        {"id": "@Figure", "position": [1, 2, 3]}]})");
+    std::string error;
+    ASSERT_TRUE(figure::MergeInto(scene, error)) << error;
+    const nlohmann::json &objects = scene["objects"];
+    const auto character = std::find_if(objects.begin(), objects.end(),
+                                        [](const nlohmann::json &o) { return o["class"] == "Character"; });
+    ASSERT_NE(character, objects.end());
+    EXPECT_EQ((*character)["position"], nlohmann::json::array({1, 2, 3}));
+    EXPECT_GT((*character)["id"].get<int>(), 2) << "the figure's ids follow the composition's";
+    EXPECT_EQ(objects[1]["owner"], (*character)["id"]);
+    // The scene holds every object but itself: its script and the figure's.
+    EXPECT_EQ(objects[0]["objects"].size(), objects.size() - 1);
+    for (const nlohmann::json &o : objects)
+        EXPECT_FALSE(o["id"].is_string());
+
+    nlohmann::json empty = nlohmann::json::object();
+    EXPECT_FALSE(figure::MergeInto(empty, error));
 }
 
 } // namespace

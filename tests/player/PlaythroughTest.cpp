@@ -52,6 +52,10 @@ const std::vector<std::string> kMilestones = {
     // the harbour
     "  Warping from -1 to 21030",
     "Loaded 'harbour.cmo'",
+    // the figure on the quay, reporting what it plays
+    "CPerso::ActivateAnimationDebug: Activated for perso 'Figure'",
+    "perso:Figure            anim:TurnLeft",
+    "perso:Figure            anim:TurnRight",
     // the lighthouse
     "  Warping from 21030 to 21040",
     "Loaded 'lighthouse.cmo'",

@@ -2,6 +2,7 @@
 
 #include "engine/VxMath.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <map>
@@ -117,7 +118,9 @@ const std::array<PartSpec, 23> kParts = {{
     {"T_FootPrint_Right0", "Bip01 R Foot", {0.05f, -0.08f, 0}, false, {}, 0},
     // Under the character's origin, never keyed: the floor reference.
     {"Bip01 Footsteps", nullptr, {0, 0, 0}, false, {}, 0},
-    {"Figure_FrontOfHead", nullptr, {0, 1.8f, 0}, false, {}, 0},
+    // Beside the head, under the same parent: the head's keys move it while
+    // the game drives the head, which takes its pose from it.
+    {"Figure_FrontOfHead", "Bip01 Neck", {0, 0.08f, 0}, false, {}, 0},
 }};
 
 json Floats(std::initializer_list<float> values) {
@@ -205,8 +208,8 @@ json ShapeMesh(int id, const std::string &name, Box box, float open, int materia
 
 } // namespace
 
-json CharacterComposition() {
-    Ids ids;
+json CharacterComposition(int firstId) {
+    Ids ids{firstId};
     json objects = json::array();
     const int texture = ids.Take();
     objects.push_back(
@@ -419,6 +422,76 @@ VxImage SkinTexture() {
                              (static_cast<std::uint32_t>(v) << 8) | static_cast<std::uint32_t>(v);
         }
     return image;
+}
+
+// ---- Putting the figure into a composition ----------------------------------------------------
+
+namespace {
+
+constexpr const char *kFigureRef = "@Figure";
+constexpr const char *kFigureObjectsRef = "@Figure*";
+
+// Replaces the figure's names by ids: "@Figure" by the character's, and in
+// an array "@Figure*" by the ids of every object of the figure.
+void ResolveNames(json &value, int character, const std::vector<int> &all) {
+    if (value.is_array()) {
+        json resolved = json::array();
+        for (json &item : value) {
+            if (item.is_string() && item.get<std::string>() == kFigureObjectsRef) {
+                for (int id : all)
+                    resolved.push_back(id);
+                continue;
+            }
+            ResolveNames(item, character, all);
+            resolved.push_back(std::move(item));
+        }
+        value = std::move(resolved);
+    } else if (value.is_object()) {
+        for (auto &[key, item] : value.items())
+            ResolveNames(item, character, all);
+    } else if (value.is_string() && value.get<std::string>() == kFigureRef) {
+        value = character;
+    }
+}
+
+} // namespace
+
+bool MergeInto(json &composition, std::string &error) {
+    if (!composition.is_object() || !composition.contains("objects") || !composition["objects"].is_array()) {
+        error = "no object list";
+        return false;
+    }
+    // The figure's ids follow the composition's own.
+    int last = 0;
+    for (const json &object : composition["objects"])
+        if (object.is_object() && object.contains("id") && object["id"].is_number_integer())
+            last = std::max(last, object["id"].get<int>());
+    json figure = CharacterComposition(last + 1)["objects"];
+    std::vector<int> all;
+    json *character = nullptr;
+    for (json &object : figure) {
+        all.push_back(object["id"].get<int>());
+        if (object["class"] == "Character")
+            character = &object;
+    }
+    json objects = json::array();
+    for (json &object : composition["objects"]) {
+        const json *id = object.is_object() && object.contains("id") ? &object["id"] : nullptr;
+        if (id && id->is_string() && id->get<std::string>() == kFigureRef) {
+            // Settings of the character itself, its place in the scene first.
+            for (auto &[key, item] : object.items())
+                if (key != "id")
+                    (*character)[key] = item;
+            continue;
+        }
+        objects.push_back(std::move(object));
+    }
+    const int characterId = (*character)["id"].get<int>();
+    ResolveNames(objects, characterId, all);
+    for (json &object : figure)
+        objects.push_back(std::move(object));
+    composition["objects"] = std::move(objects);
+    return true;
 }
 
 } // namespace figure

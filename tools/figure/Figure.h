@@ -32,8 +32,16 @@ struct Animation {
 };
 
 // The character composition: character, body parts, meshes, materials and
-// the skin texture.
-nlohmann::json CharacterComposition();
+// the skin texture, numbered from firstId.
+nlohmann::json CharacterComposition(int firstId = 1);
+// Puts the figure into a composition: its objects join the composition's
+// (their ids after the composition's own), the text "@Figure" anywhere
+// becomes the character's id and, in a list, "@Figure*" the ids of all its
+// objects; an entry whose id is "@Figure" gives the character keys of its
+// own (its "position", say). False, with the reason, for a composition
+// without an object list.
+bool MergeInto(nlohmann::json &composition, std::string &error);
+
 // "Idle", "Walk", "Stop", "TurnLeft", "TurnRight", "HalfTurn".
 std::vector<Animation> Animations();
 // The skin: a 64 x 64 picture with a shaded grid, so that texture mapping

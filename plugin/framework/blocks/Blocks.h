@@ -2,6 +2,7 @@
 // Declaration functions of the plug-in's building blocks, and what their
 // declarations share.
 
+#include "plugin/characters/blocks/Blocks.h"
 #include "plugin/framework/core/BlockAuthor.h"
 #include "plugin/interface/blocks/Blocks.h"
 #include "plugin/media/blocks/Blocks.h"

@@ -4,6 +4,7 @@
 #include <vector>
 
 class CDialogReaction;
+class DialogBase;
 
 class CDialogReactor {
 public:
@@ -16,6 +17,11 @@ public:
     // owned by its dialogue's sequence.
     void QueueReaction(CDialogReaction *reaction) { m_Queue.push_back(reaction); }
     const std::vector<CDialogReaction *> &GetQueue() const { return m_Queue; }
+
+    // Not built yet: the conversation being run (null while none) and
+    // whether it is paused.
+    const DialogBase *GetCurrentDialog() const { return nullptr; }
+    bool IsPaused() const { return false; }
 
 private:
     std::vector<CDialogReaction *> m_Queue;
