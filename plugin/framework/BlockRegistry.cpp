@@ -98,7 +98,7 @@ constexpr BlockRegistration kBlocks[kBlockCount] = {
     {85, "SetHeadControl", nullptr},
     {86, "GetSoundInfo", FillBehaviorGetSoundInfoDecl},
     {87, "CheckGraphicOption", FillBehaviorCheckGraphicOptionDecl},
-    {88, "Z_BatchExportCMO", nullptr},
+    {88, "Z_BatchExportCMO", FillBehaviorZ_BatchExportCMODecl},
     {89, "SetDetectFOV", nullptr},
     {90, "SetNirelParams", nullptr},
     {91, "SetCloseUpZoomParams", nullptr},
@@ -174,15 +174,15 @@ constexpr BlockRegistration kBlocks[kBlockCount] = {
     {161, "ActivateSoundDebug", FillBehaviorActivateSoundDebugDecl},
     {162, "ObjectCleaner", nullptr},
     {163, "SceneCleaner", nullptr},
-    {164, "Object Renamer", nullptr},
+    {164, "Object Renamer", FillBehaviorObjectRenamerDecl},
     {165, "SnapInFrontOfCam", FillBehaviorSnapInFrontOfCamDecl},
     {166, "BinkAnimBlocTester", nullptr},
     {167, "FogInterface", nullptr},
     {168, "ActivateAnimationDebug", nullptr},
     {169, "Z_AnimationCleaner", nullptr},
-    {170, "DebugCleaner", nullptr},
+    {170, "DebugCleaner", FillBehaviorDebugCleanerDecl},
     {171, "MergeNormals", nullptr},
-    {172, "UnusedFileDetector", nullptr},
+    {172, "UnusedFileDetector", FillBehaviorUnusedFileDetectorDecl},
 };
 
 } // namespace
