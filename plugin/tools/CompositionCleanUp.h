@@ -13,3 +13,13 @@ void FixParticleSystems(CKContext *context);
 // Destroys the object animations that no keyed animation lists.
 void DestroyUselessObjectAnimations(const CKBehaviorContext &behaviorContext);
 void DestroyUselessObjectAnimations(CKContext *context);
+
+class CKObject;
+
+// Puts the destination where the composition refers to the source: object
+// values of local parameters, scenes, groups, and through body parts, meshes,
+// materials and first textures of the same names. Returns the number of
+// references changed.
+int ReplaceReferences(const CKBehaviorContext &behaviorContext, CKObject *source, CKObject *destination,
+                      bool copyLocalMatrix);
+int ReplaceReferences(CKContext *context, CKObject *source, CKObject *destination, bool copyLocalMatrix);

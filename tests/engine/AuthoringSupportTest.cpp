@@ -5,6 +5,8 @@
 #include "engine/CKBehavior.h"
 #include "engine/CKBehaviorPrototype.h"
 #include "engine/CKContext.h"
+#include "engine/CKParameter.h"
+#include "engine/CKTexture.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -25,6 +27,54 @@ TEST(SaveSettings, AWriteModeAndCompressionLevelAreRecordedInTheSavedText) {
     EXPECT_EQ(saved["compression"], 4);
     EXPECT_EQ(context.GetFileWriteMode(), 12u);
     EXPECT_EQ(context.GetCompressionLevel(), 4);
+}
+
+TEST(GraphVariables, AScriptKeepsItsOwnLocalParametersThroughASave) {
+    CKContext context;
+    const char *text = R"({"format": "morvane-composition", "version": 1, "objects": [
+        {"id": 1, "class": "3D Object", "name": "Door"},
+        {"id": 2, "class": "Texture", "name": "Wood", "mipmaps": true},
+        {"id": 3, "class": "Behavior", "name": "Door Script", "script": true, "owner": 1,
+         "variables": [{"name": "Scene number", "type": [1515656957, 1155692247], "value": "21030"},
+                       {"name": "Texture", "type": [358295664, 406223352], "value": {"object": 2}}]}]})";
+    std::vector<CKObject *> loaded;
+    std::string error;
+    ASSERT_EQ(context.LoadFromText(text, &loaded, 0, &error), CK_OK) << error;
+    auto *script = static_cast<CKBehavior *>(context.GetObjectByName("Door Script"));
+    int scene = 0;
+    script->GetLocalParameterValue(0, &scene);
+    EXPECT_EQ(scene, 21030);
+    EXPECT_EQ(script->GetLocalParameterObject(1), context.GetObjectByName("Wood"));
+    CKContext again;
+    ASSERT_EQ(again.LoadFromText(context.SaveToText(loaded), nullptr, 0, &error), CK_OK) << error;
+    auto *copy = static_cast<CKBehavior *>(again.GetObjectByName("Door Script"));
+    ASSERT_EQ(copy->GetLocalParameterCount(), 2);
+    EXPECT_EQ(copy->GetLocalParameterObject(1), again.GetObjectByName("Wood"));
+    EXPECT_TRUE(static_cast<CKTexture *>(again.GetObjectByName("Wood"))->IsMipmapped());
+
+    const char *bad[] = {
+        R"({"id": 1, "class": "Behavior", "script": true, "variables": [{"name": "x"}]})",
+        R"({"id": 1, "class": "Behavior", "script": true, "variables": [{"name": "x", "type": [1, 2]}]})",
+        R"({"id": 1, "class": "Behavior", "script": true, "variables": [{"name": "x",
+            "type": [1515656957, 1155692247], "value": 5}]})",
+    };
+    for (const char *entry : bad)
+        EXPECT_EQ(
+            again.LoadFromText(
+                std::string(R"({"format": "morvane-composition", "version": 1, "objects": [)") + entry + "]}",
+                nullptr, 0, &error),
+            CKERR_INVALIDFILE)
+            << entry;
+}
+
+TEST(ParameterTypes, ClassesMapToTheirNearestTypeAndObjectTypesDeriveByClass) {
+    EXPECT_EQ(CKGetParameterTypeOfClass(CKCID_3DOBJECT)->guid, CKPGUID_3DOBJECT);
+    EXPECT_EQ(CKGetParameterTypeOfClass(CKCID_LIGHT)->guid, CKPGUID_3DENTITY);
+    EXPECT_STREQ(CKGetParameterTypeOfClass(CKCID_CHARACTER)->name, "Character");
+    EXPECT_TRUE(CKIsParameterTypeDerivedFrom(CKPGUID_3DOBJECT, CKPGUID_3DENTITY));
+    EXPECT_TRUE(CKIsParameterTypeDerivedFrom(CKPGUID_CHARACTER, CKPGUID_OBJECT));
+    EXPECT_FALSE(CKIsParameterTypeDerivedFrom(CKPGUID_3DENTITY, CKPGUID_3DOBJECT));
+    EXPECT_FALSE(CKIsParameterTypeDerivedFrom(CKPGUID_INT, CKPGUID_FLOAT));
 }
 
 int g_Attached = 0;
