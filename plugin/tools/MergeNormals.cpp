@@ -144,6 +144,19 @@ int MergeInto(CK3dEntity *source, CKMesh *mesh, const std::vector<CKMesh *> &dup
     return changed;
 }
 
+// A skin may hold fewer or more vertices than the mesh: only those both have.
+void CopyNormalsIntoSkin(CK3dEntity *entity, CKMesh *mesh) {
+    CKSkin *skin = entity->GetSkin();
+    if (!skin)
+        return;
+    const int count = std::min(skin->GetVertexCount(), mesh->GetVertexCount());
+    for (int i = 0; i < count; ++i) {
+        VxVector normal;
+        mesh->GetVertexNormal(i, &normal);
+        skin->SetNormal(i, normal);
+    }
+}
+
 } // namespace
 
 int MergeNormals(CK3dEntity *source, CKGroup *group, float threshold) {
@@ -182,6 +195,7 @@ int MergeNormals(CK3dEntity *source, CKGroup *group, float threshold) {
         if (missing)
             return changed;
         changed += MergeInto(source, mesh, duplicates, entity, other, threshold);
+        CopyNormalsIntoSkin(entity, other);
     }
     return changed;
 }

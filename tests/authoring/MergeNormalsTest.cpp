@@ -56,6 +56,20 @@ TEST_F(MergeNormalsTest, CloseVerticesShareOneNormalAndTheSourceMovesOntoTheOthe
     EXPECT_THAT(log, testing::HasSubstr("duplicate mesh 'Face Short' has another vertex count, skipped"));
 }
 
+TEST_F(MergeNormalsTest, TheSkinTakesTheNormalsOfTheVerticesItHas) {
+    auto *head = Find<CK3dEntity>("Head", CKCID_3DOBJECT);
+    for (int count : {1, 5}) {
+        CKSkin *skin = head->CreateSkin();
+        skin->SetVertexCount(count);
+        MergeNormals(Find<CK3dEntity>("Face", CKCID_3DOBJECT), Find<CKGroup>("Heads", CKCID_GROUP), 0.001f);
+        EXPECT_NEAR(skin->GetNormal(0).x, 0.70710677f, 1e-6) << count;
+        if (count == 5) {
+            EXPECT_FLOAT_EQ(skin->GetNormal(2).x, 1.0f);
+            EXPECT_FLOAT_EQ(skin->GetNormal(3).x, 0.0f) << "beyond the mesh";
+        }
+    }
+}
+
 TEST_F(MergeNormalsTest, AZeroThresholdMergesNothing) {
     EXPECT_EQ(
         MergeNormals(Find<CK3dEntity>("Face", CKCID_3DOBJECT), Find<CKGroup>("Heads", CKCID_GROUP), 0.0f), 0);
