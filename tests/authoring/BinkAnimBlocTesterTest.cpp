@@ -12,6 +12,12 @@
 
 namespace {
 
+// A file below a fixture folder (a path join, which GCC's bounds checks
+// follow without the false alarms string concatenation raises here).
+std::string Under(const char *folder, const char *file) {
+    return (std::filesystem::path(folder) / file).generic_string();
+}
+
 using authoring_test::AuthoringTest;
 using namespace block_harness;
 
@@ -32,9 +38,9 @@ class BinkTester : public AuthoringTest {
 protected:
     void SetUp() override {
         AuthoringTest::SetUp();
-        WriteFile(std::string(kBinks) + "ab11510-01.bik", Video(40, 20));
-        WriteFile(std::string(kBinks) + "ab11510-01.txt", "crop\nab11510-01 bik 120, 60\n");
-        WriteFile(std::string(kBinks) + "wb21020.bik", Video(8, 4));
+        WriteFile(Under(kBinks, "ab11510-01.bik"), Video(40, 20));
+        WriteFile(Under(kBinks, "ab11510-01.txt"), "crop\nab11510-01 bik 120, 60\n");
+        WriteFile(Under(kBinks, "wb21020.bik"), Video(8, 4));
     }
     CKBehavior *Tester(const char *name, int x = -1, int y = -1) {
         CKBehavior *block = m_Blocks.Make(FillBehaviorBinkAnimBlocTesterDecl);

@@ -9,6 +9,12 @@
 
 namespace {
 
+// A file below a fixture folder (a path join, which GCC's bounds checks
+// follow without the false alarms string concatenation raises here).
+std::string Under(const char *folder, const char *file) {
+    return (std::filesystem::path(folder) / file).generic_string();
+}
+
 using authoring_test::AuthoringTest;
 using authoring_test::Composition;
 
@@ -58,20 +64,20 @@ protected:
 };
 
 TEST_F(CharacterCleaner, ABipedGetsItsFaceAttachedAndItsHelpersRemoved) {
-    WriteFile(std::string(kCharacters) + "Hero.nmo", CharacterFile({{"Hero_M_Base", "Hero_M_Base_Mesh"},
-                                                                    {"Hero_E_Base", "Hero_E_Base_Mesh"},
-                                                                    {"RefFloor", ""},
-                                                                    {"Hero_M_New", "Hero_M_New_Mesh"},
-                                                                    {"Hero_M_Ox", "Hero_M_Ox_Mesh"},
-                                                                    {"Hero_M_Roar", "Hero_M_Roar_Mesh"},
-                                                                    {"Hero_M_Silence", "Hero_M_Silence_Mesh"},
-                                                                    {"Hero_M_Church", "Hero_M_Church_Mesh"},
-                                                                    {"Hero_E_Closed", "Hero_E_Closed_Mesh"},
-                                                                    {"Hero_E_Normal", "Hero_E_Normal_Mesh"},
-                                                                    {"Hero_Dummy01", "Dummy Mesh"},
-                                                                    {"Hero_Arm", "Arm Bone"},
-                                                                    {"Bip01 Neck", "Neck Mesh"},
-                                                                    {"Bip01 Head", "Head Mesh"}}));
+    WriteFile(Under(kCharacters, "Hero.nmo"), CharacterFile({{"Hero_M_Base", "Hero_M_Base_Mesh"},
+                                                             {"Hero_E_Base", "Hero_E_Base_Mesh"},
+                                                             {"RefFloor", ""},
+                                                             {"Hero_M_New", "Hero_M_New_Mesh"},
+                                                             {"Hero_M_Ox", "Hero_M_Ox_Mesh"},
+                                                             {"Hero_M_Roar", "Hero_M_Roar_Mesh"},
+                                                             {"Hero_M_Silence", "Hero_M_Silence_Mesh"},
+                                                             {"Hero_M_Church", "Hero_M_Church_Mesh"},
+                                                             {"Hero_E_Closed", "Hero_E_Closed_Mesh"},
+                                                             {"Hero_E_Normal", "Hero_E_Normal_Mesh"},
+                                                             {"Hero_Dummy01", "Dummy Mesh"},
+                                                             {"Hero_Arm", "Arm Bone"},
+                                                             {"Bip01 Neck", "Neck Mesh"},
+                                                             {"Bip01 Head", "Head Mesh"}}));
     EXPECT_EQ(Clean("Hero"), CK_OK);
     CKCharacter *hero = Hero();
     ASSERT_NE(hero, nullptr);
@@ -91,16 +97,16 @@ TEST_F(CharacterCleaner, ABipedGetsItsFaceAttachedAndItsHelpersRemoved) {
 }
 
 TEST_F(CharacterCleaner, AFacelessCharacterNeedsOnlyItsFloorReference) {
-    WriteFile(std::string(kCharacters) + "Hero.nmo", CharacterFile({{"RefFloor", ""}}));
+    WriteFile(Under(kCharacters, "Hero.nmo"), CharacterFile({{"RefFloor", ""}}));
     EXPECT_EQ(Clean("Hero"), CK_OK);
-    WriteFile(std::string(kCharacters) + "Lost.nmo", CharacterFile({{"RefFloor", ""}}, false));
+    WriteFile(Under(kCharacters, "Lost.nmo"), CharacterFile({{"RefFloor", ""}}, false));
     m_Debug.Take();
     EXPECT_EQ(Clean("Lost"), CKBR_PARAMETERERROR);
     EXPECT_THAT(m_Debug.Take(), testing::HasSubstr("Hero BodyPart is not a child of Pere!"));
 }
 
 TEST_F(CharacterCleaner, InconsistentSwitchesAndBadNamesLoadNothing) {
-    WriteFile(std::string(kCharacters) + "Hero.nmo", CharacterFile({{"RefFloor", ""}}));
+    WriteFile(Under(kCharacters, "Hero.nmo"), CharacterFile({{"RefFloor", ""}}));
     struct Case {
         const char *name;
         bool biped, facial, animal, animalFacial;
