@@ -305,6 +305,19 @@ void Videos() {
     Seed("video/corpus/VideoFile", "bars-tone-alpha.bik", video::EncodeVideo(content));
 }
 
+// The authoring tools' files: a bounding-box scene list, an area warp table
+// (two records of nine little-endian integers) and crop files of masks and videos.
+void AuthoringFiles() {
+    Seed("authoring/corpus/BoxSceneList", "M2.txt", "21090 21090 21030\n12345 10101\n");
+    Seed("authoring/corpus/CropCoordinates", "CropCoordsshrock.txt", "other.tga 1 1\nshrock-01.tga 120 40\n");
+    Seed("authoring/corpus/VideoCropFile", "ab21030-01.txt", "Crop coordinates\nab21030-01 bik 120, 340\n");
+    Bytes table;
+    for (std::int32_t value : {21030, 21040, 0, -1, 0, 0, 0, 0, 0, 21040, 21030, 0, 0, 0, 0, 0, 0, 0})
+        for (int shift = 0; shift < 32; shift += 8)
+            table.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(value) >> shift));
+    Seed("authoring/corpus/AreaWarpTable", "harbour.dat", table);
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -328,6 +341,7 @@ int main(int argc, char **argv) {
         PlayerFiles();
         InstallLog();
         Videos();
+        AuthoringFiles();
     } catch (const std::exception &failure) {
         std::fprintf(stderr, "make_fuzz_seeds: %s\n", failure.what());
         return 1;

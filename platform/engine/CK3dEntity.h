@@ -6,6 +6,7 @@
 #include "engine/CKBeObject.h"
 #include "engine/VxMath.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,9 +34,38 @@ class CKMesh;
 class CKRenderContext;
 struct VxIntersectionDesc;
 
+// The skin of a skinned entity, as far as the tools reach it: one normal a
+// skin vertex. Made by the program, never saved.
+class CKSkin {
+public:
+    int GetVertexCount() const { return int(m_Normals.size()); }
+    void SetVertexCount(int count) { m_Normals.assign(std::size_t(count < 0 ? 0 : count), VxVector()); }
+    // False (nothing changed) outside the vertices.
+    bool SetNormal(int index, const VxVector &normal) {
+        if (index < 0 || index >= GetVertexCount())
+            return false;
+        m_Normals[std::size_t(index)] = normal;
+        return true;
+    }
+    VxVector GetNormal(int index) const {
+        return index < 0 || index >= GetVertexCount() ? VxVector() : m_Normals[std::size_t(index)];
+    }
+
+private:
+    std::vector<VxVector> m_Normals;
+};
+
 class CK3dEntity : public CKRenderObject {
 public:
     using CKRenderObject::CKRenderObject;
+
+    // ---- Skin (null when the entity has none) ----
+    CKSkin *GetSkin() const { return m_Skin.get(); }
+    CKSkin *CreateSkin() {
+        m_Skin = std::make_unique<CKSkin>();
+        return m_Skin.get();
+    }
+    void DestroySkin() { m_Skin.reset(); }
 
     // ---- Hierarchy ----
     // keepWorldPos: the entity stays where it is in the world.
@@ -150,6 +180,7 @@ private:
     // Meshes: kept here, handled in CKMesh.cpp.
     std::vector<CK_ID> m_Meshes;
     CK_ID m_CurrentMesh = 0;
+    std::unique_ptr<CKSkin> m_Skin;
     bool LoadMeshLinks(const nlohmann::json &entry, CKCompositionReader &reader);
     void ResolveMeshLinks(const nlohmann::json &entry, CKCompositionReader &reader);
     void SaveMeshLinks(nlohmann::json &entry, CKCompositionWriter &writer) const;

@@ -397,14 +397,25 @@ CKERROR CKBehavior::CallCallbackFunction(CKDWORD message) {
     bc.CallbackArg = m_CallbackArg;
     bc.CurrentLevel = m_Context->GetCurrentLevel();
     bc.CurrentScene = bc.CurrentLevel ? bc.CurrentLevel->GetCurrentScene() : nullptr;
-    return m_Callback(bc);
+    // A callback may destroy objects, its own behaviour and the context's
+    // whole content included (ClearAll): they are freed once it has returned.
+    CKContext *context = m_Context;
+    context->HoldDeletedObjects();
+    const CKERROR result = m_Callback(bc);
+    context->ReleaseDeletedObjects();
+    return result;
 }
 
 void CKBehavior::NotifyAll(CKDWORD message) {
+    CKContext *context = m_Context;
+    context->HoldDeletedObjects();
     CallCallbackFunction(message);
-    for (std::size_t i = 0; i < m_Subs.size(); ++i)
+    // Sub-behaviours are looked up by id: a callback may have destroyed them.
+    const bool gone = IsToBeDeleted();
+    for (std::size_t i = 0; !gone && i < m_Subs.size(); ++i)
         if (auto *sub = static_cast<CKBehavior *>(m_Context->GetObject(m_Subs[i])))
             sub->NotifyAll(message);
+    context->ReleaseDeletedObjects();
 }
 
 // ---- Graphs -------------------------------------------------------------------

@@ -117,6 +117,51 @@ void ApplyValues(const json &entry, const char *key, CKBehavior *b, bool locals,
     }
 }
 
+// A graph's own local parameters: [{"name", "type": [a, b], "value"}], the
+// value a text or {"object": id}.
+bool CheckVariables(const json &entry, CKCompositionReader &reader) {
+    auto it = entry.find("variables");
+    if (it == entry.end())
+        return true;
+    if (!it->is_array())
+        return reader.Fail("\"variables\" must be a list");
+    for (const json &v : *it) {
+        const auto type = v.is_object() ? v.find("type") : v.end();
+        if (!v.is_object() || !v.contains("name") || !v["name"].is_string() || type == v.end() ||
+            !type->is_array() || type->size() != 2 || !(*type)[0].is_number_unsigned() ||
+            !(*type)[1].is_number_unsigned())
+            return reader.Fail("a variable needs a \"name\" and a \"type\" of two 32-bit numbers");
+        const CKGUID guid(CKDWORD((*type)[0].get<std::uint64_t>()), CKDWORD((*type)[1].get<std::uint64_t>()));
+        if (!CKGetParameterType(guid))
+            return reader.Fail("a variable of an unknown type");
+        if (auto value = v.find("value"); value != v.end()) {
+            if (value->is_object() ? !reader.CheckRef((*value)["object"], CKCID_OBJECT, "variable")
+                                   : !value->is_string())
+                return reader.Fail("a variable's \"value\" is a text or an object");
+        }
+    }
+    return true;
+}
+
+void CreateVariables(const json &entry, CKBehavior *b, CKCompositionReader &reader) {
+    auto it = entry.find("variables");
+    if (it == entry.end())
+        return;
+    for (const json &v : *it) {
+        const json &type = v["type"];
+        const CKGUID guid(CKDWORD(type[0].get<std::uint64_t>()), CKDWORD(type[1].get<std::uint64_t>()));
+        const int index = b->CreateLocalParameter(v["name"].get<std::string>().c_str(), guid);
+        CKParameter *p = b->GetLocalParameter(index);
+        auto value = v.find("value");
+        if (!p || value == v.end())
+            continue;
+        if (value->is_object())
+            p->SetValueObject(reader.Resolve((*value)["object"]));
+        else
+            p->SetStringValue(value->get<std::string>());
+    }
+}
+
 } // namespace
 
 bool CKBehavior::LoadData(const json &entry, CKCompositionReader &reader) {
@@ -153,6 +198,8 @@ bool CKBehavior::LoadData(const json &entry, CKCompositionReader &reader) {
             return false;
         if (entry.contains("params") || entry.contains("locals"))
             return reader.Fail("only blocks have \"params\" and \"locals\"");
+        if (!CheckVariables(entry, reader))
+            return false;
     }
     if (auto o = entry.find("owner"); o != entry.end()) {
         if (!script)
@@ -269,6 +316,8 @@ void CKBehavior::ResolveData(const json &entry, CKCompositionReader &reader) {
                         p->SetDirectSource(b->GetOutputParameter(v["source"][1].get<int>()));
                 }
     ApplyValues(entry, "locals", this, true, reader);
+    if (!m_ProtoGuid.IsValid())
+        CreateVariables(entry, this, reader);
     if (auto t = entry.find("target"); t != entry.end())
         SetTarget(static_cast<CKBeObject *>(reader.Resolve(*t)));
     if (auto s = entry.find("behaviors"); s != entry.end())
@@ -345,6 +394,21 @@ void CKBehavior::SaveData(json &entry, CKCompositionWriter &writer) const {
             out.push_back(io.name);
         entry["inputs"] = in;
         entry["outputs"] = out;
+        json variables = json::array();
+        for (CK_ID id : m_Locals) {
+            auto *p = static_cast<CKParameter *>(m_Context->GetObject(id));
+            if (!p || !p->GetTypeDesc())
+                continue;
+            json v{{"name", p->Name()}, {"type", {p->GetGUID().d1, p->GetGUID().d2}}};
+            if (p->GetTypeDesc()->kind == CKParameterKind::Object)
+                v["value"] = json{{"object", writer.Ref(p->GetValueObject())}};
+            else if (p->GetTypeDesc()->kind != CKParameterKind::Pointer &&
+                     p->GetTypeDesc()->kind != CKParameterKind::Buffer)
+                v["value"] = p->GetStringValue();
+            variables.push_back(std::move(v));
+        }
+        if (!variables.empty())
+            entry["variables"] = std::move(variables);
     }
     if (IsScript() && GetOwner())
         entry["owner"] = writer.Ref(GetOwner());

@@ -352,6 +352,10 @@ std::string CKContext::SaveToText(const std::vector<CKObject *> &objects) {
     json doc;
     doc["format"] = "morvane-composition";
     doc["version"] = 1;
+    if (m_FileWriteMode != 0) {
+        doc["writeMode"] = m_FileWriteMode;
+        doc["compression"] = m_CompressionLevel;
+    }
     json arr = json::array();
     for (CKObject *o : list) {
         json e;

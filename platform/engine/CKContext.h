@@ -153,6 +153,13 @@ public:
     // Saves the objects (behaviours hear "pre-save" and "post-save").
     CKERROR Save(CKSTRING fileName, const std::vector<CKObject *> &objects);
     std::string SaveToText(const std::vector<CKObject *> &objects);
+    // How saved files are written (CK_FILE_WRITEMODE bits: 4 for the player,
+    // 8 whole file compressed) and the compression level (0..9). A save made
+    // with a write mode other than 0 records both in the file.
+    void SetFileWriteMode(CKDWORD mode) { m_FileWriteMode = mode; }
+    CKDWORD GetFileWriteMode() const { return m_FileWriteMode; }
+    void SetCompressionLevel(int level) { m_CompressionLevel = level; }
+    int GetCompressionLevel() const { return m_CompressionLevel; }
 
     // ---- Console ----
     void OutputToConsole(CKSTRING text, bool beep = false);
@@ -210,5 +217,7 @@ private:
     int m_Processing = 0;
     int m_Busy = 0;
     int m_Beeps = 0;
+    CKDWORD m_FileWriteMode = 0;
+    int m_CompressionLevel = 5;
     std::vector<std::string> m_Console;
 };

@@ -439,6 +439,11 @@ void CK3dEntity::GetBaryCenter(VxVector *center) const {
 bool CKMesh::LoadData(const nlohmann::json &entry, CKCompositionReader &reader) {
     if (!CKBeObject::LoadData(entry, reader))
         return false;
+    if (auto visible = entry.find("visible"); visible != entry.end()) {
+        if (!visible->is_boolean())
+            return reader.Fail("\"visible\" is not a boolean");
+        m_Hidden = !visible->get<bool>();
+    }
     auto numbers = [&](const char *key, std::size_t group, std::size_t limit, bool integers,
                        std::vector<double> &out) {
         auto it = entry.find(key);
@@ -566,6 +571,8 @@ void CKMesh::ResolveData(const nlohmann::json &entry, CKCompositionReader &reade
 
 void CKMesh::SaveData(nlohmann::json &entry, CKCompositionWriter &writer) const {
     CKBeObject::SaveData(entry, writer);
+    if (m_Hidden)
+        entry["visible"] = false;
     nlohmann::json vertices = nlohmann::json::array(), uvs = nlohmann::json::array(),
                    faces = nlohmann::json::array(), materials = nlohmann::json::array();
     for (const VxVector &p : m_Positions) {

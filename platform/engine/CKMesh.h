@@ -39,6 +39,10 @@ public:
 
     explicit CKMesh(CKContext *context) : CKBeObject(context) {}
 
+    // A hidden mesh is not drawn by the entities that use it ("visible": false).
+    void Show(CK_OBJECT_SHOWOPTION show = CKSHOW) { m_Hidden = show != CKSHOW; }
+    bool IsVisible() const { return !m_Hidden; }
+
     int GetVertexCount() const { return static_cast<int>(m_Positions.size()); }
     // False (unchanged) beyond kMaxVertices.
     bool SetVertexCount(int count);
@@ -181,4 +185,5 @@ private:
     std::vector<Face> m_Faces;
     std::vector<Channel> m_Channels;
     bool m_Lit = true;
+    bool m_Hidden = false;
 };

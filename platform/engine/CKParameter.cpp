@@ -168,6 +168,23 @@ bool ParseTime(std::string_view s, float &ms) {
 
 } // namespace
 
+const CKParameterTypeDesc *CKGetParameterTypeOfClass(CK_CLASSID cid) {
+    for (const CKClassDesc *desc = CKGetClassDesc(cid); desc; desc = CKGetClassDesc(desc->parent))
+        for (const auto &t : kTypes)
+            if (t.kind == CKParameterKind::Object && t.cid == desc->id)
+                return &t;
+    return nullptr;
+}
+
+bool CKIsParameterTypeDerivedFrom(CKGUID type, CKGUID base) {
+    if (type == base)
+        return true;
+    const CKParameterTypeDesc *derived = CKGetParameterType(type);
+    const CKParameterTypeDesc *parent = CKGetParameterType(base);
+    return derived && parent && derived->kind == CKParameterKind::Object &&
+           parent->kind == CKParameterKind::Object && CKIsChildClassOf(derived->cid, parent->cid);
+}
+
 const CKParameterTypeDesc *CKGetParameterType(CKGUID guid) {
     for (const auto &t : kTypes)
         if (t.guid == guid)

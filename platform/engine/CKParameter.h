@@ -80,6 +80,13 @@ struct CKParameterTypeDesc {
 
 // Null for an unknown type GUID.
 const CKParameterTypeDesc *CKGetParameterType(CKGUID guid);
+// The parameter type of a class's objects: the type of the class or of its
+// nearest parent class that has one; null when none (the parameter manager's
+// class-to-type).
+const CKParameterTypeDesc *CKGetParameterTypeOfClass(CK_CLASSID cid);
+// Whether a value of one type may stand where the other is asked for: object
+// types follow their classes' hierarchy, other types only match themselves.
+bool CKIsParameterTypeDerivedFrom(CKGUID type, CKGUID base);
 
 class CKParameter : public CKObject {
 public:

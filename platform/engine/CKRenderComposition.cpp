@@ -85,7 +85,12 @@ nlohmann::json RectJson(const VxRect &r) {
 // ---- Texture -------------------------------------------------------------------------
 
 bool CKTexture::LoadData(const nlohmann::json &entry, CKCompositionReader &reader) {
-    return CKBeObject::LoadData(entry, reader) && LoadBitmapFields(entry, reader);
+    bool mipmaps = false;
+    if (!CKBeObject::LoadData(entry, reader) || !LoadBitmapFields(entry, reader) ||
+        !reader.ReadBool(entry, "mipmaps", mipmaps))
+        return false;
+    m_Mipmaps = mipmaps;
+    return true;
 }
 
 void CKTexture::ResolveData(const nlohmann::json &entry, CKCompositionReader &reader) {
@@ -96,6 +101,8 @@ void CKTexture::ResolveData(const nlohmann::json &entry, CKCompositionReader &re
 void CKTexture::SaveData(nlohmann::json &entry, CKCompositionWriter &writer) const {
     CKBeObject::SaveData(entry, writer);
     SaveBitmapFields(*this, entry);
+    if (m_Mipmaps)
+        entry["mipmaps"] = true;
 }
 
 // ---- Material ------------------------------------------------------------------------

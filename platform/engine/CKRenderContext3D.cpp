@@ -216,7 +216,7 @@ bool CKRenderContext::DrawEntity3D(CK3dEntity *entity, CKDWORD flags) {
         m_World = entity->GetWorldMatrix();
     const CKRenderObject::RenderScope scope(entity, this);
     if (!scope.Replaced())
-        if (CKMesh *mesh = entity->GetCurrentMesh())
+        if (CKMesh *mesh = entity->GetCurrentMesh(); mesh && mesh->IsVisible())
             DrawMesh(mesh, entity);
     return true;
 }

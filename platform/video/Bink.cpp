@@ -466,6 +466,15 @@ int BinkPause(HBINK bink, int pause) {
     return static_cast<int>(bink->Paused);
 }
 
+void BinkGoto(HBINK bink, std::uint32_t frame, std::int32_t) {
+    if (!bink || bink->Frames == 0)
+        return;
+    frame = std::clamp<std::uint32_t>(frame, 1, bink->Frames);
+    bink->FrameNum = frame;
+    const std::uint32_t now = bink->Paused ? bink->PauseTick : os::GetTickCount();
+    bink->StartTick = now - static_cast<std::uint32_t>(FrameStartMs(*bink, frame));
+}
+
 void BinkGetSummary(HBINK bink, BinkSummary *summary) {
     if (!summary)
         return;

@@ -113,6 +113,9 @@ int BinkDoFrame(HBINK bink);
 void BinkNextFrame(HBINK bink);
 // Pauses (non-zero) or resumes; returns the paused state.
 int BinkPause(HBINK bink, int pause);
+// Moves to a frame (counted from 1, held within the video) and sets the
+// clock to that frame's start, paused or not; the flags are not used.
+void BinkGoto(HBINK bink, std::uint32_t frame, std::int32_t flags);
 void BinkGetSummary(HBINK bink, BinkSummary *summary);
 
 // Copies the decoded frame into a buffer of destHeight lines of destPitch

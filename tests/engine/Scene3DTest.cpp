@@ -308,6 +308,16 @@ TEST_F(Scene3D, EntitiesDrawnNowKeepOrSetTheWorldMatrix) {
     EXPECT_FALSE(panel->Render(nullptr));
 }
 
+TEST_F(Scene3D, AHiddenMeshIsNotDrawnByItsEntity) {
+    CK3dObject *panel = Panel(-1, -1, 1, 1, 0, Material(VxColor(1, 1, 1, 1)));
+    panel->GetCurrentMesh()->Show(CKHIDE);
+    Render();
+    EXPECT_EQ(Pixel(400, 300), 0xFF000000u);
+    panel->GetCurrentMesh()->Show(CKSHOW);
+    Render();
+    EXPECT_EQ(Pixel(400, 300), 0xFFFFFFFFu);
+}
+
 TEST_F(Scene3D, StencilOnlyAndInvertedCulling) {
     CK3dObject *mirror = Panel(-1, -1, 1, 1, 0, Material(VxColor(1, 1, 1, 1)));
     mirror->ModifyMoveableFlags(VX_MOVEABLE_STENCILONLY, 0);

@@ -7,6 +7,7 @@
 #include "plugin/framework/tables/ResetGlobals.h"
 #include "plugin/interface/ResetGlobals.h"
 #include "plugin/media/ResetGlobals.h"
+#include "plugin/tools/ResetGlobals.h"
 #include "shared/ResetGlobals.h"
 #include "support/TempFolder.h"
 
@@ -22,6 +23,7 @@ void ResetPluginGlobals() {
     ResetMediaGlobals();
     ResetCharactersGlobals();
     ResetInterfaceGlobals();
+    ResetToolsGlobals();
     ResetFrameworkGlobals();
 }
 

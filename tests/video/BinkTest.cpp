@@ -180,6 +180,23 @@ TEST(Bink, WaitPauseAndLateFramesFollowTheClock) {
     EXPECT_EQ(out, 0xFF020000u);
 }
 
+TEST(Bink, GotoHoldsTheFrameWithinTheVideoAndRestartsItsClockThere) {
+    testing_support::DrivenClock clock(1000);
+    auto bink = Open(Pattern(1, 1, 4, 10)); // 100 ms a frame
+    ASSERT_TRUE(bink);
+    clock.Advance(1000);
+    BinkGoto(bink.get(), 3, 0);
+    EXPECT_EQ(bink->FrameNum, 3u);
+    EXPECT_EQ(BinkWait(bink.get()), 0) << "frame 3 is due now";
+    BinkNextFrame(bink.get());
+    EXPECT_EQ(BinkWait(bink.get()), 1) << "and frame 4 a frame later";
+    BinkGoto(bink.get(), 0, 0);
+    EXPECT_EQ(bink->FrameNum, 1u);
+    BinkGoto(bink.get(), 99, 0);
+    EXPECT_EQ(bink->FrameNum, 4u);
+    BinkGoto(nullptr, 1, 0);
+}
+
 TEST(Bink, VolumeAndSoundSystem) {
     auto content = Pattern(1, 1, 1);
     content.SoundRate = 11025;

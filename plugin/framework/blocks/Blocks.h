@@ -6,6 +6,7 @@
 #include "plugin/framework/core/BlockAuthor.h"
 #include "plugin/interface/blocks/Blocks.h"
 #include "plugin/media/blocks/Blocks.h"
+#include "plugin/tools/blocks/Blocks.h"
 
 class CKObjectDeclaration;
 

@@ -8,6 +8,7 @@
 #include "plugin/framework/blocks/Blocks.h"
 #include "plugin/framework/core/EngineUtilities.h"
 #include "plugin/framework/core/Globals.h"
+#include "plugin/tools/CompositionCleanUp.h"
 
 #include "engine/CKAll.h"
 #include "engine/CKAttributeManager.h"
@@ -103,7 +104,10 @@ int SceneBootBehavior(const CKBehaviorContext &behaviorContext) {
 CKERROR SceneBootCallBack(const CKBehaviorContext &behaviorContext) {
     // The animations the game loaded into characters are not part of the
     // composition. (The boot block keeps the tables when it sees this block.)
-    if (behaviorContext.CallbackMessage == CKM_BEHAVIORPRESAVE)
+    if (behaviorContext.CallbackMessage == CKM_BEHAVIORPRESAVE) {
         DestroyLoadedAnimations(behaviorContext.Context);
+        FixParticleSystems(behaviorContext);
+        DestroyUselessObjectAnimations(behaviorContext);
+    }
     return CK_OK;
 }

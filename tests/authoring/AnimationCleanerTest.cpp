@@ -1,0 +1,84 @@
+#include "AuthoringFixture.h"
+#include "plugin/tools/blocks/Blocks.h"
+
+#include "os/Files.h"
+
+#include <gmock/gmock.h>
+#include <nlohmann/json.hpp>
+
+namespace {
+
+using authoring_test::AuthoringTest;
+using authoring_test::Composition;
+
+constexpr const char *kCharacters = "Programmation/Resource/Common/RMorvaneWork/Characters/";
+
+class AnimationCleaner : public AuthoringTest {
+protected:
+    void SetUp() override {
+        AuthoringTest::SetUp();
+        // A root bone, a body with a visible mesh and the glasses.
+        WriteFile(std::string(kCharacters) + "Cleaned/hero.nmo",
+                  Composition(R"({"id": 1, "class": "Mesh", "name": "Body Mesh"},
+                                 {"id": 2, "class": "Mesh", "name": "Ni2_Glass"},
+                                 {"id": 3, "class": "Body Part", "name": "Hero"},
+                                 {"id": 4, "class": "Body Part", "name": "Hero_Body", "meshes": [1], "mesh": 1},
+                                 {"id": 5, "class": "Body Part", "name": "Hero_Glasses", "meshes": [2], "mesh": 2},
+                                 {"id": 6, "class": "Character", "name": "Hero", "bodyparts": [3, 4, 5],
+                                  "root": 3})"));
+        WriteFile(std::string(kCharacters) + "Cleaned/oc_prop.nmo", "skipped, never read");
+        WriteFile(std::string(kCharacters) + "Animations/_marker_", "marker");
+        WriteFile(std::string(kCharacters) + "Animations/Hero/wave.nmo",
+                  Composition(R"({"id": 1, "class": "Keyed Animation", "name": "Wave", "length": 10,
+                                  "tracks": [2, 3, 4]},
+                                 {"id": 2, "class": "Object Animation", "part": "Hero",
+                                  "position": [[0, 0, 0, 0]], "scale": [[0, 1, 1, 1]]},
+                                 {"id": 3, "class": "Object Animation", "part": "Hero_Body", "position": [[0, 0, 0, 0]]},
+                                 {"id": 4, "class": "Object Animation", "part": "Hero_Glasses",
+                                  "position": [[0, 0, 0, 0]]})"));
+    }
+    std::optional<nlohmann::json> Output(const std::string &file) {
+        auto text = os::ReadTextFile(Root() / (std::string(kCharacters) + "Animation_Cleaned/" + file));
+        return text ? std::optional(nlohmann::json::parse(*text)) : std::nullopt;
+    }
+};
+
+TEST_F(AnimationCleaner, TracksOfVisibleMeshesGoAndBonesLoseTheirScale) {
+    m_Debug.Take();
+    Attach(FillBehaviorZ_AnimationCleanerDecl);
+    const std::optional<nlohmann::json> saved = Output("Hero/wave.nmo");
+    ASSERT_TRUE(saved);
+    int tracks = 0;
+    for (const nlohmann::json &object : (*saved)["objects"]) {
+        if (object["class"] != "Object Animation")
+            continue;
+        ++tracks;
+        EXPECT_FALSE(object.contains("scale"));
+    }
+    EXPECT_EQ(tracks, 2);
+    EXPECT_EQ(os::ReadTextFile(Root() / (std::string(kCharacters) + "Animation_Cleaned/Hero/_marker_")),
+              "marker");
+    EXPECT_THAT(m_Debug.Take(), testing::HasSubstr("AnimationCleaner: Cleaned up 1 items\n"));
+    EXPECT_THAT(m_Context.TakeConsoleLines(), testing::Contains("Animation cleaner finished!"));
+}
+
+TEST_F(AnimationCleaner, AFileWithoutAnimationIsReportedAndAFailedLoadEndsTheSet) {
+    WriteFile(std::string(kCharacters) + "Animations/Hero/a_empty.nmo", Composition(""));
+    WriteFile(std::string(kCharacters) + "Animations/Hero/b_broken.nmo", "not a composition");
+    m_Debug.Take();
+    Attach(FillBehaviorZ_AnimationCleanerDecl);
+    const std::string reports = m_Debug.Take();
+    EXPECT_THAT(reports, testing::HasSubstr("a_empty.nmo' holds no animation, skipped"));
+    EXPECT_THAT(reports, testing::HasSubstr("NmoLoad: Could not load file"));
+    EXPECT_FALSE(Output("Hero/a_empty.nmo"));
+    EXPECT_FALSE(Output("Hero/wave.nmo")) << "the set ends at the file that failed";
+}
+
+TEST_F(AnimationCleaner, AnOutputFolderThatCannotBeMadeIsReported) {
+    WriteFile(std::string(kCharacters) + "Animation_Cleaned/Hero", "a file where the folder goes");
+    m_Debug.Take();
+    Attach(FillBehaviorZ_AnimationCleanerDecl);
+    EXPECT_THAT(m_Debug.Take(), testing::HasSubstr("AnimationCleaner: Could not create folder"));
+}
+
+} // namespace
