@@ -115,16 +115,6 @@ void CSetIntBehavior::Execute() {
     });
 }
 
-CPlayBinkBehavior::CPlayBinkBehavior(int eventId, CBinkObject *video)
-    : CInterfaceBehavior(eventId), m_Video(video) {}
-
-void CPlayBinkBehavior::Execute() {
-    RunOnce(m_Triggered, [this] {
-        if (m_Video)
-            m_Video->Play();
-    });
-}
-
 CSetTextBehavior::CSetTextBehavior(int eventId, CTextStatic *text, std::string value)
     : CInterfaceBehavior(eventId), m_Text(text), m_Value(std::move(value)) {}
 

@@ -125,15 +125,5 @@ private:
     CSliderObject *m_Slider;
 };
 
-// Starts the video widget.
-class CPlayBinkBehavior : public CInterfaceBehavior {
-public:
-    CPlayBinkBehavior(int eventId, CBinkObject *video);
-    void Execute() override;
-
-private:
-    CBinkObject *m_Video;
-};
-
 // Pitch variance of a click sound with random pitch.
 inline constexpr float kRandomPitchVariance = 0.03f;

@@ -69,7 +69,7 @@ TEST(GraphVariables, AScriptKeepsItsOwnLocalParametersThroughASave) {
 
 TEST(ParameterTypes, ClassesMapToTheirNearestTypeAndObjectTypesDeriveByClass) {
     EXPECT_EQ(CKGetParameterTypeOfClass(CKCID_3DOBJECT)->guid, CKPGUID_3DOBJECT);
-    EXPECT_EQ(CKGetParameterTypeOfClass(CKCID_LIGHT)->guid, CKPGUID_3DENTITY);
+    EXPECT_EQ(CKGetParameterTypeOfClass(CKCID_TARGETLIGHT)->guid, CKPGUID_LIGHT);
     EXPECT_STREQ(CKGetParameterTypeOfClass(CKCID_CHARACTER)->name, "Character");
     EXPECT_TRUE(CKIsParameterTypeDerivedFrom(CKPGUID_3DOBJECT, CKPGUID_3DENTITY));
     EXPECT_TRUE(CKIsParameterTypeDerivedFrom(CKPGUID_CHARACTER, CKPGUID_OBJECT));
