@@ -30,7 +30,9 @@ constexpr const char *kAutoPlayMessageName = "QueryCancelAutoPlay";
 constexpr const char *kMediaBigFile = "Data\\DemoRes.mvn";
 constexpr std::uint32_t kHardwareCaps = 0x20 | 0x40;
 constexpr std::uint32_t kJoystickPauseButton = 0x100;
-constexpr std::uint32_t kBehaviourRateLimit = 0x10;
+// Frames synchronised to the display, behaviours to the frames.
+constexpr std::uint32_t kFramesSyncedToDisplay = 0x10;
+constexpr std::uint32_t kBehavioursSyncedToFrames = 0x01;
 constexpr std::size_t kUserNameMax = 63;
 
 std::string Now() {
@@ -324,7 +326,7 @@ void CCKApplication::RegisterMediaFolders() {
 }
 
 void CCKApplication::SetFrameRateLimits() {
-    m_Engine->ChangeLimitOptions(kBehaviourRateLimit, 1);
+    m_Engine->ChangeLimitOptions(kFramesSyncedToDisplay, kBehavioursSyncedToFrames);
     m_Engine->SetMinimumDeltaTime(1.0f);
     m_Engine->SetMaximumDeltaTime(66.0f);
 }

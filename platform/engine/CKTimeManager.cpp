@@ -17,8 +17,16 @@ float CKTimeManager::GetLastDeltaTime() const {
     return GetLastDeltaTimeFree() * m_Factor;
 }
 
+float CKTimeManager::ShortestFrameMs() const {
+    if (!(m_FrameOptions & CK_FRAMERATE_SYNC))
+        return m_Min;
+    // A stepped clock plays one frame a step: each step stands for a refresh.
+    const std::uint32_t step = os::ClockStepMs();
+    return std::max(m_Min, step ? static_cast<float>(step) : kDisplayRefreshMs);
+}
+
 float CKTimeManager::GetTimeToWaitForLimits(float sinceLastFrameMs) const {
-    return std::max(0.0f, m_Min - sinceLastFrameMs);
+    return std::max(0.0f, ShortestFrameMs() - sinceLastFrameMs);
 }
 
 void CKTimeManager::GetTimeToWaitForLimits(float &renderWait, float &behaviourWait) const {

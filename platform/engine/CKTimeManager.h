@@ -7,11 +7,17 @@
 
 #include <cstdint>
 
-inline constexpr CKDWORD CK_FRAMERATE_LIMIT = 0x01;
-inline constexpr CKDWORD CK_FRAMERATE_FREE = 0x02;
-inline constexpr CKDWORD CK_FRAMERATE_SYNC = 0x04;
-inline constexpr CKDWORD CK_BEHRATE_LIMIT = 0x10;
-inline constexpr CKDWORD CK_BEHRATE_SYNC = 0x20;
+// Limit options. Frames synchronised to the display come once a refresh of
+// the screen (kDisplayRefreshMs; under a stepped clock, once a step); free
+// frames and limited frames only keep the minimum frame time. Behaviours
+// synchronised to the frames step with the renders.
+inline constexpr CKDWORD CK_BEHRATE_SYNC = 0x01;
+inline constexpr CKDWORD CK_BEHRATE_LIMIT = 0x04;
+inline constexpr CKDWORD CK_FRAMERATE_SYNC = 0x10;
+inline constexpr CKDWORD CK_FRAMERATE_FREE = 0x20;
+inline constexpr CKDWORD CK_FRAMERATE_LIMIT = 0x40;
+// The refresh period of the stand-in's display: 60 Hz.
+inline constexpr float kDisplayRefreshMs = 1000.0f / 60.0f;
 
 class CKTimeManager : public CKBaseManager {
 public:
@@ -39,7 +45,8 @@ public:
     }
     CKDWORD GetLimitOptions() const { return m_FrameOptions | m_BehaviourOptions; }
     // How long the host should wait before the next frame: the part of the
-    // minimum frame time not yet spent since the last frame (ms).
+    // shortest frame (the minimum frame time, or the display's refresh for
+    // synchronised frames) not yet spent since the last frame (ms).
     float GetTimeToWaitForLimits(float sinceLastFrameMs) const;
     // The same for the next render and the next behaviour step, measured on
     // the process clock since the last ResetChronos of each.
@@ -52,6 +59,8 @@ public:
     CKERROR OnCKReset() override;
 
 private:
+    float ShortestFrameMs() const;
+
     float m_Measured = 0.0f;
     float m_Min = 0.0f;
     float m_Max = 1000.0f;

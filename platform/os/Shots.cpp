@@ -122,10 +122,12 @@ bool SaveFramePng(const std::filesystem::path &file, std::span<const std::uint32
     image.width = static_cast<png_uint_32>(width);
     image.height = static_cast<png_uint_32>(height);
     image.format = PNG_FORMAT_RGB;
-    png_alloc_size_t size = 0;
-    bool sized = png_image_write_to_memory(&image, nullptr, &size, 0, rgb.data(), 0, nullptr) && size > 0;
-    std::vector<std::uint8_t> bytes(sized ? size : 0);
-    bool written = sized && png_image_write_to_memory(&image, bytes.data(), &size, 0, rgb.data(), 0, nullptr);
+    // Shots are taken while the game runs, every frame if asked: speed before
+    // size, and one pass into a buffer of the largest size a PNG can take.
+    image.flags = PNG_IMAGE_FLAG_FAST;
+    png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(image);
+    std::vector<std::uint8_t> bytes(size);
+    bool written = png_image_write_to_memory(&image, bytes.data(), &size, 0, rgb.data(), 0, nullptr);
     png_image_free(&image);
     if (!written)
         return false;

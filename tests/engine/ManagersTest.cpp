@@ -1,5 +1,6 @@
 #include "engine/CKAll.h"
 #include "engine/CKSoundManager.h"
+#include "os/Clock.h"
 #include "support/Capture.h"
 #include "support/TempFolder.h"
 
@@ -299,6 +300,25 @@ TEST(Managers, ChronometersPaceOnTheProcessClock) {
     clock.Advance(500);
     tm->ResetChronos(true, true);
     EXPECT_FLOAT_EQ(tm->GetLastDeltaTime(), 66.0f); // limited
+}
+
+// The player synchronises frames to the display: however fast the machine,
+// a frame waits for the next refresh (60 Hz), and behaviour delays counted
+// in frames take the same time everywhere. A stepped clock is the refresh.
+TEST(Managers, FramesSynchronisedToTheDisplayWaitForTheRefresh) {
+    CKContext ctx;
+    CKTimeManager *tm = ctx.GetTimeManager();
+    tm->SetMinimumDeltaTime(1.0f);
+    EXPECT_FLOAT_EQ(tm->GetTimeToWaitForLimits(4.0f), 0.0f); // free
+    tm->ChangeLimitOptions(CK_FRAMERATE_SYNC, CK_BEHRATE_SYNC);
+    EXPECT_NEAR(tm->GetTimeToWaitForLimits(4.0f), 1000.0f / 60 - 4, 1e-3);
+    EXPECT_FLOAT_EQ(tm->GetTimeToWaitForLimits(17.0f), 0.0f);
+    os::StepClock(10);
+    EXPECT_FLOAT_EQ(tm->GetTimeToWaitForLimits(4.0f), 6.0f);
+    EXPECT_FLOAT_EQ(tm->GetTimeToWaitForLimits(10.0f), 0.0f);
+    os::StepClock(0);
+    tm->ChangeLimitOptions(CK_FRAMERATE_LIMIT, CK_BEHRATE_SYNC);
+    EXPECT_FLOAT_EQ(tm->GetTimeToWaitForLimits(4.0f), 0.0f);
 }
 
 TEST(Scripts, AScriptWithNothingLeftToRunEndsUntilActivatedAgain) {

@@ -362,6 +362,9 @@ TEST_F(ScreenRun, TheWindowTakesInputFromTheDisplayShowsTheFrameAndPlaysTheChime
     environment.push_back("MORVANE_WINDOW=headless");
     environment.push_back("MORVANE_INPUT_SCRIPT=" + replay.string());
     environment.push_back("MORVANE_INPUT_RECORD=" + (m_Folder.Path() / "again.input").string());
+    // Its frames go elsewhere: the shots folder holds what the window showed.
+    environment.push_back("MORVANE_SHOTS=" + (m_Folder.Path() / "again-shots").string());
+    environment.push_back("MORVANE_SHOTS_EVERY=1000");
     Child again({"./player"}, environment, m_Game);
     EXPECT_EQ(again.Wait(300s), 0);
     EXPECT_EQ(Events(m_Folder.Path() / "again.input"), recorded);
