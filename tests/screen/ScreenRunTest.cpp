@@ -231,41 +231,52 @@ std::vector<std::string> Events(const fs::path &record) {
     return ::testing::AssertionFailure() << "missing or out of order: \"" << wanted[at] << "\" in\n" << all;
 }
 
-// The last sound of a recording from SDL's disk driver (16-bit stereo at
-// 44.1 kHz): the last loud stretch, gaps shorter than half a second inside it.
-struct LastSound {
+// The chime in a recording from SDL's disk driver (16-bit stereo at 44.1 kHz):
+// the last sound of a second or more, sounds being loud stretches apart by a
+// quarter of a second of quiet at least. Footsteps and clicks are shorter.
+struct Chime {
     double seconds = 0;    // its length
-    double quietAfter = 0; // silence recorded after it
+    double quietAfter = 0; // quiet recorded after it, up to the next sound
     int peak = 0;
     bool soundBefore = false; // anything loud before it
 };
 
-std::optional<LastSound> FindLastSound(const fs::path &raw) {
+std::optional<Chime> FindChime(const fs::path &raw) {
     std::optional<std::vector<std::uint8_t>> bytes = os::ReadFile(raw);
     if (!bytes)
         return std::nullopt;
     std::vector<std::int16_t> samples(bytes->size() / 2);
     std::memcpy(samples.data(), bytes->data(), samples.size() * 2);
-    const std::size_t halfSecond = 44100; // stereo samples
+    const std::size_t quarterSecond = 44100 / 2; // stereo samples
     auto loud = [&samples](std::size_t i) { return std::abs(static_cast<int>(samples[i])) > 50; };
-    std::size_t last = samples.size();
-    while (last > 0 && !loud(last - 1))
-        --last;
-    if (last == 0)
-        return std::nullopt;
-    --last;
-    std::size_t first = last;
-    for (std::size_t i = last; i-- > 0 && first - i <= halfSecond;)
-        if (loud(i))
-            first = i;
-    LastSound sound;
-    for (std::size_t i = first; i <= last; ++i)
-        sound.peak = std::max(sound.peak, std::abs(static_cast<int>(samples[i])));
-    sound.seconds = static_cast<double>(last - first) / 2 / 44100;
-    sound.quietAfter = static_cast<double>(samples.size() - 1 - last) / 2 / 44100;
-    for (std::size_t i = 0; i < first && !sound.soundBefore; ++i)
-        sound.soundBefore = loud(i);
-    return sound;
+    struct Sound {
+        std::size_t first, last;
+    };
+    std::vector<Sound> sounds;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        if (!loud(i))
+            continue;
+        if (sounds.empty() || i - sounds.back().last > quarterSecond)
+            sounds.push_back({i, i});
+        sounds.back().last = i;
+    }
+    const auto seconds = [](std::size_t stereoSamples) {
+        return static_cast<double>(stereoSamples) / 2 / 44100;
+    };
+    for (std::size_t n = sounds.size(); n-- > 0;) {
+        const Sound &sound = sounds[n];
+        if (seconds(sound.last - sound.first) < 1.0)
+            continue;
+        Chime chime;
+        for (std::size_t i = sound.first; i <= sound.last; ++i)
+            chime.peak = std::max(chime.peak, std::abs(static_cast<int>(samples[i])));
+        chime.seconds = seconds(sound.last - sound.first);
+        const std::size_t next = n + 1 < sounds.size() ? sounds[n + 1].first : samples.size();
+        chime.quietAfter = seconds(next - 1 - sound.last);
+        chime.soundBefore = n > 0;
+        return chime;
+    }
+    return std::nullopt;
 }
 
 class ScreenRun : public testing::Test {
@@ -319,7 +330,7 @@ TEST_F(ScreenRun, TheWindowTakesInputFromTheDisplayShowsTheFrameAndPlaysTheChime
     // The chime follows the cinematic: let it play out. The sound device
     // writes in real time, so a busy machine only makes this take longer.
     for (int waited = 0; waited < 600; ++waited) {
-        const std::optional<LastSound> chime = FindLastSound(m_Folder.Path() / "sound.raw");
+        const std::optional<Chime> chime = FindChime(m_Folder.Path() / "sound.raw");
         if (chime && chime->seconds >= 1.4 && chime->quietAfter >= 0.25)
             break;
         std::this_thread::sleep_for(100ms);
@@ -392,10 +403,9 @@ TEST_F(ScreenRun, TheWindowTakesInputFromTheDisplayShowsTheFrameAndPlaysTheChime
     EXPECT_EQ(fewestDiffering, 0u);
 
     // The chime reached the device: three notes, 1.5 s, at the music volume
-    // of the default options (level 0.5 x gain 0.25). It is the last sound,
-    // after half a second of silence at least; the company intro's tone
-    // came before it.
-    const std::optional<LastSound> chime = FindLastSound(m_Folder.Path() / "sound.raw");
+    // of the default options (level 0.5 x gain 0.25); the company intro's
+    // tone came before it.
+    const std::optional<Chime> chime = FindChime(m_Folder.Path() / "sound.raw");
     ASSERT_TRUE(chime);
     EXPECT_NEAR(chime->seconds, 1.5, 0.08);
     EXPECT_NEAR(chime->peak, 4096, 60);
