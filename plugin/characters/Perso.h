@@ -361,6 +361,8 @@ protected:
     void TrackFrame(CKAnimation *animation);
     void ReturnToIdleAfterLine();
     void EndLine();
+    // A standing turn with these requests, left or right alike.
+    void PFStateStandingTurning(const MoveRequests &turn);
     // Yaw of the character about the world vertical axis.
     void RotateCharacter(float radians);
     void MeasureToDestination();

@@ -299,20 +299,15 @@ void CPerso::PFStateInactive() {
 }
 
 void CPerso::PFStateStandingTurningLeft() {
-    m_Requests = {.turnLeft = true, .run = m_Requests.run};
-    if (m_Angle > m_AlignTolerance) {
-        m_PFState = m_Angle > kHalfTurnAngle ? kPFTurning180
-                    : m_Side == kSideLeft    ? kPFStandingTurningLeft
-                                             : kPFStandingTurningRight;
-    } else if (m_FinishWhenAligned) {
-        WalkingDone();
-    } else {
-        m_PFState = m_SquareDistance >= m_Distances.arrival ? kPFWalkingStraightFar : kPFWalkingClose;
-    }
+    PFStateStandingTurning({.turnLeft = true, .run = m_Requests.run});
 }
 
 void CPerso::PFStateStandingTurningRight() {
-    m_Requests = {.turnRight = true, .run = m_Requests.run};
+    PFStateStandingTurning({.turnRight = true, .run = m_Requests.run});
+}
+
+void CPerso::PFStateStandingTurning(const MoveRequests &turn) {
+    m_Requests = turn;
     if (m_Angle > m_AlignTolerance) {
         m_PFState = m_Angle > kHalfTurnAngle ? kPFTurning180
                     : m_Side == kSideLeft    ? kPFStandingTurningLeft

@@ -68,28 +68,39 @@ bool StepButtonState(CInterfaceObject &widget, int &state, bool inside, bool pre
     return clicked;
 }
 
-int CBaseButton::ProcessInput(CInterfaceInput *input) {
+int StepClickableInput(CInterfaceObject &widget, int &state, bool &clicked, CInterfaceInput *input,
+                       bool highlightEveryFrame, const char *nullInputReport) {
     if (!input) {
-        Assert("CBaseButton::ProcessInput : in_Input is NULL!");
-        return m_State;
+        Assert(nullInputReport);
+        return state;
     }
-    if (!m_Visible)
+    if (!widget.IsVisible())
         return kButtonNormal;
-    if (m_State == kButtonDisabled) {
-        // A greyed button hides what lies under it, and takes no wheel step.
-        if (IsInside(input->m_X, input->m_Y) && !input->m_Consumed)
+    if (state == kButtonDisabled) {
+        // A greyed widget hides what lies under it.
+        if (widget.IsInside(input->m_X, input->m_Y) && !input->m_Consumed)
             input->m_Consumed = true;
-        return m_State;
+        return state;
     }
-    if (input->m_Valid && StepButtonState(*this, m_State, IsInside(input->m_X, input->m_Y),
-                                          IsInside(input->m_PressX, input->m_PressY), *input, true))
-        m_Clicked = true;
-    // Wheel steps click wherever the pointer is.
-    if (m_WheelUpTrigger && input->m_Wheel >= kWheelNotch)
-        RaiseEvent(kEventClicked);
-    if (m_WheelDownTrigger && input->m_Wheel <= -kWheelNotch)
-        RaiseEvent(kEventClicked);
-    return m_State;
+    if (input->m_Valid &&
+        StepButtonState(widget, state, widget.IsInside(input->m_X, input->m_Y),
+                        widget.IsInside(input->m_PressX, input->m_PressY), *input, highlightEveryFrame))
+        clicked = true;
+    return state;
+}
+
+int CBaseButton::ProcessInput(CInterfaceInput *input) {
+    const bool enabled = m_Visible && m_State != kButtonDisabled;
+    const int state = StepClickableInput(*this, m_State, m_Clicked, input, true,
+                                         "CBaseButton::ProcessInput : in_Input is NULL!");
+    // Wheel steps click wherever the pointer is; a greyed button takes none.
+    if (input && enabled) {
+        if (m_WheelUpTrigger && input->m_Wheel >= kWheelNotch)
+            RaiseEvent(kEventClicked);
+        if (m_WheelDownTrigger && input->m_Wheel <= -kWheelNotch)
+            RaiseEvent(kEventClicked);
+    }
+    return state;
 }
 
 CTexture *CBaseButton::StatePicture() const {

@@ -65,3 +65,9 @@ inline constexpr int kWheelNotch = 120;
 // inside and pressInside: the pointer and the press position in the widget.
 bool StepButtonState(CInterfaceObject &widget, int &state, bool inside, bool pressInside,
                      CInterfaceInput &input, bool highlightEveryFrame);
+// The whole input step of a button-like widget: a missing input is reported
+// (nullInputReport) and changes nothing; a hidden widget is normal; a disabled
+// one takes the pointer over it and stays disabled; otherwise the state steps
+// and a completed click sets clicked. Returns the state.
+int StepClickableInput(CInterfaceObject &widget, int &state, bool &clicked, CInterfaceInput *input,
+                       bool highlightEveryFrame, const char *nullInputReport);

@@ -31,21 +31,8 @@ void CStaticObject::SetSprite(const std::string &name, bool animated, const floa
 }
 
 int CStaticObject::ProcessInput(CInterfaceInput *input) {
-    if (!input) {
-        Assert("CStaticObject::ProcessInput : in_Input is NULL!");
-        return m_State;
-    }
-    if (!m_Visible)
-        return kButtonNormal;
-    if (m_State == kButtonDisabled) {
-        if (IsInside(input->m_X, input->m_Y) && !input->m_Consumed)
-            input->m_Consumed = true;
-        return m_State;
-    }
-    if (input->m_Valid && StepButtonState(*this, m_State, IsInside(input->m_X, input->m_Y),
-                                          IsInside(input->m_PressX, input->m_PressY), *input, false))
-        m_Clicked = true;
-    return m_State;
+    return StepClickableInput(*this, m_State, m_Clicked, input, false,
+                              "CStaticObject::ProcessInput : in_Input is NULL!");
 }
 
 void CStaticObject::Draw() {
