@@ -4,6 +4,7 @@
 
 #include "plugin/framework/core/Globals.h"
 #include "plugin/media/BinkBloc.h"
+#include "plugin/media/BinkBlocLocal.h"
 #include "plugin/media/BinkManager.h"
 #include "plugin/media/blocks/Blocks.h"
 
@@ -37,18 +38,8 @@ enum {
 };
 enum { kLocalBink, kLocalNotified };
 
-// The local "Bink" holds the bloc's id in g_BinkManager (0: none), never its
-// address.
 int BlocId(const CKBehavior *behavior) {
-    std::uintptr_t id = 0;
-    behavior->GetLocalParameterValue(kLocalBink, &id);
-    return static_cast<int>(id);
-}
-
-void SetBlocId(CKBehavior *behavior, int id) {
-    const auto value = static_cast<std::uintptr_t>(id);
-    static_assert(sizeof value == sizeof(void *), "the local is declared as a pointer");
-    behavior->SetLocalParameterValue(kLocalBink, &value, sizeof value);
+    return BinkBlocId(behavior, kLocalBink);
 }
 
 void SetNotified(CKBehavior *behavior, int value) {
@@ -56,8 +47,7 @@ void SetNotified(CKBehavior *behavior, int value) {
 }
 
 void DropBloc(CKBehavior *behavior) {
-    g_BinkManager.RemoveBink(BlocId(behavior));
-    SetBlocId(behavior, 0);
+    DropBinkBloc(behavior, kLocalBink);
     SetNotified(behavior, 0);
 }
 
@@ -87,7 +77,7 @@ void Start(CKBehavior *behavior) {
         Input<CKBOOL>(behavior, kParamBackwards, 0) != 0, Input<int>(behavior, kParamZOrder, 10), texture,
         true, layer);
     bloc->SetVolume(Input<float>(behavior, kParamVolume, 1.0f));
-    SetBlocId(behavior, g_BinkManager.AddBink(bloc));
+    SetBinkBlocId(behavior, kLocalBink, g_BinkManager.AddBink(bloc));
     bloc->Load(true);
 }
 
@@ -177,18 +167,7 @@ int BinkAnimBlockBehavior(const CKBehaviorContext &behaviorContext) {
 }
 
 int BinkAnimBlockCallBack(const CKBehaviorContext &behaviorContext) {
-    switch (behaviorContext.CallbackMessage) {
-    case CKM_BEHAVIORDELETE:
-    case CKM_BEHAVIORATTACH:
-    case CKM_BEHAVIORDETACH:
-    case CKM_BEHAVIORRESET:
-    case CKM_BEHAVIORLOAD:
-    case CKM_BEHAVIORNEWSCENE:
-    case CKM_BEHAVIORDEACTIVATESCRIPT:
+    if (EndsBinkBloc(behaviorContext.CallbackMessage))
         DropBloc(behaviorContext.Behavior);
-        break;
-    default:
-        break;
-    }
     return 0;
 }

@@ -4,6 +4,7 @@
 
 #include "plugin/framework/core/Globals.h"
 #include "plugin/media/BinkBloc.h"
+#include "plugin/media/BinkBlocLocal.h"
 #include "plugin/media/BinkManager.h"
 #include "plugin/media/blocks/Blocks.h"
 
@@ -23,23 +24,6 @@ enum { kInOn, kInOff };
 enum { kOutStarted, kOutStopped };
 enum { kParamFile, kParamX, kParamY, kParamFrameRate, kParamZOrder };
 enum { kLocalBink };
-
-int BlocId(const CKBehavior *behavior) {
-    std::uintptr_t id = 0;
-    behavior->GetLocalParameterValue(kLocalBink, &id);
-    return static_cast<int>(id);
-}
-
-void SetBlocId(CKBehavior *behavior, int id) {
-    const auto value = static_cast<std::uintptr_t>(id);
-    static_assert(sizeof value == sizeof(void *), "the local is declared as a pointer");
-    behavior->SetLocalParameterValue(kLocalBink, &value, sizeof value);
-}
-
-void DropBloc(CKBehavior *behavior) {
-    g_BinkManager.RemoveBink(BlocId(behavior));
-    SetBlocId(behavior, 0);
-}
 
 int InputInt(const CKBehavior *behavior, int index, int fallback) {
     int value = fallback;
@@ -95,7 +79,7 @@ CKERROR CreateBinkWaterBlockProto(CKBehaviorPrototype **prototype) {
 int BinkWaterBlockBehavior(const CKBehaviorContext &behaviorContext) {
     CKBehavior *behavior = behaviorContext.Behavior;
     if (behavior->IsInputActive(kInOff)) {
-        DropBloc(behavior);
+        DropBinkBloc(behavior, kLocalBink);
         behavior->ActivateInput(kInOn, false);
         behavior->ActivateInput(kInOff, false);
         behavior->ActivateOutput(kOutStopped);
@@ -106,31 +90,20 @@ int BinkWaterBlockBehavior(const CKBehaviorContext &behaviorContext) {
     behavior->ActivateInput(kInOn, false);
     behavior->ActivateOutput(kOutStarted);
     // A second "On" replaces the running bloc rather than leaving it behind.
-    DropBloc(behavior);
+    DropBinkBloc(behavior, kLocalBink);
     if (IsLowDetailCloseUp())
         return CKBR_OK;
     const auto *text = static_cast<const char *>(behavior->GetInputParameterReadDataPtr(kParamFile));
     auto *bloc =
         new CBinkWaterBloc(text ? text : "", InputInt(behavior, kParamX, 0), InputInt(behavior, kParamY, 0),
                            InputInt(behavior, kParamZOrder, 0), InputInt(behavior, kParamFrameRate, -1));
-    SetBlocId(behavior, g_BinkManager.AddBink(bloc));
+    SetBinkBlocId(behavior, kLocalBink, g_BinkManager.AddBink(bloc));
     bloc->Load(true);
     return CKBR_ACTIVATENEXTFRAME;
 }
 
 int BinkWaterBlockCallBack(const CKBehaviorContext &behaviorContext) {
-    switch (behaviorContext.CallbackMessage) {
-    case CKM_BEHAVIORDELETE:
-    case CKM_BEHAVIORATTACH:
-    case CKM_BEHAVIORDETACH:
-    case CKM_BEHAVIORRESET:
-    case CKM_BEHAVIORLOAD:
-    case CKM_BEHAVIORNEWSCENE:
-    case CKM_BEHAVIORDEACTIVATESCRIPT:
-        DropBloc(behaviorContext.Behavior);
-        break;
-    default:
-        break;
-    }
+    if (EndsBinkBloc(behaviorContext.CallbackMessage))
+        DropBinkBloc(behaviorContext.Behavior, kLocalBink);
     return 0;
 }
