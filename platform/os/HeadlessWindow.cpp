@@ -296,14 +296,18 @@ void InputScriptPlayer::Pump(std::uint32_t nowMs) {
     if (!m_Started || !window)
         return;
     const std::uint32_t elapsed = nowMs - m_StartMs;
+    // A slow frame can be late for several events: each press and each
+    // release still gets a pass of its own, so a program that looks at the
+    // keys once a frame sees every one of them.
     std::set<int> pressedNow;
+    std::set<int> releasedNow;
     while (m_Next < m_Script.events.size() && m_Script.events[m_Next].timeMs <= elapsed) {
         const InputEvent &event = m_Script.events[m_Next];
-        bool release = event.kind == InputEvent::Kind::Release || event.kind == InputEvent::Kind::KeyUp;
-        if (release && pressedNow.count(event.key))
-            break; // the press gets its frame first
-        if (event.kind == InputEvent::Kind::Press || event.kind == InputEvent::Kind::KeyDown)
-            pressedNow.insert(event.key);
+        const bool release = event.kind == InputEvent::Kind::Release || event.kind == InputEvent::Kind::KeyUp;
+        const bool press = event.kind == InputEvent::Kind::Press || event.kind == InputEvent::Kind::KeyDown;
+        if ((release && pressedNow.count(event.key)) || (press && releasedNow.count(event.key)))
+            break;
+        (press ? pressedNow : releasedNow).insert(event.key);
         ApplyInputEvent(event, *window);
         ++m_Next;
     }

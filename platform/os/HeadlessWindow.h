@@ -42,7 +42,9 @@
 //
 // Events due at the same pass are applied in order, except that a key or
 // button released in the pass that pressed it stays down until the next pass,
-// so the program sees every press for at least one frame.
+// and one pressed again in the pass that released it stays up until the next
+// pass: the program sees every press and every release for one frame at least,
+// however late its frames are.
 
 #include "os/Window.h"
 

@@ -280,6 +280,28 @@ TEST_F(WindowTest, TheHeadlessBackEndPlaysTheScriptOnTheProcessClock) {
     EXPECT_EQ(Pass(), 7); // the procedure answers the close with a quit
 }
 
+// A frame late for a quick double press still sees the key go up between the
+// two presses (the pause key pressed twice must toggle twice).
+TEST_F(WindowTest, ALateFrameSeesEveryPressAndReleaseOfAKey) {
+    DrivenClock clock(5000);
+    std::string error;
+    std::optional<os::InputScript> script = os::ParseInputScript("100 key space\n"
+                                                                 "150 key space\n",
+                                                                 error);
+    ASSERT_TRUE(script) << error;
+    os::SetWindowBackend(std::make_unique<os::HeadlessWindowBackend>(*script));
+    std::unique_ptr<os::Window> window = Create();
+    EXPECT_EQ(Pass(), std::nullopt);
+
+    clock.Advance(500); // every event is due at once
+    std::vector<bool> down;
+    for (int pass = 0; pass < 5; ++pass) {
+        EXPECT_EQ(Pass(), std::nullopt);
+        down.push_back(os::IsKeyDown(os::vk::Space));
+    }
+    EXPECT_EQ(down, (std::vector<bool>{true, false, true, false, false}));
+}
+
 TEST_F(WindowTest, ASteppedClockMovesOncePerPassAndAtEveryWait) {
     DrivenClock released; // back to real time whatever happens
     os::StepClock(16);
