@@ -331,7 +331,9 @@ TEST_F(ScreenRun, TheWindowTakesInputFromTheDisplayShowsTheFrameAndPlaysTheChime
     // writes in real time, so a busy machine only makes this take longer.
     for (int waited = 0; waited < 600; ++waited) {
         const std::optional<Chime> chime = FindChime(m_Folder.Path() / "sound.raw");
-        if (chime && chime->seconds >= 1.4 && chime->quietAfter >= 0.25)
+        // The intro's tone came first: a stuttering sound device can
+        // stretch it past a second, but nothing sounds before it.
+        if (chime && chime->soundBefore && chime->seconds >= 1.4 && chime->quietAfter >= 0.25)
             break;
         std::this_thread::sleep_for(100ms);
     }
