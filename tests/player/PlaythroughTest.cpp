@@ -59,6 +59,9 @@ const std::vector<std::string> kMilestones = {
     // the lighthouse
     "  Warping from 21030 to 21040",
     "Loaded 'lighthouse.cmo'",
+    // the lighthouse's back button: a crate under the cursor switches it on,
+    // its click goes back to the harbour
+    "  Warping from 21040 to 21030",
     // quit through the game's own QuitGame
     "Shutting down CCKApplication.\n",
     "----- Stopping Morvane 2 version 1.0.0.11, ",
@@ -74,28 +77,7 @@ const char *const kMissingMarkers[] = {
 
 // Reports of files the demo does not have yet, each to be removed by the
 // issue that adds the file.
-const char *const kKnownMissing[] = {
-    // the cursors (interface)
-    "(Cur_Action)",
-    "(Cur_Dialog)",
-    "(Cur_Menu)",
-    "(Cur_take)",
-    "(Cur_WalkWarp)",
-    "(Cur_Walk)",
-    "(Cur_Zoom)",
-    "(Cur_ActionNo)",
-    "(Cur_WalkWarpN)",
-    "(Cur_WalkWarpNE)",
-    "(Cur_WalkWarpE)",
-    "(Cur_WalkWarpSE)",
-    "(Cur_WalkWarpS)",
-    "(Cur_WalkWarpSW)",
-    "(Cur_WalkWarpW)",
-    "(Cur_WalkWarpNW)",
-    // the fonts (interface)
-    "the font 'Font' has no texture",
-    "the font 'CelFont' has no texture",
-};
+const std::vector<const char *> kKnownMissing = {};
 
 std::vector<std::string> UnexpectedMissingReports(const std::string &log) {
     std::vector<std::string> reports;
