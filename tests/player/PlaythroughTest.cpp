@@ -49,7 +49,9 @@ const std::vector<std::string> kMilestones = {
     // the level script's cinematic
     "  Starting cinematic playback 'CI1_Demo.bik'...",
     "done\n",
-    // the harbour
+    // the title screen
+    "  Warping from -1 to -3",
+    // New Game: the harbour
     "  Warping from -1 to 21030",
     "Loaded 'harbour.cmo'",
     // the figure on the quay, reporting what it plays
@@ -62,7 +64,8 @@ const std::vector<std::string> kMilestones = {
     // the lighthouse's back button: a crate under the cursor switches it on,
     // its click goes back to the harbour
     "  Warping from 21040 to 21030",
-    // quit through the game's own QuitGame
+    // back on the title screen, quit through Quit, Yes and the farewell picture
+    "  Warping from 21030 to -3",
     "Shutting down CCKApplication.\n",
     "----- Stopping Morvane 2 version 1.0.0.11, ",
 };
