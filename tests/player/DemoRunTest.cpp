@@ -55,7 +55,7 @@ fs::path CopyGame(const fs::path &folder) {
     return game;
 }
 
-TEST(DemoRun, PlaysBothScenesAndEndsThroughQuitGame) {
+TEST(DemoRun, PlaysBothScenesAndEndsThroughTheTitleScreen) {
     testing_support::TempFolder folder;
     const fs::path game = CopyGame(folder.Path());
 
@@ -72,8 +72,9 @@ TEST(DemoRun, PlaysBothScenesAndEndsThroughQuitGame) {
     EXPECT_TRUE(
         InOrder(log, {"\n----- Starting Morvane 2 version 1.0.0.11, ", "Loading the .Cmo\n",
                       "Using data file language: 'English'\n", ".Cmo loaded\n", "MorvaneBootInit: Preload\n",
-                      "MorvaneBootInit: Array\n", "MorvaneBootInit: Done\n", "  Warping from -1 to 21030",
-                      "Loaded 'harbour.cmo'", "  Warping from 21030 to 21040", "Loaded 'lighthouse.cmo'",
+                      "MorvaneBootInit: Array\n", "MorvaneBootInit: Done\n", "  Warping from -1 to -3",
+                      "  Warping from -1 to 21030", "Loaded 'harbour.cmo'", "  Warping from 21030 to 21040",
+                      "Loaded 'lighthouse.cmo'", "  Warping from 21040 to -3",
                       "Shutting down CCKApplication.\n", "-- g_DynamicArray.Clear()\n",
                       "-- g_SceneManager.OnCKReset()\n", "-- g_MultiPanEffectManager.OnCKReset()\n",
                       "CCKApplication destroyed.\n", "----- Stopping Morvane 2 version 1.0.0.11, "}));
@@ -193,7 +194,12 @@ TEST(DemoRun, InProcessTheHarbourMaskHoldsTheBackgroundUnderItsAlpha) {
     // The game takes its working folder from the program's own.
     os::SetExecutablePath(game / "player");
     std::string error;
-    std::optional<os::InputScript> script = os::ParseInputScript("60000 close\n", error);
+    // New Game on the title screen, then Quit and Yes when the game is back there.
+    std::optional<os::InputScript> script =
+        os::ParseInputScript("5500 move 432 223\n5600 press left\n5650 release left\n"
+                             "30000 move 432 504\n30100 press left\n30150 release left\n"
+                             "31000 move 321 387\n31100 press left\n31150 release left\n60000 close\n",
+                             error);
     ASSERT_TRUE(script.has_value()) << error;
     os::SetWindowBackend(std::make_unique<os::HeadlessWindowBackend>(std::move(*script)));
     // 60 frames a second of game time, however fast the machine.
