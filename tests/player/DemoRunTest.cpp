@@ -1,5 +1,6 @@
 // The main job as the README runs it: the game folder as the build assembles
-// it, the player started in it headless with the demo's input script; and the
+// it, the player started in it headless with the demo's input script (on a
+// stepped clock, where the README's run has the machine's); and the
 // same demo played inside the test's own process, where its objects can be
 // looked at while it runs.
 
@@ -55,14 +56,17 @@ fs::path CopyGame(const fs::path &folder) {
     return game;
 }
 
+// On a stepped clock, so that the session's clicks meet the title screen
+// however busy the machine is.
 TEST(DemoRun, PlaysBothScenesAndEndsThroughTheTitleScreen) {
     testing_support::TempFolder folder;
     const fs::path game = CopyGame(folder.Path());
 
-    const std::string command =
-        "cd '" + game.string() + "' && MORVANE_RUNTIME_DIR='" + (folder.Path() / "run").string() +
-        "' MORVANE_WINDOW=headless MORVANE_INPUT_SCRIPT='" + (kDemoDir / "headless.input").string() +
-        "' timeout -k 10 " + std::to_string(kPlayerTimeLimitSeconds) + " ./player > output.txt 2>&1";
+    const std::string command = "cd '" + game.string() + "' && MORVANE_RUNTIME_DIR='" +
+                                (folder.Path() / "run").string() +
+                                "' MORVANE_WINDOW=headless MORVANE_STEPPED_CLOCK=16 MORVANE_INPUT_SCRIPT='" +
+                                (kDemoDir / "headless.input").string() + "' timeout -k 10 " +
+                                std::to_string(kPlayerTimeLimitSeconds) + " ./player > output.txt 2>&1";
     int status = std::system(command.c_str());
     ASSERT_NE(status, -1);
     EXPECT_TRUE(WIFEXITED(status));
