@@ -43,6 +43,7 @@ constexpr std::array kTypes = {
     CKParameterTypeDesc{CKPGUID_CHARACTER, "Character", K::Object, 4, 0, CKCID_CHARACTER, 1.0f},
     CKParameterTypeDesc{CKPGUID_BODYPART, "Body Part", K::Object, 4, 0, CKCID_BODYPART, 1.0f},
     CKParameterTypeDesc{CKPGUID_CAMERA, "Camera", K::Object, 4, 0, CKCID_CAMERA, 1.0f},
+    CKParameterTypeDesc{CKPGUID_CAMERAOBJECT, "Camera Object", K::Object, 4, 0, CKCID_CAMERA, 1.0f},
     CKParameterTypeDesc{CKPGUID_LIGHT, "Light", K::Object, 4, 0, CKCID_LIGHT, 1.0f},
     CKParameterTypeDesc{CKPGUID_GROUP, "Group", K::Object, 4, 0, CKCID_GROUP, 1.0f},
     CKParameterTypeDesc{CKPGUID_SPRITE, "Sprite", K::Object, 4, 0, CKCID_SPRITE, 1.0f},

@@ -37,6 +37,9 @@ inline constexpr CKGUID CKPGUID_2DENTITY{0x181671e3, 0x1bdc1503};
 inline constexpr CKGUID CKPGUID_CHARACTER{0x35985c64, 0x51af1372};
 inline constexpr CKGUID CKPGUID_BODYPART{0x4ba1010e, 0x7abd6d02};
 inline constexpr CKGUID CKPGUID_CAMERA{0x3cf24d6f, 0x216204f9};
+// A second camera type that compositions declare for an object parameter
+// holding any camera.
+inline constexpr CKGUID CKPGUID_CAMERAOBJECT{0x11d87565, 0x5d0b7989};
 inline constexpr CKGUID CKPGUID_LIGHT{0x4b6d412f, 0x5d1e1416};
 inline constexpr CKGUID CKPGUID_GROUP{0x5c0f151b, 0x6f0547fd};
 inline constexpr CKGUID CKPGUID_SPRITE{0x577e2ea8, 0x5b901969};

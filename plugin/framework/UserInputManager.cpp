@@ -34,6 +34,11 @@ public:
     bool CanPlayerAct() const override { return g_UserInputManager.CanPlayerAct(); }
     void SetLinePlaying(bool playing) override { g_UserInputManager.SetLinePlaying(playing); }
     void SetActionInProgress(bool inProgress) override { g_UserInputManager.SetActionInProgress(inProgress); }
+    bool IsLinePlaying() const override { return g_UserInputManager.IsLinePlaying(); }
+    bool IsActionInProgress() const override { return g_UserInputManager.IsActionInProgress(); }
+    void SetInventoryOpen(bool open) override { g_UserInputManager.SetInventoryOpen(open); }
+    void SetCloseUpOpen(bool open) override { g_UserInputManager.SetCloseUpOpen(open); }
+    bool IsCloseUpOpen() const override { return g_UserInputManager.IsCloseUpOpen(); }
 };
 
 CUserInputControl g_UserInputControl;

@@ -9,6 +9,10 @@ public:
     bool IsPanelVisible() const { return m_PanelVisible; }
     // Not built yet: shows or puts away the phone panel.
     void Show(bool) {}
+    // Not built yet: the inventory's phone button takes the phone out, and
+    // the inventory key puts it away.
+    void StartTakeOut() {}
+    void Hide() {}
 
 private:
     bool m_PanelVisible = false;

@@ -109,6 +109,16 @@ public:
     void SnapCursorToButton(int direction, bool loose);
     void SnapCursorToObject(CInterfaceObject *object);
     void SetGrabbedSlider(CSliderObject *slider) { m_GrabbedSlider = slider; }
+    // The virtual cursor's speeds (pixels per ms, and per ms squared) and the
+    // time (ms) a direction is held before it accelerates.
+    void SetVirtualCursorBaseSpeed(float speed) { m_BaseSpeed = speed; }
+    void SetVirtualCursorAcceleration(float acceleration) { m_Acceleration = acceleration; }
+    void SetVirtualCursorMaximumSpeed(float speed) { m_MaximumSpeed = speed; }
+    void SetVirtualCursorAccelerationDelay(float delay) { m_AccelerationDelay = delay; }
+    float GetVirtualCursorBaseSpeed() const { return m_BaseSpeed; }
+    float GetVirtualCursorAcceleration() const { return m_Acceleration; }
+    float GetVirtualCursorMaximumSpeed() const { return m_MaximumSpeed; }
+    float GetVirtualCursorAccelerationDelay() const { return m_AccelerationDelay; }
     CSliderObject *GetGrabbedSlider() const { return m_GrabbedSlider; }
     // The arrow keys as a direction angle (or a turn step in free play) and the
     // action keys as bits.

@@ -77,6 +77,22 @@ TEST(ParameterTypes, ClassesMapToTheirNearestTypeAndObjectTypesDeriveByClass) {
     EXPECT_FALSE(CKIsParameterTypeDerivedFrom(CKPGUID_INT, CKPGUID_FLOAT));
 }
 
+TEST(ParameterTypes, TheCameraObjectTypeHoldsACameraAndLeavesTheClassTypeAlone) {
+    const CKParameterTypeDesc *type = CKGetParameterType(CKPGUID_CAMERAOBJECT);
+    ASSERT_NE(type, nullptr);
+    EXPECT_EQ(type->kind, CKParameterKind::Object);
+    EXPECT_EQ(type->cid, CKCID_CAMERA);
+    EXPECT_TRUE(CKIsParameterTypeDerivedFrom(CKPGUID_CAMERAOBJECT, CKPGUID_3DENTITY));
+    EXPECT_EQ(CKGetParameterTypeOfClass(CKCID_CAMERA)->guid, CKPGUID_CAMERA);
+
+    CKContext context;
+    auto *camera = context.CreateObject(CKCID_TARGETCAMERA, "Cam");
+    auto *script = static_cast<CKBehavior *>(context.CreateObject(CKCID_BEHAVIOR, "Script"));
+    script->CreateInputParameter("Camera", CKPGUID_CAMERAOBJECT);
+    script->GetInputParameter(0)->SetValueObject(camera);
+    EXPECT_EQ(script->GetInputParameterObject(0), camera);
+}
+
 int g_Attached = 0;
 
 CKERROR ClearEverything(const CKBehaviorContext &behaviorContext) {

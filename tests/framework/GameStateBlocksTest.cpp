@@ -797,10 +797,12 @@ TEST_F(GameStateBlockTest, SoundDebugSwitchesOnAndOffOffLast) {
 
 TEST_F(GameStateBlockTest, HasObjectInHandComparesIgnoringCaseOnEveryCall) {
     CKBehavior *hand = blocks.Make(FillBehaviorHasObjectInHandDecl);
-    SetText(hand, 0, "rope");
+    SetText(hand, 0, "key");
     Step(hand); // no input needed
     EXPECT_EQ(FiredOutput(hand), 2);
-    g_InventoryManager.SetCurrentItemName("Rope");
+    g_ArrayManager.SetItemState("Key", 1, false);
+    g_InventoryManager.Init();
+    g_InventoryManager.SetCurrentItem("Key");
     Step(hand);
     EXPECT_EQ(FiredOutput(hand), 0);
     SetText(hand, 0, "lantern");

@@ -14,6 +14,12 @@ public:
     // walk into a warp is under way. Without the manager nobody listens.
     virtual void SetLinePlaying(bool) {}
     virtual void SetActionInProgress(bool) {}
+    virtual bool IsLinePlaying() const { return false; }
+    virtual bool IsActionInProgress() const { return false; }
+    // What the inventory tells: its board or a close-up is open.
+    virtual void SetInventoryOpen(bool) {}
+    virtual void SetCloseUpOpen(bool) {}
+    virtual bool IsCloseUpOpen() const { return false; }
 
 protected:
     constexpr CPlayerControl() = default;
