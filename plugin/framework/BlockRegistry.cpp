@@ -177,7 +177,7 @@ constexpr BlockRegistration kBlocks[kBlockCount] = {
     {164, "Object Renamer", FillBehaviorObjectRenamerDecl},
     {165, "SnapInFrontOfCam", FillBehaviorSnapInFrontOfCamDecl},
     {166, "BinkAnimBlocTester", FillBehaviorBinkAnimBlocTesterDecl},
-    {167, "FogInterface", nullptr},
+    {167, "FogInterface", FillBehaviorFogInterfaceDecl},
     {168, "ActivateAnimationDebug", FillBehaviorActivateAnimationDebugDecl},
     {169, "Z_AnimationCleaner", FillBehaviorZ_AnimationCleanerDecl},
     {170, "DebugCleaner", FillBehaviorDebugCleanerDecl},

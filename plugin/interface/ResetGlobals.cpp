@@ -21,4 +21,5 @@ void ResetInterfaceGlobals() {
     RestoreStartValue(g_CellphoneManager);
     RestoreStartValue(g_ScreenShotManager);
     g_PushButtonPickedEntity = 0;
+    g_FogPanel = FogPanelState{};
 }
