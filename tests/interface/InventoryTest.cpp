@@ -193,6 +193,24 @@ TEST_F(InventoryTest, RightClickOpensClosesAndDropsTheHeldItem) {
     EXPECT_EQ(g_InterfaceManager.GetGroup("CurrentItemGroup"), nullptr);
 }
 
+TEST_F(InventoryTest, KeypadZeroSwapsTheHeldItemForTheBoardInKeyboardControl) {
+    constexpr int kKeypad0 = 82;
+    AddItem("lantern");
+    KeyboardControl();
+    g_InventoryManager.SetCurrentItem("lantern");
+    EXPECT_EQ(Widget("CurrentItemGroup", "CurrentItem")->GetPosition().x, 68);
+    m_Input->SetKeyDown(kKeypad0, true);
+    Step();
+    EXPECT_EQ(Held(), "");
+    EXPECT_EQ(State(), kInventoryBoard);
+    m_Input->SetKeyDown(kKeypad0, false);
+    Step();
+    m_Input->SetKeyDown(kKeypad0, true);
+    Step();
+    EXPECT_EQ(State(), kInventoryClosed);
+    EXPECT_EQ(g_InterfaceManager.GetMouse()->GetPosition().x, -99);
+}
+
 TEST_F(InventoryTest, HeldIconClickDropsUnlessARightClickCatcherTakesIt) {
     AddItem("lantern");
     g_InventoryManager.SetCurrentItem("lantern");
