@@ -1,10 +1,50 @@
 #include "plugin/characters/SpokenLine.h"
 
+#include "plugin/characters/Nirelia.h"
 #include "plugin/characters/Perso.h"
+#include "plugin/characters/PersoManager.h"
 #include "plugin/characters/PersoSupport.h"
 #include "plugin/framework/tables/ArrayManager.h"
 
+#include "os/Text.h"
+
 #include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+void NoPhone(CSpokenLine *line, const char *) {
+    line->Stop();
+}
+
+constinit PhoneLinePlayer g_PhoneLinePlayer = NoPhone;
+
+// The longest list of variants read after the '#'.
+constexpr std::size_t kVariantListMax = 1023;
+
+std::vector<std::string> VariantTokens(std::string_view list) {
+    std::vector<std::string> tokens;
+    std::string token;
+    for (char c : list.substr(0, kVariantListMax)) {
+        if (c == ' ' || c == '\t' || c == ';' || c == '\r' || c == '\n') {
+            if (!token.empty())
+                tokens.push_back(std::move(token));
+            token.clear();
+        } else {
+            token.push_back(c);
+        }
+    }
+    if (!token.empty())
+        tokens.push_back(std::move(token));
+    return tokens;
+}
+
+} // namespace
+
+void SetPhoneLinePlayer(PhoneLinePlayer player) {
+    g_PhoneLinePlayer = player ? player : NoPhone;
+}
 
 CSpokenLine::CSpokenLine(int textRow, int characterRow, int animationRow, int expressionRow, int extraTime,
                          int startFrame)
@@ -15,6 +55,41 @@ void CSpokenLine::Reset() {
     m_Duration = 0.0f;
     m_Elapsed = 0.0f;
     m_Finished = false;
+}
+
+void CSpokenLine::PickVariant() {
+    if (m_BaseText == -1)
+        return;
+    const char *text = g_ArrayManager.GetGameStringTextFromIndex(m_BaseText);
+    if (!text || text[0] != '#')
+        return;
+    const std::vector<std::string> tokens = VariantTokens(text + 1);
+    if (tokens.empty())
+        return;
+    const int index = g_ArrayManager.PickVariantIndex(m_BaseText, static_cast<int>(tokens.size()));
+    if (index >= 0 && index < static_cast<int>(tokens.size()))
+        m_Text = g_ArrayManager.GetIndexFromGameStringId(tokens[static_cast<std::size_t>(index)].c_str());
+}
+
+void CSpokenLine::Play() {
+    PickVariant();
+    const char *speakerName = g_ArrayManager.GetCharacterIdFromIndex(m_Character);
+    const std::string speaker = speakerName ? speakerName : "";
+    if (os::EqualsNoCase(speaker, "cellulaire")) {
+        g_PhoneLinePlayer(this, "cellulaire");
+        return;
+    }
+    CPerso *perso = nullptr;
+    if (os::EqualsNoCase(speaker, "nirel"))
+        perso = &g_Nirelia;
+    else if (g_PersoManager.HasPersoNamed(speaker.c_str()))
+        perso = g_PersoManager.FindPersoNamed(speaker.c_str());
+    if (perso && (perso == &g_Nirelia || perso->IsActive())) {
+        perso->PlayLine(this, true);
+        return;
+    }
+    // Nobody here says it: a voice at the other end of the phone.
+    g_PhoneLinePlayer(this, speaker.c_str());
 }
 
 void CSpokenLine::UpdateTime() {

@@ -4,45 +4,61 @@
 // The line only holds its data and its timing; whoever plays it (a character,
 // the phone) sets its duration from the sound and stops it at its end.
 
-class CPerso;
+#include "plugin/framework/dialogue/DialogVoice.h"
 
-class CSpokenLine {
+class CPerso;
+class CSpokenLine;
+
+// Plays a line through the phone under a speaker's name; the phone panel
+// hands it over as the library loads. Without one, a line sent to the phone
+// is stopped at once.
+using PhoneLinePlayer = void (*)(CSpokenLine *line, const char *speaker);
+void SetPhoneLinePlayer(PhoneLinePlayer player);
+
+class CSpokenLine : public CDialogVoice {
 public:
     // Rows of the string, character, spoken-animation and expression tables;
     // extra time (ms) is added to the sound's length; the start frame cuts
     // into the line's animation (0: from the start, blended).
     CSpokenLine(int textRow, int characterRow, int animationRow, int expressionRow, int extraTime,
                 int startFrame);
-    virtual ~CSpokenLine() = default;
+    ~CSpokenLine() override = default;
     CSpokenLine(const CSpokenLine &) = delete;
     CSpokenLine &operator=(const CSpokenLine &) = delete;
 
-    void Reset();
-    void Stop() { m_Finished = true; }
-    bool IsFinished() const { return m_Finished; }
+    void Reset() override;
+    // Chooses a text variant, then hands the line to who says it: the phone
+    // for "cellulaire", the heroine for "nirel", an active registered
+    // character by its name, else the phone under that name.
+    void Play() override;
+    // A base text starting with '#' lists identifiers; the next play takes
+    // one of them in turn, later ones at random.
+    void PickVariant();
+    void Stop() override { m_Finished = true; }
+    bool IsFinished() const override { return m_Finished; }
     // Elapsed time grows by the engine's frame time.
-    void UpdateTime();
+    void UpdateTime() override;
     // The sound's length plus the extra time; 0 for a line without sound.
     void SetDuration(float soundLength);
-    float GetDuration() const { return m_Duration; }
+    float GetDuration() const override { return m_Duration; }
     float GetElapsed() const { return m_Elapsed; }
     // Elapsed over duration, at most 1; 1 while the duration is 0.
-    float GetProgress() const;
+    float GetProgress() const override;
 
     // Game-string identifier of the text (the sound's name); null for none.
-    const char *GetStringId() const;
+    const char *GetStringId() const override;
     // Name of the line's animation; null for none.
     const char *GetAnimationId() const;
     // "Normal", "Fache", "Surpris" or "Triste" as the expression table says.
     const char *GetExpressionId() const;
     // A line without sound whose time is up sends its speaker back to idle.
-    void CheckSilentEnd();
+    void CheckSilentEnd() override;
 
     CPerso *GetSpeaker() const { return m_Speaker; }
     void SetSpeaker(CPerso *speaker) { m_Speaker = speaker; }
     float GetGain() const { return m_Gain; }
     void SetGain(float gain) { m_Gain = gain; }
-    bool IsSoundStarted() const { return m_Started; }
+    bool IsSoundStarted() const override { return m_Started; }
     void SetSoundStarted() { m_Started = true; }
     int GetTextRow() const { return m_Text; }
     int GetBaseTextRow() const { return m_BaseText; }

@@ -2,6 +2,7 @@
 
 #include "plugin/framework/dialogue/DialogCondition.h"
 #include "plugin/framework/dialogue/DialogLine.h"
+#include "plugin/framework/dialogue/DialogLink.h"
 #include "plugin/framework/dialogue/DialogReaction.h"
 #include "plugin/framework/dialogue/DialogReactor.h"
 #include "plugin/framework/tables/ArrayManager.h"
@@ -15,6 +16,9 @@
 #include <optional>
 
 namespace {
+
+// The heroine's name in the character tables and the registry.
+constexpr const char *kHeroineName = "nirel";
 
 const char *Text(const char *text) {
     return text ? text : "";
@@ -172,6 +176,22 @@ CDialogLine *DialogBase::GetLine(int lineId) {
         return nullptr;
     }
     return found->second.get();
+}
+
+void DialogBase::SaveIdleAnimations() {
+    CDialogLink &link = GetDialogLink();
+    m_SavedHeroineIdle = link.GetIdleAnimation(kHeroineName);
+    m_SavedCharacterIdle = link.GetIdleAnimation(g_ArrayManager.GetCharacterIdFromIndex(m_CharacterRow));
+}
+
+void DialogBase::RestoreIdleAnimations() {
+    CDialogLink &link = GetDialogLink();
+    if (m_SavedHeroineIdle)
+        link.SetIdleAnimation(kHeroineName, *m_SavedHeroineIdle);
+    // A character that was not managed when the dialogue started has nothing
+    // saved: its idle animation stays as it is now.
+    if (m_SavedCharacterIdle)
+        link.SetIdleAnimation(g_ArrayManager.GetCharacterIdFromIndex(m_CharacterRow), *m_SavedCharacterIdle);
 }
 
 bool DialogBase::HasConcept(int conceptRow) const {

@@ -99,6 +99,12 @@ public:
     virtual void WriteAnalysis(const char *path) const;
     virtual int GetCharacterIndex() const { return m_CharacterRow; }
 
+    // Remembers the default idle animation of the heroine and, when it is
+    // managed, of the dialogue's character; the restore puts back only what
+    // was saved.
+    void SaveIdleAnimations();
+    void RestoreIdleAnimations();
+
     const std::string &GetName() const { return m_Name; }
     int GetOpeningConceptRow() const { return m_OpeningConceptRow; }
     int GetClosingConceptRow() const { return m_ClosingConceptRow; }
@@ -114,6 +120,8 @@ protected:
     std::string m_Name;
     std::int32_t m_OpeningConceptRow = -1;
     std::int32_t m_ClosingConceptRow = -1;
+    std::optional<int> m_SavedHeroineIdle;
+    std::optional<int> m_SavedCharacterIdle;
 };
 
 class CMorvaneDialog : public DialogBase {

@@ -1,5 +1,10 @@
 #include "plugin/framework/dialogue/DialogLine.h"
 
+#include "plugin/framework/core/Globals.h"
+#include "plugin/framework/core/SceneLink.h"
+#include "plugin/framework/core/ScreenServices.h"
+#include "plugin/framework/dialogue/DialogLink.h"
+#include "plugin/framework/dialogue/DialogVoice.h"
 #include "plugin/framework/tables/ArrayManager.h"
 #include "plugin/framework/tables/ByteReader.h"
 #include "shared/DebugLog.h"
@@ -16,6 +21,10 @@ namespace {
 constexpr std::size_t kStringIdField = 23;
 
 } // namespace
+
+CDialogLine::CDialogLine(std::int32_t characterRow) : m_CharacterRow(characterRow) {}
+
+CDialogLine::~CDialogLine() = default;
 
 int CDialogLine::Load(CByteReader &file) {
     if (file.Remaining() < kDialogLineRecordSize + 4) {
@@ -52,5 +61,59 @@ int CDialogLine::Load(CByteReader &file) {
     // A telephone conversation never changes the scene.
     if (os::EqualsNoCase(g_ArrayManager.GetCharacterIdFromIndex(m_CharacterRow), "cellulaire"))
         m_Scene = -1;
+    m_HeroineLine = GetDialogLink().CreateVoice(m_Heroine);
+    m_CharacterLine = GetDialogLink().CreateVoice(m_Character);
     return tag;
+}
+
+void CDialogLine::Start() {
+    if (m_CharacterLine)
+        m_CharacterLine->Reset();
+    if (m_HeroineLine)
+        m_HeroineLine->Reset();
+    if (m_Scene > 0 && m_Scene != g_SceneNumber) {
+        GetScreenServices().StartSceneChange(m_Scene, false, false, false, false);
+        m_ChangePending = true;
+        return;
+    }
+    PlayBoth();
+}
+
+void CDialogLine::Update() {
+    if (m_ChangePending) {
+        if (GetSceneLink().IsChangingScene())
+            return;
+        m_ChangePending = false;
+        PlayBoth();
+    }
+    if (m_HeroineLine)
+        m_HeroineLine->UpdateTime();
+    if (m_CharacterLine)
+        m_CharacterLine->UpdateTime();
+}
+
+bool CDialogLine::IsDone() const {
+    return (!m_HeroineLine || m_HeroineLine->IsFinished()) &&
+           (!m_CharacterLine || m_CharacterLine->IsFinished());
+}
+
+void CDialogLine::Stop() {
+    if (m_HeroineLine)
+        m_HeroineLine->Stop();
+    if (m_CharacterLine)
+        m_CharacterLine->Stop();
+}
+
+void CDialogLine::End() {
+    if (m_HeroineLine)
+        m_HeroineLine->CheckSilentEnd();
+    if (m_CharacterLine)
+        m_CharacterLine->CheckSilentEnd();
+}
+
+void CDialogLine::PlayBoth() {
+    if (m_CharacterLine)
+        m_CharacterLine->Play();
+    if (m_HeroineLine)
+        m_HeroineLine->Play();
 }

@@ -4,26 +4,97 @@
 #include "plugin/framework/tables/ByteReader.h"
 #include "shared/DebugLog.h"
 
-bool IsDialogReactionType(std::int32_t type) {
+int CReactItemOn::Apply(CDialogReactorBase &reactor) {
+    return reactor.ItemOn(m_A);
+}
+int CReactItemOff::Apply(CDialogReactorBase &reactor) {
+    return reactor.ItemOff(m_A);
+}
+int CReactActivateConcept::Apply(CDialogReactorBase &reactor) {
+    return reactor.ActivateConcept(m_A);
+}
+int CReactConceptDone::Apply(CDialogReactorBase &reactor) {
+    return reactor.ConceptDone(m_A);
+}
+int CReactSetGameState::Apply(CDialogReactorBase &reactor) {
+    return reactor.SetGameState(m_A, m_B);
+}
+int CReactAddGameState::Apply(CDialogReactorBase &reactor) {
+    return reactor.AddGameState(m_A, m_B);
+}
+int CReactPlayLine::Apply(CDialogReactorBase &reactor) {
+    return reactor.PlayLine(m_A);
+}
+int CReactWait::Apply(CDialogReactorBase &reactor) {
+    return reactor.Wait(m_A);
+}
+int CReactEndDialog::Apply(CDialogReactorBase &reactor) {
+    return reactor.EndDialog();
+}
+int CReactPlayCinematic::Apply(CDialogReactorBase &reactor) {
+    return reactor.RequestCinematic(m_A);
+}
+int CReactOrGameState::Apply(CDialogReactorBase &reactor) {
+    return reactor.OrGameState(m_A, m_B);
+}
+int CReactRandomGameState::Apply(CDialogReactorBase &reactor) {
+    return reactor.RandomGameState(m_A);
+}
+int CReactCloseConcepts::Apply(CDialogReactorBase &reactor) {
+    return reactor.CloseDialogConcepts();
+}
+int CReactSetIdleAnim::Apply(CDialogReactorBase &reactor) {
+    return reactor.SetIdleAnim(m_A, m_B);
+}
+
+namespace {
+
+template <class Reaction>
+std::unique_ptr<CDialogReaction> Make(std::int32_t type, std::int32_t a, std::int32_t b) {
+    return std::make_unique<Reaction>(type, a, b);
+}
+
+using ReactionMaker = std::unique_ptr<CDialogReaction> (*)(std::int32_t, std::int32_t, std::int32_t);
+
+ReactionMaker MakerOf(std::int32_t type) {
     switch (type) {
     case kReactItemOn:
+        return Make<CReactItemOn>;
     case kReactItemOff:
+        return Make<CReactItemOff>;
     case kReactActivateConcept:
+        return Make<CReactActivateConcept>;
     case kReactConceptDone:
+        return Make<CReactConceptDone>;
     case kReactSetGameState:
+        return Make<CReactSetGameState>;
     case kReactAddGameState:
+        return Make<CReactAddGameState>;
     case kReactPlayLine:
+        return Make<CReactPlayLine>;
     case kReactWait:
+        return Make<CReactWait>;
     case kReactEndDialog:
+        return Make<CReactEndDialog>;
     case kReactPlayCinematic:
+        return Make<CReactPlayCinematic>;
     case kReactOrGameState:
+        return Make<CReactOrGameState>;
     case kReactRandomGameState:
+        return Make<CReactRandomGameState>;
     case kReactCloseConcepts:
+        return Make<CReactCloseConcepts>;
     case kReactSetIdleAnim:
-        return true;
+        return Make<CReactSetIdleAnim>;
     default:
-        return false;
+        return nullptr;
     }
+}
+
+} // namespace
+
+bool IsDialogReactionType(std::int32_t type) {
+    return MakerOf(type) != nullptr;
 }
 
 std::unique_ptr<CDialogReaction> CreateDialogReaction(CByteReader &file) {
@@ -35,11 +106,12 @@ std::unique_ptr<CDialogReaction> CreateDialogReaction(CByteReader &file) {
     file.ReadInt32(type);
     file.ReadInt32(a);
     file.ReadInt32(b);
-    if (!IsDialogReactionType(type)) {
+    const ReactionMaker make = MakerOf(type);
+    if (!make) {
         Assert("This reaction type does not exist!");
         return nullptr;
     }
-    return std::make_unique<CDialogReaction>(type, a, b);
+    return make(type, a, b);
 }
 
 std::optional<std::int32_t> CDialogReactionSequence::Load(CByteReader &file) {

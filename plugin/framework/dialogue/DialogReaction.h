@@ -10,6 +10,7 @@
 
 class CByteReader;
 class CDialogReactor;
+class CDialogReactorBase;
 
 enum EDialogReactionType : std::int32_t {
     kReactItemOn = 200,
@@ -40,6 +41,10 @@ public:
     CDialogReaction(const CDialogReaction &) = delete;
     CDialogReaction &operator=(const CDialogReaction &) = delete;
 
+    // 0 when the reaction is finished; any other value: apply it again in a
+    // later frame.
+    virtual int Apply(CDialogReactorBase &reactor) = 0;
+
     std::int32_t GetType() const { return m_Type; }
     std::int32_t GetA() const { return m_A; }
     std::int32_t GetB() const { return m_B; }
@@ -49,6 +54,29 @@ protected:
     std::int32_t m_A;
     std::int32_t m_B;
 };
+
+// One class per reaction type; each applies one operation of the reactor.
+#define MORVANE_DIALOG_REACTION(Name)                                                                        \
+    class Name final : public CDialogReaction {                                                              \
+    public:                                                                                                  \
+        using CDialogReaction::CDialogReaction;                                                              \
+        int Apply(CDialogReactorBase &reactor) override;                                                     \
+    };
+MORVANE_DIALOG_REACTION(CReactItemOn)
+MORVANE_DIALOG_REACTION(CReactItemOff)
+MORVANE_DIALOG_REACTION(CReactActivateConcept)
+MORVANE_DIALOG_REACTION(CReactConceptDone)
+MORVANE_DIALOG_REACTION(CReactSetGameState)
+MORVANE_DIALOG_REACTION(CReactAddGameState)
+MORVANE_DIALOG_REACTION(CReactPlayLine)
+MORVANE_DIALOG_REACTION(CReactWait)
+MORVANE_DIALOG_REACTION(CReactEndDialog)
+MORVANE_DIALOG_REACTION(CReactPlayCinematic)
+MORVANE_DIALOG_REACTION(CReactOrGameState)
+MORVANE_DIALOG_REACTION(CReactRandomGameState)
+MORVANE_DIALOG_REACTION(CReactCloseConcepts)
+MORVANE_DIALOG_REACTION(CReactSetIdleAnim)
+#undef MORVANE_DIALOG_REACTION
 
 // The reaction of the next 12-byte record, or null after "file is corrupt!"
 // (the record does not fit; the reader is left where it was) or "This reaction
