@@ -17,6 +17,12 @@ public:
     void FinishSceneEntry() {}
     // Not built yet: stops her where she stands, idle again when asked.
     void Stop(bool) {}
+    // Not built yet: her phone states; she takes the phone out (then shows
+    // the panel when asked) or puts it away.
+    void TakeOutPhone() {}
+    void PutAwayPhone() {}
+    void SetUsingPhone(bool) {}
+    void SetOpenPanelAfterTakeOut(bool) {}
 };
 
 extern CNirelia g_Nirelia;

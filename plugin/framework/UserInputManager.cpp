@@ -39,6 +39,8 @@ public:
     void SetInventoryOpen(bool open) override { g_UserInputManager.SetInventoryOpen(open); }
     void SetCloseUpOpen(bool open) override { g_UserInputManager.SetCloseUpOpen(open); }
     bool IsCloseUpOpen() const override { return g_UserInputManager.IsCloseUpOpen(); }
+    void SetPhoneClosing(bool closing) override { g_UserInputManager.SetPhoneClosing(closing); }
+    void SetCutSceneMode(bool cutScene) override { g_UserInputManager.SetCutSceneMode(cutScene); }
 };
 
 CUserInputControl g_UserInputControl;

@@ -46,6 +46,13 @@ void CObjectGroup::RemoveObject(const std::string &name) {
         m_Objects.erase(found);
 }
 
+void CObjectGroup::RemoveObject(const CInterfaceObject *object) {
+    const auto found = std::find_if(m_Objects.begin(), m_Objects.end(),
+                                    [object](const auto &member) { return member.get() == object; });
+    if (found != m_Objects.end())
+        m_Objects.erase(found);
+}
+
 void CObjectGroup::SetActive(bool active) {
     m_Active = active;
     if (active) {

@@ -33,6 +33,8 @@ public:
     CInterfaceObject *GetObject(const std::string &name);
     // Destroys the first member of that name; nothing when none.
     void RemoveObject(const std::string &name);
+    // Destroys that very member; nothing when it is not one.
+    void RemoveObject(const CInterfaceObject *object);
     // Activating also enables; deactivating takes every highlight off.
     void SetActive(bool active);
     void SetPausable(bool pausable);

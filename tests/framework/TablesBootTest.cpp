@@ -112,19 +112,25 @@ TEST_F(TablesBootTest, BootFillsTheTablesOfTheComposition) {
         log.find("MorvaneBootInit: Array\nCArrayManager::Load: Loading global data file version '20030731'"),
         std::string::npos)
         << log;
-    // The fixture holds no cursor or inventory pictures, no inventory strings
-    // and no font pages; apart from those, the boot reports nothing.
+    // The fixture holds no cursor, inventory, notepad or phone pictures, no
+    // strings of their screens, no font pages and no phone numbers; apart
+    // from those, the boot reports nothing.
     std::string reports;
     for (std::size_t at = 0, end; at < log.size(); at = end + 1) {
         end = log.find('\n', at);
         if (end == std::string::npos)
             end = log.size();
         const std::string_view line(log.data() + at, end - at);
-        const bool inventory = line.starts_with("Assert: Could not load texture! (Inv_") ||
-                               line.starts_with("Assert: GetGameString: can't find item 'TT_Menu_") ||
-                               line == "Assert: GetGameString: can't find item 'Menu_Menu' in array";
-        if (line.starts_with("Assert: ") && !line.starts_with("Assert: Could not load texture! (Cur_") &&
-            !line.starts_with("Assert: Error: the font '") && !inventory)
+        const bool fixtureLacks =
+            line.starts_with("Assert: Could not load texture! (Cur_") ||
+            line.starts_with("Assert: Could not load texture! (Inv_") ||
+            line.starts_with("Assert: Could not load texture! (Cal_") ||
+            line.starts_with("Assert: Could not load texture! (Cel_") ||
+            line.starts_with("Assert: Error: the font '") ||
+            line.starts_with("Assert: GetGameString: can't find item 'TT_Menu_") ||
+            line == "Assert: GetGameString: can't find item 'Menu_Menu' in array" ||
+            line == "Assert: CCellphoneManager::ParseUnlockedNumbers : Can't find CellphoneArray!";
+        if (line.starts_with("Assert: ") && !fixtureLacks)
             reports.append(line).append("\n");
     }
     EXPECT_EQ(reports, "") << log;

@@ -20,6 +20,10 @@ public:
     virtual void SetInventoryOpen(bool) {}
     virtual void SetCloseUpOpen(bool) {}
     virtual bool IsCloseUpOpen() const { return false; }
+    // What the screens tell it: the phone is being closed, a dialogue holds
+    // the game in cut-scene mode.
+    virtual void SetPhoneClosing(bool) {}
+    virtual void SetCutSceneMode(bool) {}
 
 protected:
     constexpr CPlayerControl() = default;

@@ -9,6 +9,9 @@ class CKObjectDeclaration;
 
 CKObjectDeclaration *FillBehavior2dPickV2Decl();
 CKObjectDeclaration *FillBehaviorCatchRightClickDecl();
+CKObjectDeclaration *FillBehaviorCellphoneNotifierDecl();
+CKObjectDeclaration *FillBehaviorCellphoneResetDecl();
+CKObjectDeclaration *FillBehaviorStartDialogDecl();
 CKObjectDeclaration *FillBehaviorPushButtonV2Decl();
 CKObjectDeclaration *FillBehaviorFadeScreenDecl();
 CKObjectDeclaration *FillBehaviorActivateObjectInHandDecl();
