@@ -1,6 +1,7 @@
 #include "plugin/interface/Picking.h"
 
 #include "plugin/framework/core/Globals.h"
+#include "plugin/framework/core/PickLink.h"
 #include "plugin/interface/InterfaceManager.h"
 #include "plugin/interface/MouseCursor.h"
 
@@ -99,3 +100,43 @@ void PointPickGroup(const VxVector &worldPoint, CKGroup *group, CK3dEntity *&ent
                        x * v[0][2] + y * v[1][2] + z * v[2][2] + v[3][2]);
     RayPickGroup(group, VxVector(0.0f, 0.0f, 0.0f), end, entity, point);
 }
+
+namespace {
+
+// Picking as the interaction and the grid below the interface use it.
+class CInterfacePickLink final : public CPickLink {
+public:
+    CK3dEntity *ScreenPickGroup(CKGroup *group, float x, float y) override {
+        CK3dEntity *entity = nullptr;
+        VxVector point;
+        ::ScreenPickGroup(group, x, y, entity, point);
+        return entity;
+    }
+    CK3dEntity *MousePickGroup(CKGroup *group) override {
+        CK3dEntity *entity = nullptr;
+        VxVector point;
+        ::MousePickGroup(group, entity, point);
+        return entity;
+    }
+    CK3dEntity *PointPickGroup(const VxVector &worldPoint, CKGroup *group) override {
+        CK3dEntity *entity = nullptr;
+        VxVector point;
+        ::PointPickGroup(worldPoint, group, entity, point);
+        return entity;
+    }
+    void GetMousePosition(float &x, float &y) const override {
+        x = y = 0.0f;
+        if (CMouse *mouse = g_InterfaceManager.GetMouse()) {
+            const CInterfacePosition cursor = mouse->GetPosition();
+            x = static_cast<float>(cursor.x);
+            y = static_cast<float>(cursor.y);
+        }
+    }
+};
+
+CInterfacePickLink g_InterfacePickLink;
+
+// Handed over as the library loads.
+[[maybe_unused]] const bool g_PickLinkHandedOver = (SetPickLink(&g_InterfacePickLink), true);
+
+} // namespace
