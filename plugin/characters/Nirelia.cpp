@@ -1,5 +1,6 @@
 #include "plugin/characters/Nirelia.h"
 
+#include "plugin/characters/InteractManager.h"
 #include "plugin/media/PanManager.h"
 
 #include "engine/CKCharacter.h"
@@ -20,3 +21,27 @@ CK3dEntity *HeroineCharacter() {
 void CNirelia::InitAnimationTable() {}
 
 void CNirelia::OnCKReset() {}
+
+void CNirelia::WalkToItem(CInteractItem *item, bool warp) {
+    if (!item)
+        return;
+    m_WalkTarget = item->GetSerial();
+    m_WalkingToObject = true;
+    CPerso::WalkToDestination(item->GetWalkPosition(), true);
+    m_WalkTarget = item->GetSerial();
+    m_WalkingToObject = true;
+    m_WalkingToWarp = warp;
+    m_WarpItem = warp;
+}
+
+void CNirelia::WalkToDestination(CInteractItem *item) {
+    WalkToItem(item, false);
+}
+
+void CNirelia::WalkToWarp(CInteractItem *item) {
+    WalkToItem(item, true);
+}
+
+bool CNirelia::IsWalkTarget(const CInteractItem *item) const {
+    return item && m_WalkTarget != 0 && item->GetSerial() == m_WalkTarget;
+}

@@ -34,6 +34,11 @@ protected:
 
 TEST_F(CursorVisibilityTest, ThePlayerActingInViewShowsTheCursorAndTheScreensHearIt) {
     g_SceneNumber = 21040;
+    // The first five frames of a scene keep the cursor hidden.
+    for (int frame = 0; frame < 5; ++frame) {
+        PumpFrame();
+        EXPECT_FALSE(g_InterfaceManager.GetMouse()->IsVisible());
+    }
     PumpFrame();
     EXPECT_TRUE(g_InterfaceManager.GetMouse()->IsVisible());
     EXPECT_TRUE(Saw("button:input"));

@@ -26,6 +26,8 @@ protected:
         render = context.GetRenderManager()->CreateRenderContext(800, 600);
         g_SceneNumber = 11240;
         heroine = static_cast<CKCharacter *>(context.CreateObject(CKCID_CHARACTER, "Nirelia"));
+        heroine->SetFloorReferenceObject(
+            static_cast<CK3dEntity *>(context.CreateObject(CKCID_3DENTITY, "Feet")));
         g_Nirelia.AttachCharacter(heroine);
     }
     // The scene's curve from (x0, 0, 0) to (x1, 0, 0).
