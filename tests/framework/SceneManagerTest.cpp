@@ -149,7 +149,11 @@ TEST_F(SceneManagerTest, ChangeWithoutFadeStepsThroughEveryPhase) {
     EXPECT_EQ(GetSceneNumber(), 21030);
     ASSERT_EQ(log.substr(0, 1), ".");
     EXPECT_EQ(log.substr(1, 23), "Loaded 'town.cmo', Time");
-    EXPECT_EQ(log.substr(log.size() - 5), "..Ok\n");
+    const std::size_t loaded = log.find("..Ok\n");
+    ASSERT_NE(loaded, std::string::npos);
+    // Setting up resets the print systems, which this composition lacks.
+    EXPECT_EQ(log.find("CFootPrintManager: Cannot find object 'RenderFootPrint'!", loaded + 5),
+              loaded + 5 + 8);
 
     CKScene *scene = Scene("Scene21030");
     ASSERT_NE(scene, nullptr);
