@@ -295,6 +295,9 @@ public:
     void SetFootPrintsEnabled(bool enabled) { m_FootPrintsEnabled = enabled; }
     void SetFootPrintUVs(float u0, float v0, float u1, float v1);
     void SetFootPrintSlot(int slot) { m_FootPrintSlot = slot; }
+    int GetFootPrintSlot() const { return m_FootPrintSlot; }
+    bool AreFootPrintsEnabled() const { return m_FootPrintsEnabled; }
+    const float *GetFootPrintUVs() const { return m_FootPrintUV; }
     CKDataArray *GetSoundFrameArray() const { return m_SoundFrameArray; }
 
     // ---- Speech and face ----
