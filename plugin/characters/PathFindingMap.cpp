@@ -376,7 +376,9 @@ constexpr std::size_t kOpenBlockMax = 128;
 
 void CPathFindingOpenList::Reset(CPathFindingNode *base, std::size_t nodeCount) {
     m_Base = base;
-    m_BlockOf.assign(nodeCount, nullptr);
+    // Entries are read only for nodes opened since, which wrote them.
+    if (m_BlockOf.size() != nodeCount)
+        m_BlockOf.assign(nodeCount, nullptr);
     for (auto &block : m_Blocks) {
         block->items.clear();
         m_Spare.push_back(std::move(block));
@@ -485,11 +487,7 @@ const CPathFindingMap::Path &CPathFindingMap::FindPath(const VxVector &character
     m_OpenList.Reset(m_Nodes.data(), m_Nodes.size());
     m_Path.clear();
     m_Counters = {};
-    for (CPathFindingNode &node : m_Nodes) {
-        node.parent = nullptr;
-        node.open = node.closed = 0;
-        node.h = node.g = node.f = 0.0f;
-    }
+    BeginSearch();
     const VxVector s = characterPosition;
     const VxVector d = destination;
     const VxVector direction = UnitOrZero(d - s);
@@ -533,6 +531,25 @@ const CPathFindingMap::Path &CPathFindingMap::FindPath(const VxVector &character
     return m_Path;
 }
 
+void CPathFindingMap::BeginSearch() {
+    if (++m_Generation != 0)
+        return;
+    // After four billion searches the marks wrap: clear them for real once.
+    for (CPathFindingNode &node : m_Nodes)
+        node.generation = 0;
+    m_Generation = 1;
+}
+
+CPathFindingNode &CPathFindingMap::Touch(CPathFindingNode &node) const {
+    if (node.generation != m_Generation) {
+        node.generation = m_Generation;
+        node.parent = nullptr;
+        node.open = node.closed = 0;
+        node.h = node.g = node.f = 0.0f;
+    }
+    return node;
+}
+
 void CPathFindingMap::InsertOpen(CPathFindingNode *node) {
     m_OpenList.Insert(node);
     m_Counters.peakOpen = std::max(m_Counters.peakOpen, static_cast<int>(m_OpenList.Size()));
@@ -546,6 +563,7 @@ void CPathFindingMap::AStarSearch(CPathFindingNode *start, CPathFindingNode *goa
     if (!goal)
         return;
     m_OpenList.Reset(m_Nodes.data(), m_Nodes.size());
+    Touch(*start);
     m_OpenList.PushBack(start);
     start->open = 1;
     bool reached = false;
@@ -564,6 +582,7 @@ void CPathFindingMap::AStarSearch(CPathFindingNode *start, CPathFindingNode *goa
             CPathFindingNode *n = GetNeighbour(*r, k, 1);
             if (!n)
                 continue;
+            Touch(*n);
             const float cost = TraverseCost(*r, *n) + r->g;
             if ((n->open || n->closed) && cost >= n->g)
                 continue;

@@ -34,6 +34,9 @@ struct CPathFindingNode {
     float h = 0.0f;
     float g = 0.0f;
     float f = 0.0f;
+    // The search that last set parent, marks, h, g and f; older values are
+    // read as cleared.
+    std::uint32_t generation = 0;
 };
 
 inline constexpr float kPFWalkable = 1.0f;
@@ -224,6 +227,10 @@ private:
     // The unclamped cell under a world point; false (reported) without nodes.
     bool CellOf(const VxVector &point, int &column, int &row);
     void InsertOpen(CPathFindingNode *node);
+    // Starts a search: every node's search fields count as cleared.
+    void BeginSearch();
+    // The node with its search fields cleared unless this search set them.
+    CPathFindingNode &Touch(CPathFindingNode &node) const;
     void GrowBlockedNodes();
     void PanRectangle(float &left, float &top, float &right, float &bottom) const;
     static float ReadCellSize(const CPathFindingScene &scene);
@@ -242,4 +249,5 @@ private:
     CPathFindingNode *m_HoverNode = nullptr;
     CPathFindingNode *m_MouseTargetNode = nullptr;
     SearchCounters m_Counters;
+    std::uint32_t m_Generation = 0;
 };
