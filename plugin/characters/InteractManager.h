@@ -3,16 +3,15 @@
 // cursor (or under the heroine's feet in keyboard control), the cursor or
 // action icon it shows, and the walks a click starts.
 
-#include "engine/CKHandle.h"
 #include "engine/CK3dEntity.h"
 #include "engine/CKBehavior.h"
+#include "engine/CKHandle.h"
 #include "engine/CKLevel.h"
 #include "engine/VxMath.h"
 
 #include <memory>
 #include <string>
 #include <vector>
-
 
 // Arrow types: the cursor kind of an item, also the cursor's index.
 enum InteractArrow : int {
