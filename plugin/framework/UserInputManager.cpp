@@ -32,7 +32,6 @@ public:
     bool IsJoystickEnabled() const override { return g_UserInputManager.IsJoystickEnabled(); }
     bool IsCutSceneMode() const override { return g_UserInputManager.IsCutSceneMode(); }
     bool CanPlayerAct() const override { return g_UserInputManager.CanPlayerAct(); }
-    bool IsActionInProgress() const override { return g_UserInputManager.IsActionInProgress(); }
     bool IsDebugToggled() const override { return g_UserInputManager.IsDebugToggled(); }
     void SetLinePlaying(bool playing) override { g_UserInputManager.SetLinePlaying(playing); }
     void SetActionInProgress(bool inProgress) override { g_UserInputManager.SetActionInProgress(inProgress); }

@@ -10,7 +10,6 @@ public:
     virtual bool IsJoystickEnabled() const { return false; }
     virtual bool IsCutSceneMode() const { return false; }
     virtual bool CanPlayerAct() const { return false; }
-    virtual bool IsActionInProgress() const { return false; }
     // The debug key (grave) has switched the debug overlay on.
     virtual bool IsDebugToggled() const { return false; }
     // What the characters tell the user-input state: a spoken line plays, a
