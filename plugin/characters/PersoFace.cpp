@@ -38,25 +38,11 @@ void CPerso::PlayLine(CSpokenLine *line, bool withAnimation) {
     const char *stringId = line->GetStringId();
     if (!stringId) {
         line->SetDuration(0.0f);
-    } else {
-        const WaveHandle wave = g_SoundManager.LoadSound(stringId, false, false);
-        if (!wave) {
-            Assert("CPerso::PlayLine: Error: Could not find the sound '%s'", stringId);
-            line->Stop();
-            m_Line = nullptr;
-            return;
-        }
-        auto sound = std::make_unique<CMorvaneSound>();
-        SoundOptions options;
-        options.measureLevel = true;
-        options.pausable = true;
-        sound->Init(wave, options);
-        sound->SetGain(line->GetGain());
-        sound->SetDestroyWaveOnDelete();
-        sound->SetOwnerSlot(&m_LineSound);
-        m_LineSound = g_SoundManager.AddSound(std::move(sound));
-        line->SetDuration(m_LineSound ? m_LineSound->GetLength() : 0.0f);
-        GetPlayerControl().SetLinePlaying(true);
+    } else if (!line->StartSound(m_LineSound)) {
+        Assert("CPerso::PlayLine: Error: Could not find the sound '%s'", stringId);
+        line->Stop();
+        m_Line = nullptr;
+        return;
     }
     const char *animation = line->GetAnimationId();
     if (withAnimation && animation && *animation) {

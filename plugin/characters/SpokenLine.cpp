@@ -4,7 +4,10 @@
 #include "plugin/characters/Perso.h"
 #include "plugin/characters/PersoManager.h"
 #include "plugin/characters/PersoSupport.h"
+#include "plugin/framework/core/PlayerControl.h"
 #include "plugin/framework/tables/ArrayManager.h"
+#include "plugin/media/MorvaneSound.h"
+#include "plugin/media/MorvaneSoundManager.h"
 
 #include "os/Text.h"
 
@@ -94,6 +97,24 @@ void CSpokenLine::Play() {
 
 void CSpokenLine::UpdateTime() {
     m_Elapsed += PersoFrameTime();
+}
+
+bool CSpokenLine::StartSound(CMorvaneSound *&ownerSlot) {
+    const WaveHandle wave = g_SoundManager.LoadSound(GetStringId(), false, false);
+    if (!wave)
+        return false;
+    auto sound = std::make_unique<CMorvaneSound>();
+    SoundOptions options;
+    options.measureLevel = true;
+    options.pausable = true;
+    sound->Init(wave, options);
+    sound->SetGain(GetGain());
+    sound->SetDestroyWaveOnDelete();
+    sound->SetOwnerSlot(&ownerSlot);
+    ownerSlot = g_SoundManager.AddSound(std::move(sound));
+    SetDuration(ownerSlot ? ownerSlot->GetLength() : 0.0f);
+    GetPlayerControl().SetLinePlaying(true);
+    return true;
 }
 
 void CSpokenLine::SetDuration(float soundLength) {

@@ -7,6 +7,7 @@
 #include "plugin/framework/dialogue/DialogVoice.h"
 
 class CPerso;
+class CMorvaneSound;
 class CSpokenLine;
 
 // Plays a line through the phone under a speaker's name; the phone panel
@@ -40,6 +41,11 @@ public:
     void UpdateTime() override;
     // The sound's length plus the extra time; 0 for a line without sound.
     void SetDuration(float soundLength);
+    // Starts the line's sound (the sound named by its string, loudness
+    // measured, pausable, at the line's gain) into ownerSlot, which the sound
+    // clears when it goes, and sets the duration. False, with nothing
+    // started, when the sound cannot be found.
+    bool StartSound(CMorvaneSound *&ownerSlot);
     float GetDuration() const override { return m_Duration; }
     float GetElapsed() const { return m_Elapsed; }
     // Elapsed over duration, at most 1; 1 while the duration is 0.

@@ -386,24 +386,12 @@ void CCellphoneManager::PlayLine(CSpokenLine *line, const char *speaker) {
         line->SetDuration(0.0f);
         return;
     }
-    const WaveHandle wave = g_SoundManager.LoadSound(stringId, false, false);
-    if (!wave) {
+    if (!line->StartSound(m_LineSound)) {
         Assert("CCellphoneManager::PlayLine: Error: Could not find the sound '%s'", stringId);
         line->Stop();
         m_Line = nullptr;
         return;
     }
-    auto sound = std::make_unique<CMorvaneSound>();
-    SoundOptions options;
-    options.measureLevel = true;
-    options.pausable = true;
-    sound->Init(wave, options);
-    sound->SetGain(line->GetGain());
-    sound->SetDestroyWaveOnDelete();
-    sound->SetOwnerSlot(&m_LineSound);
-    m_LineSound = g_SoundManager.AddSound(std::move(sound));
-    line->SetDuration(m_LineSound ? m_LineSound->GetLength() : 0.0f);
-    GetPlayerControl().SetLinePlaying(true);
     line->SetSoundStarted();
 }
 
