@@ -2,13 +2,17 @@
 
 #include "plugin/characters/Nirelia.h"
 #include "plugin/framework/core/Globals.h"
+#include "plugin/framework/core/MenuLink.h"
 #include "plugin/framework/core/ScreenServices.h"
 #include "plugin/framework/tables/ArrayManager.h"
+#include "plugin/interface/BaseButton.h"
 #include "plugin/interface/BinkObject.h"
 #include "plugin/interface/FadeManager.h"
 #include "plugin/interface/InGameMenuManager.h"
 #include "plugin/interface/InterfaceManager.h"
 #include "plugin/interface/ObjectGroup.h"
+#include "plugin/interface/PopUpWindow.h"
+#include "plugin/interface/TextStatic.h"
 #include "plugin/media/MorvaneSound.h"
 #include "plugin/media/MorvaneSoundManager.h"
 #include "plugin/media/SoundBackend.h"
@@ -20,6 +24,10 @@
 #include "shared/GameOptions.h"
 
 #include <cstdio>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
 
 CMainMenuManager g_MainMenuManager;
 
@@ -62,7 +70,35 @@ void SetActive(CObjectGroup *group, bool active) {
         group->SetActive(active);
 }
 
+template <class Widget> Widget *Find(CObjectGroup *group, const char *name) {
+    return group ? dynamic_cast<Widget *>(group->GetObject(name)) : nullptr;
+}
+
+// A page arrow that leads nowhere is greyed and half transparent.
+void SetListArrow(CObjectGroup *group, const char *name, bool enabled) {
+    auto *arrow = Find<CBaseButton>(group, name);
+    if (!arrow)
+        return;
+    if (enabled)
+        arrow->Enable();
+    else
+        arrow->Disable();
+    arrow->SetAlpha(enabled ? 1.0f : 0.5f);
+}
+
+// Saves a list page shows.
+constexpr int kListSlotCount = 4;
+constexpr const char *kNoGamePicture = "Menu_InGame_NoGame";
+
 } // namespace
+
+std::string FormatSaveDate(const SaveSummary &save) {
+    // Room for five ints of any value: a damaged header cannot overrun it.
+    char date[64];
+    std::snprintf(date, sizeof date, "%02d/%02d/%04d %02d:%02d", save.day, save.month, save.year, save.hour,
+                  save.minute);
+    return date;
+}
 
 bool CMainMenuManager::IsVisible() const {
     return m_MenuGroup != nullptr && m_MenuGroup->IsActive();
@@ -351,6 +387,15 @@ bool CMainMenuManager::StepAction() {
         SnapCursorTo("MainOptionsGroup", "OptionBackButton");
         m_BackIndex = kOptionsEntry;
         break;
+    case 5:
+        PageLoadList(kListSlotCount);
+        break;
+    case 6:
+        PageLoadList(-kListSlotCount);
+        break;
+    case 7:
+        LoadSelectedGame();
+        break;
     case 8:
         SetActive(m_LoadErrorGroup, false);
         SetActive(m_LoadGroup, true);
@@ -453,8 +498,81 @@ void CMainMenuManager::StartVideo(int nextPhase) {
 void CMainMenuManager::ShowLoadPanel() {
     SetActive(m_LoadGroup, true);
     SetActive(m_MenuGroup, false);
+    GetMenuLink().RefreshSaveList();
+    FillLoadList();
     SnapCursorTo("MainLoadGroup", "LoadGameCancelButton");
     m_BackIndex = kLoadEntry;
+}
+
+void CMainMenuManager::FillLoadList() {
+    const int saves = GetMenuLink().GetSaveCount();
+    SetListArrow(m_LoadGroup, "LoadGamePrevGame", m_LoadFirst != 0);
+    SetListArrow(m_LoadGroup, "LoadGameNextGame", m_LoadFirst + kListSlotCount < saves);
+    for (int slot = 0; slot < kListSlotCount; ++slot) {
+        char name[32];
+        std::snprintf(name, sizeof name, "GameScreenShot%d", slot);
+        auto *button = Find<CBaseButton>(m_LoadGroup, name);
+        std::snprintf(name, sizeof name, "GameInfo%d", slot);
+        auto *info = Find<CTextStatic>(m_LoadGroup, name);
+        const std::optional<SaveSummary> save = GetMenuLink().ReadSaveFile(m_LoadFirst + slot);
+        std::string date;
+        if (save) {
+            date = FormatSaveDate(*save);
+            if (button) {
+                button->Enable();
+                button->SetScreenShotSprite(std::as_bytes(save->thumbnail), slot);
+            }
+        } else if (button) {
+            button->Disable();
+            button->SetSprite(kNoGamePicture, false);
+        }
+        if (info)
+            info->SetText(date);
+    }
+}
+
+void CMainMenuManager::PageLoadList(int step) {
+    const int first = m_LoadFirst + step;
+    if (first < 0 || first >= GetMenuLink().GetSaveCount())
+        return;
+    m_LoadFirst = first;
+    FillLoadList();
+}
+
+void CMainMenuManager::LoadSelectedGame() {
+    const int n = m_LoadFirst + m_LoadSlot;
+    if (n < 0 || n >= GetMenuLink().GetSaveCount())
+        return;
+    SetActive(m_LoadingGroup, true);
+    // One frame at once, so that the notice is on screen during the load.
+    if (CKRenderContext *render = g_NemoContext ? g_NemoContext->GetPlayerRenderContext() : nullptr)
+        render->Render();
+    g_ArrayManager.ResetGameProgress();
+    g_Nirelia.Stop(true);
+    const int scene = GetMenuLink().LoadGame(n);
+    if (scene >= 0) {
+        GetMenuLink().StartSceneChange(scene, true, false, true, true);
+        m_Done = true;
+        return;
+    }
+    SetActive(m_LoadingGroup, false);
+    ShowLoadError();
+}
+
+void CMainMenuManager::ShowLoadError() {
+    if (!m_LoadErrorGroup) {
+        auto group = std::make_unique<CObjectGroup>("MainLoadErrorGroup", kModalLayer);
+        CreatePopUpWindow(group.get(), GetScreenServices().GetDefaultFont(), kPopupSingle,
+                          g_ArrayManager.GetGameString("Menu_LoadErr"), "MainLoadError", &m_Action, 8, -1,
+                          g_ArrayManager.GetGameString("Menu_Non"), g_ArrayManager.GetGameString("Menu_Oui"),
+                          g_ArrayManager.GetGameString("Menu_Ok"), false);
+        m_LoadErrorGroup = group.get();
+        g_InterfaceManager.AddGroup(std::move(group), false);
+    }
+    g_SoundManager.PlaySound("b_Menu_Warning", 0.03f, 1.0f);
+    SetActive(m_LoadErrorGroup, true);
+    SetActive(m_LoadGroup, true);
+    FillLoadList();
 }
 
 // ---- New game ----

@@ -13,6 +13,7 @@ class CBinkObject;
 class CMorvaneSound;
 class CObjectGroup;
 class CInterfaceObject;
+struct SaveSummary;
 
 // What closes an open panel when Back or Escape is pressed.
 struct MenuBackEntry {
@@ -47,6 +48,11 @@ public:
     void ApplyAntiAlias();
 
     void ShowLoadPanel();
+    // The arrows and the four slots of the load list's page at m_LoadFirst.
+    void FillLoadList();
+    // Loads save m_LoadFirst + m_LoadSlot; a save that cannot be read shows
+    // the error popup over the list.
+    void LoadSelectedGame();
     void FillReplayList();
 
     void ShowCredits();
@@ -81,6 +87,7 @@ public:
     int GetSplashState() const { return m_SplashState; }
     float GetSplashTimer() const { return m_SplashTimer; }
     int GetKeyboardChosen() const { return m_KeyboardChosen; }
+    int GetLoadFirst() const { return m_LoadFirst; }
     int GetReplayFirst() const { return m_ReplayFirst; }
     int GetCreditLineCount() const { return m_CreditLineCount; }
     int GetCreditsHeight() const { return m_CreditsHeight; }
@@ -107,6 +114,8 @@ private:
     void SelectKeyboardControl();
     void ShowControlPopup(const char *groupName, const char *message);
     void CloseControlPopups();
+    void PageLoadList(int step);
+    void ShowLoadError();
     void PageReplayList(int step);
     void PlayReplaySlot();
     bool IsVideoPlaying(const char *name);
@@ -153,6 +162,9 @@ private:
 };
 
 extern CMainMenuManager g_MainMenuManager;
+
+// A save's date as the load lists show it: "day/month/year hour:minute".
+std::string FormatSaveDate(const SaveSummary &save);
 
 // Resets the game progress, sets the two starting game states and warps to
 // the first scene.

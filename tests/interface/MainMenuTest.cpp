@@ -2,7 +2,9 @@
 
 #include "InputFixture.h"
 
+#include "plugin/framework/SaveGameManager.h"
 #include "plugin/framework/SceneManager.h"
+#include "plugin/framework/core/MenuLink.h"
 #include "plugin/framework/tables/ArrayManager.h"
 #include "plugin/interface/BaseButton.h"
 #include "plugin/interface/FadeManager.h"
@@ -19,6 +21,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <climits>
+#include <filesystem>
 #include <map>
 #include <string>
 
@@ -451,6 +456,155 @@ TEST_F(MainMenuTest, NoOnTheQuitPopupGoesBackAndTheNextQuitReusesIt) {
     StepFor(50.0f);
     EXPECT_EQ(GroupCount("MainQuitYesNoGroup"), 1);
     EXPECT_TRUE(Group("MainQuitYesNoGroup")->IsActive());
+}
+
+// The load list over a save folder in the working folder.
+class MainMenuLoadTest : public MainMenuTest {
+protected:
+    void SetUp() override {
+        MainMenuTest::SetUp();
+        std::filesystem::create_directories(Saves());
+        ForgetMyDocumentsFolder();
+        GetMyDocumentsFolder(g_SaveFolderName);
+        g_SaveGameManager.Init();
+    }
+    std::filesystem::path Saves() const { return m_Folder.Path() / g_SaveFolderName; }
+    // Save i is the i-th newest; its minute tells it apart on the list.
+    void WriteSaves(int count) {
+        const auto now = std::filesystem::file_time_type::clock::now();
+        for (int i = 0; i < count; ++i) {
+            SaveGameData save;
+            save.header = {.year = 2004, .month = 3, .day = 7, .hour = 18, .minute = i, .scene = 21030};
+            char name[32];
+            std::snprintf(name, sizeof name, "save%.4d.sav", i);
+            ASSERT_TRUE(os::WriteFileAtomic(Saves() / name, EncodeSaveFile(save)));
+            std::filesystem::last_write_time(Saves() / name, now - std::chrono::minutes(i));
+        }
+    }
+    // The title screen with the load list open.
+    void OpenLoadList() {
+        g_MainMenuManager.Show(true);
+        StepFor(1100.0f);
+        g_MainMenuManager.m_Phase = 5;
+        StepFor(100.0f);
+        ASSERT_TRUE(Group("MainLoadGroup")->IsActive());
+    }
+    CBaseButton *Slot(int i) {
+        return dynamic_cast<CBaseButton *>(
+            Group("MainLoadGroup")->GetObject("GameScreenShot" + std::to_string(i)));
+    }
+    std::string Info(int i) {
+        return dynamic_cast<CTextStatic *>(Group("MainLoadGroup")->GetObject("GameInfo" + std::to_string(i)))
+            ->GetText();
+    }
+    CInterfaceObject *Arrow(const char *name) { return Group("MainLoadGroup")->GetObject(name); }
+
+    CurrentFolder m_Current{m_Folder.Path()};
+};
+
+TEST_F(MainMenuLoadTest, TheListShowsFourSavesAPageWithTheirDates) {
+    struct Case {
+        int saves;
+        bool next;
+        int filled;
+    };
+    for (const Case &c : {Case{0, false, 0}, Case{4, false, 4}, Case{5, true, 4}}) {
+        SCOPED_TRACE(c.saves);
+        std::filesystem::remove_all(Saves());
+        std::filesystem::create_directories(Saves());
+        WriteSaves(c.saves);
+        OpenLoadList();
+        EXPECT_EQ(g_MainMenuManager.GetBackIndex(), CMainMenuManager::kLoadEntry);
+        EXPECT_EQ(Arrow("LoadGamePrevGame")->GetButtonState()->GetState(), kButtonDisabled);
+        EXPECT_EQ(Arrow("LoadGamePrevGame")->GetAlpha(), 0.5f);
+        EXPECT_EQ(Arrow("LoadGameNextGame")->GetButtonState()->GetState() != kButtonDisabled, c.next);
+        EXPECT_EQ(Arrow("LoadGameNextGame")->GetAlpha(), c.next ? 1.0f : 0.5f);
+        for (int i = 0; i < 4; ++i) {
+            const bool filled = i < c.filled;
+            EXPECT_EQ(Info(i), filled ? "07/03/2004 18:0" + std::to_string(i) : "") << i;
+            EXPECT_EQ(Slot(i)->GetState() != kButtonDisabled, filled) << i;
+            EXPECT_EQ(Slot(i)->GetNormalPicture()->GetName() == "Menu_InGame_NoGame", !filled) << i;
+        }
+    }
+
+    // Five saves: the second page holds the oldest one alone; paging past
+    // either end does nothing.
+    struct Page {
+        int action;
+        int first;
+    };
+    for (const Page &page : {Page{5, 4}, Page{5, 4}, Page{6, 0}, Page{6, 0}, Page{5, 4}}) {
+        g_MainMenuManager.m_Action = page.action;
+        Step();
+        EXPECT_EQ(g_MainMenuManager.GetLoadFirst(), page.first);
+    }
+    EXPECT_EQ(Info(0), "07/03/2004 18:04");
+    EXPECT_EQ(Info(1), "");
+    EXPECT_EQ(Slot(1)->GetState(), kButtonDisabled);
+    EXPECT_EQ(Arrow("LoadGamePrevGame")->GetAlpha(), 1.0f);
+    EXPECT_EQ(Arrow("LoadGameNextGame")->GetAlpha(), 0.5f);
+}
+
+TEST_F(MainMenuLoadTest, ASlotLoadsItsSaveAndWarpsWithTheMenuFrozen) {
+    WriteSaves(2);
+    OpenLoadList();
+    const int frames = m_Render->GetFrameCount();
+    g_MainMenuManager.m_LoadSlot = 1;
+    g_MainMenuManager.m_Action = 7;
+    Step();
+    // The loading notice got a frame of its own.
+    EXPECT_EQ(m_Render->GetFrameCount(), frames + 1);
+    EXPECT_TRUE(g_MainMenuManager.IsDone());
+    EXPECT_TRUE(g_SaveGameManager.IsLoadedGamePending());
+    EXPECT_EQ(g_SaveGameManager.GetSave().header.minute, 1);
+    EXPECT_EQ(g_SceneManager.GetTargetScene(), 21030);
+    EXPECT_EQ(Group("MainLoadErrorGroup"), nullptr);
+}
+
+TEST_F(MainMenuLoadTest, ASaveThatCannotBeReadShowsTheErrorPopupOverTheSamePage) {
+    SetStrings({{"Menu_LoadErr", "This game cannot be loaded"}});
+    WriteSaves(5);
+    OpenLoadList();
+    g_MainMenuManager.m_Action = 5;
+    Step();
+    // Damaged after the list was read, then deleted: both fail alike.
+    ASSERT_TRUE(os::WriteFileAtomic(Saves() / "save0004.sav", std::vector<std::uint8_t>{1, 2, 3}));
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        g_MainMenuManager.m_LoadSlot = 0;
+        g_MainMenuManager.m_Action = 7;
+        Step();
+        EXPECT_FALSE(g_MainMenuManager.IsDone());
+        EXPECT_FALSE(g_SaveGameManager.IsLoadedGamePending());
+        EXPECT_EQ(GroupCount("MainLoadErrorGroup"), 1);
+        EXPECT_TRUE(Group("MainLoadErrorGroup")->IsActive());
+        EXPECT_FALSE(Group("MainLoadingGroup")->IsActive());
+        EXPECT_TRUE(Group("MainLoadGroup")->IsActive());
+        EXPECT_EQ(g_MainMenuManager.GetLoadFirst(), 4);
+        EXPECT_EQ(Info(0), "");
+        g_MainMenuManager.m_Action = 8; // the popup's button
+        Step();
+        EXPECT_FALSE(Group("MainLoadErrorGroup")->IsActive());
+        EXPECT_TRUE(Group("MainLoadGroup")->IsActive());
+        std::filesystem::remove(Saves() / "save0004.sav");
+    }
+    // An empty slot, or a slot past the list, loads nothing.
+    g_MainMenuManager.m_LoadSlot = 3;
+    g_MainMenuManager.m_Action = 7;
+    Step();
+    EXPECT_FALSE(Group("MainLoadErrorGroup")->IsActive());
+}
+
+TEST(SaveDate, AnyHeaderValuesGiveTheWholeText) {
+    struct Case {
+        SaveSummary save;
+        const char *text;
+    };
+    for (const Case &c : {Case{{2004, 3, 7, 18, 5, {}}, "07/03/2004 18:05"},
+                          Case{{-1, 12, 31, 0, 59, {}}, "31/12/-001 00:59"},
+                          Case{{INT_MIN, INT_MIN, INT_MIN, INT_MIN, INT_MIN, {}},
+                               "-2147483648/-2147483648/-2147483648 -2147483648:-2147483648"}})
+        EXPECT_EQ(FormatSaveDate(c.save), c.text);
 }
 
 } // namespace
