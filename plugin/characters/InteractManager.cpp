@@ -38,8 +38,6 @@ constexpr int kLeftButton = 0;
 // The overlay's rate is recomputed every eighth frame.
 constexpr unsigned kRatePeriod = 8;
 
-int g_NextItemSerial = 0;
-
 bool IsMouseControl() {
     return GetPlayerControl().IsMouseControl();
 }
@@ -101,7 +99,7 @@ constexpr IconLook kIcons[] = {
 
 // ---- CInteractItem ----------------------------------------------------------------------------
 
-CInteractItem::CInteractItem() : m_Serial(++g_NextItemSerial) {}
+CInteractItem::CInteractItem() = default;
 
 CInteractItem::~CInteractItem() {
     if (m_IsWarp && g_NemoContext)
@@ -176,6 +174,7 @@ void CInteractManager::BootInit() {
 }
 
 CInteractItem *CInteractManager::AppendItem(std::unique_ptr<CInteractItem> item) {
+    item->m_Serial = ++m_LastSerial;
     m_Items.push_back(std::move(item));
     return m_Items.back().get();
 }
@@ -304,6 +303,14 @@ void CInteractManager::OnCKReset() {
     m_LookCandidates.clear();
     m_Items.clear();
     m_CurrentItem = nullptr;
+}
+
+CInteractItem *CInteractManager::FindItemBySerial(int serial) const {
+    if (serial == 0)
+        return nullptr;
+    const auto found = std::find_if(m_Items.begin(), m_Items.end(),
+                                    [serial](const auto &item) { return item->m_Serial == serial; });
+    return found == m_Items.end() ? nullptr : found->get();
 }
 
 CInteractItem *CInteractManager::FindItemByEntity(const CK3dEntity *entity) const {

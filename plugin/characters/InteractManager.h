@@ -50,7 +50,8 @@ public:
     // lets go of it first.
     void ForgetObject() { m_Object.Clear(); }
 
-    // Unique within the run: what the heroine remembers her target by.
+    // Never reused within the run (not even after a scene change or a reset):
+    // what the heroine and the activation blocks remember an item by. 0: none.
     int GetSerial() const { return m_Serial; }
     CK3dEntity *GetObject() const { return m_Object; }
     CK3dEntity *GetPickEntity() const { return m_PickEntity; }
@@ -122,6 +123,8 @@ public:
     bool SetCursorAndCheckActivation(CInteractItem *item);
     void WalkToItem(CInteractItem *item);
     CInteractItem *FindItemByEntity(const CK3dEntity *entity) const;
+    // Null for 0 and for an item no longer in the list.
+    CInteractItem *FindItemBySerial(int serial) const;
     void SetActionIcon(int cursorType);
 
     const std::vector<std::unique_ptr<CInteractItem>> &GetItems() const { return m_Items; }
@@ -150,6 +153,7 @@ private:
     unsigned m_FramesSinceSceneStart = 0;
     unsigned m_DebugFrames = 0;
     int m_ShownRate = 0;
+    int m_LastSerial = 0; // survives ClearItems and OnCKReset: serials are never reused
 };
 
 extern CInteractManager g_InteractManager;

@@ -285,6 +285,27 @@ TEST_F(InteractManagerTest, ResetForgetsTheFramesItHasNoLongerTheRightToDestroy)
     g_InteractManager.RemoveItem(warp);
 }
 
+// Blocks and the heroine remember items by serial: a serial must never name
+// a later item, whatever cleared the list in between.
+TEST_F(InteractManagerTest, SerialsAreNeverReusedUntilTheGlobalsAreReset) {
+    const int first = Item(kArrowAction)->GetSerial();
+    EXPECT_NE(first, 0);
+    g_InteractManager.ClearItems();
+    const int afterClear = Item(kArrowAction)->GetSerial();
+    g_InteractManager.OnCKReset();
+    g_InteractManager.BootInit();
+    CInteractItem *afterReset = Item(kArrowAction);
+    EXPECT_LT(first, afterClear);
+    EXPECT_LT(afterClear, afterReset->GetSerial());
+    EXPECT_EQ(g_InteractManager.FindItemBySerial(afterReset->GetSerial()), afterReset);
+    for (int gone : {0, first, afterClear})
+        EXPECT_EQ(g_InteractManager.FindItemBySerial(gone), nullptr) << gone;
+
+    testing_support::ResetPluginGlobals();
+    g_InteractManager.BootInit();
+    EXPECT_EQ(Item(kArrowAction)->GetSerial(), first) << "the reset routine restarts the count";
+}
+
 TEST_F(InteractManagerTest, InKeyboardControlWalkingOntoAWarpPlaneTakesTheWarp) {
     control.mouse = false;
     auto *heroine = static_cast<CKCharacter *>(context.CreateObject(CKCID_CHARACTER, "Nirel"));

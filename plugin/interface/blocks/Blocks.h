@@ -24,6 +24,9 @@ CKObjectDeclaration *FillBehaviorSetPanOffsetDecl();
 CKObjectDeclaration *FillBehaviorSetPanTargetDecl();
 CKObjectDeclaration *FillBehaviorTestPanDecl();
 CKObjectDeclaration *FillBehaviorFogInterfaceDecl();
+CKObjectDeclaration *FillBehaviorWaitActivationDecl();
+CKObjectDeclaration *FillBehaviorWaitActivationCloseUpDecl();
+CKObjectDeclaration *FillBehaviorWaitActivationWarpDecl();
 
 // The 2D entity under the game's cursor after the last frame, as the push
 // buttons found it; 0 for none.

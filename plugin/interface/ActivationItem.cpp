@@ -1,0 +1,41 @@
+#include "plugin/interface/ActivationItem.h"
+
+#include "plugin/characters/Nirelia.h"
+#include "plugin/framework/core/Globals.h"
+#include "plugin/framework/tables/ArrayManager.h"
+
+#include "engine/CKBehaviorPrototype.h"
+
+namespace activation {
+
+CKERROR ActivationCallBack(const CKBehaviorContext &behaviorContext) {
+    CKBehavior *behavior = behaviorContext.Behavior;
+    switch (behaviorContext.CallbackMessage) {
+    case CKM_BEHAVIORATTACH:
+    case CKM_BEHAVIORLOAD:
+    case CKM_BEHAVIORRESET:
+        StoreItem(behavior, nullptr);
+        break;
+    case CKM_BEHAVIORNEWSCENE:
+    case CKM_BEHAVIORACTIVATESCRIPT:
+    case CKM_BEHAVIORDEACTIVATESCRIPT:
+        if (CInteractItem *item = RegisteredItem(behavior)) {
+            g_InteractManager.RemoveItem(item);
+            StoreItem(behavior, nullptr);
+        }
+        break;
+    default:
+        break;
+    }
+    return CK_OK;
+}
+
+bool IsCloseUpScene() {
+    return g_SceneNumber > 0 && g_ArrayManager.IsSceneCloseUpInternal(g_SceneNumber) != 0;
+}
+
+bool HasReached(const CInteractItem &item) {
+    return g_Nirelia.IsWalkingToTarget() && g_Nirelia.IsWalkTarget(&item) && g_Nirelia.IsTargetReached();
+}
+
+} // namespace activation
