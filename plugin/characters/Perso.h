@@ -206,7 +206,7 @@ public:
     void SetOwnedByRegistry(bool owned) { m_OwnedByRegistry = owned; }
     int GetSubtitleColor() const { return m_SubtitleColor; }
     // The engine character steps its animation by the frame time.
-    void AdvanceAnimation();
+    virtual void AdvanceAnimation();
 
     // ---- State machine ----
     int GetState() const { return m_State; }
@@ -364,6 +364,8 @@ protected:
     void TrackFrame(CKAnimation *animation);
     void ReturnToIdleAfterLine();
     void EndLine();
+    // Plays a sound already resolved, on the character.
+    void PlayCharacterWave(const WaveHandle &wave, float gain, float pitch, float spread);
     // A standing turn with these requests, left or right alike.
     void PFStateStandingTurning(const MoveRequests &turn);
     // Yaw of the character about the world vertical axis.

@@ -156,7 +156,10 @@ WaveHandle CPerso::ResolveCharacterSound(const char *name) {
 }
 
 void CPerso::PlayCharacterSound(const char *name, float gain, float pitch, float spread) {
-    const WaveHandle wave = ResolveCharacterSound(name);
+    PlayCharacterWave(ResolveCharacterSound(name), gain, pitch, spread);
+}
+
+void CPerso::PlayCharacterWave(const WaveHandle &wave, float gain, float pitch, float spread) {
     if (!wave)
         return;
     auto sound = std::make_unique<CMorvaneSound>();

@@ -13,6 +13,7 @@ void ResetCharactersGlobals() {
     g_PFCellSize = kDefaultPFCellSize;
     g_PFStartSearchAngle = kDefaultPFStartSearchAngle;
     g_Orrun = nullptr;
+    g_OrrunTuning = SOrrunTuning{};
     RestoreStartValue(g_FloorManager);
     RestoreStartValue(g_FootPrintManager);
     RestoreStartValue(g_InteractManager);

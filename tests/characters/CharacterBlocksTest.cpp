@@ -5,6 +5,7 @@
 #include "PersoFixture.h"
 
 #include "plugin/characters/FloorManager.h"
+#include "plugin/characters/Orrun.h"
 #include "plugin/characters/PersoManager.h"
 #include "plugin/characters/blocks/Blocks.h"
 #include "plugin/framework/core/BlockDeclaration.h"
@@ -225,9 +226,15 @@ TEST_F(CharacterBlocksTest, PersoManagerRegistersAndTheNewSceneRuleTellsCompanio
         SetBool(manager, 0, c.keepAlive);
         ASSERT_EQ(Step(manager, 0), CKBR_ACTIVATENEXTFRAME);
         ASSERT_TRUE(g_PersoManager.HasPersoCharacter(target));
+        // The first companion is made for either case; the second stays plain.
+        const bool companion = dynamic_cast<COrrun *>(g_PersoManager.FindPersoCharacter(target)) != nullptr;
+        EXPECT_EQ(companion, std::string(c.name) == "orrun");
         manager->CallCallbackFunction(CKM_BEHAVIORNEWSCENE);
         EXPECT_EQ(!g_PersoManager.HasPersoCharacter(target), c.removed);
     }
+    EXPECT_NE(debugger.Take().find("'Orrun' is a second companion beside 'orrun'"), std::string::npos);
+    ASSERT_NE(g_Orrun, nullptr);
+    EXPECT_EQ(g_Orrun->GetName(), "orrun") << "removing the plain one left the companion";
 }
 
 TEST_F(CharacterBlocksTest, SetIdleAnimationAndSetPathfindAnimationsNameTheSlots) {

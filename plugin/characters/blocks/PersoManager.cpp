@@ -1,6 +1,7 @@
 // "PersoManager": makes the target a game character, registered for as long
 // as the target stays in the game.
 
+#include "plugin/characters/Orrun.h"
 #include "plugin/characters/blocks/Blocks.h"
 #include "plugin/characters/blocks/CharacterBlocks.h"
 #include "plugin/framework/dialogue/DialogReactor.h"
@@ -8,6 +9,7 @@
 
 #include "engine/CKContext.h"
 #include "engine/CKLevel.h"
+#include "os/Text.h"
 
 #include <memory>
 
@@ -28,6 +30,19 @@ bool RemovedByNewScene(const CKBehaviorContext &behaviorContext, CKBeObject *tar
     }
     // The companion goes with every scene change.
     return remove || std::string_view(target->GetName()) == "Orrun";
+}
+
+// The companion for "Orrun" (in any case), a plain character for the others.
+// There is one companion: a second one would take the first one's place.
+std::unique_ptr<CPerso> MakeCharacter(const CKCharacter &character) {
+    if (!os::EqualsNoCase(character.GetName(), "Orrun"))
+        return std::make_unique<CPerso>();
+    if (g_Orrun) {
+        Assert("PersoManager: '%s' is a second companion beside '%s'; it stays a plain character",
+               character.GetName(), g_Orrun->GetName().c_str());
+        return std::make_unique<CPerso>();
+    }
+    return std::make_unique<COrrun>();
 }
 
 } // namespace
@@ -76,7 +91,7 @@ int PersoManagerBehavior(const CKBehaviorContext &behaviorContext) {
     if (!scene->IsObjectActive(character))
         return kBlockDone;
     if (!g_PersoManager.HasPersoCharacter(character)) {
-        auto perso = std::make_unique<CPerso>();
+        std::unique_ptr<CPerso> perso = MakeCharacter(*character);
         perso->AttachCharacter(character);
         g_PersoManager.AddPerso(perso.release());
     }
