@@ -107,13 +107,59 @@ void CKBeObject::PreDelete() {
     m_Scripts.clear();
 }
 
+namespace {
+
+// An attribute entry is its name, or {"name": NAME, "value": TEXT} for an
+// attribute with a value.
+const nlohmann::json *AttributeName(const nlohmann::json &a) {
+    if (a.is_string())
+        return &a;
+    if (auto n = a.find("name"); a.is_object() && n != a.end() && n->is_string())
+        return &*n;
+    return nullptr;
+}
+
+const nlohmann::json *AttributeValue(const nlohmann::json &a) {
+    if (!a.is_object())
+        return nullptr;
+    auto v = a.find("value");
+    return v == a.end() ? nullptr : &*v;
+}
+
+bool CheckAttribute(const nlohmann::json &a, CKAttributeManager *am, CKCompositionReader &reader) {
+    const nlohmann::json *name = AttributeName(a);
+    if (!name || (a.is_object() && a.size() != (a.contains("value") ? 2u : 1u)))
+        return reader.Fail("\"attributes\" must be a list of names or {\"name\", \"value\"} entries");
+    const nlohmann::json *value = AttributeValue(a);
+    if (!value)
+        return true;
+    const std::string text = name->get<std::string>();
+    if (!value->is_string())
+        return reader.Fail("attribute '" + text + "': the value must be a text");
+    const CKAttributeType type = am ? am->GetAttributeTypeByName(text.c_str()) : -1;
+    // An attribute not registered yet is registered with a text value.
+    if (type < 0)
+        return true;
+    const CKGUID parameterType = am->GetAttributeParameterGUID(type);
+    const CKParameterTypeDesc *desc = CKGetParameterType(parameterType);
+    std::vector<CKBYTE> bytes;
+    if (!desc || parameterType == CKPGUID_NONE)
+        return reader.Fail("attribute '" + text + "' takes no value");
+    if (!CKParseParameterText(*desc, value->get<std::string>(), bytes))
+        return reader.Fail("attribute '" + text + "': value does not fit type " + desc->name);
+    return true;
+}
+
+} // namespace
+
 bool CKBeObject::LoadData(const nlohmann::json &entry, CKCompositionReader &reader) {
     if (auto it = entry.find("attributes"); it != entry.end()) {
         if (!it->is_array())
             return reader.Fail("\"attributes\" must be a list of names");
+        CKAttributeManager *am = reader.GetCKContext()->GetAttributeManager();
         for (const auto &a : *it)
-            if (!a.is_string())
-                return reader.Fail("\"attributes\" must be a list of names");
+            if (!CheckAttribute(a, am, reader))
+                return false;
     }
     return true;
 }
@@ -122,11 +168,15 @@ void CKBeObject::ResolveData(const nlohmann::json &entry, CKCompositionReader &r
     CKAttributeManager *am = reader.GetCKContext()->GetAttributeManager();
     if (auto it = entry.find("attributes"); it != entry.end() && am)
         for (const auto &a : *it) {
-            const std::string name = a.get<std::string>();
+            const std::string name = AttributeName(a)->get<std::string>();
+            const nlohmann::json *value = AttributeValue(a);
             CKAttributeType t = am->GetAttributeTypeByName(name.c_str());
             if (t < 0)
-                t = am->RegisterNewAttributeType(name.c_str(), CKPGUID_NONE, CKCID_BEOBJECT);
+                t = am->RegisterNewAttributeType(name.c_str(), value ? CKPGUID_STRING : CKPGUID_NONE,
+                                                 CKCID_BEOBJECT);
             SetAttribute(t);
+            if (CKParameter *parameter = value ? GetAttributeParameter(t) : nullptr)
+                parameter->SetStringValue(value->get<std::string>());
         }
 }
 
@@ -135,9 +185,18 @@ void CKBeObject::SaveData(nlohmann::json &entry, CKCompositionWriter &) const {
         return;
     CKAttributeManager *am = m_Context->GetAttributeManager();
     nlohmann::json list = nlohmann::json::array();
-    for (const Attribute &a : m_Attributes)
-        if (CKSTRING n = am ? am->GetAttributeNameByType(a.type) : nullptr)
+    for (const Attribute &a : m_Attributes) {
+        CKSTRING n = am ? am->GetAttributeNameByType(a.type) : nullptr;
+        if (!n)
+            continue;
+        // Values in text form; an object's value is not kept in a file.
+        const CKParameter *parameter = GetAttributeParameter(a.type);
+        const CKParameterTypeDesc *desc = parameter ? parameter->GetTypeDesc() : nullptr;
+        if (desc && desc->kind != CKParameterKind::Object)
+            list.push_back({{"name", n}, {"value", parameter->GetStringValue()}});
+        else
             list.push_back(n);
+    }
     entry["attributes"] = list;
 }
 

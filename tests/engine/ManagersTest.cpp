@@ -347,3 +347,59 @@ TEST(Scripts, AScriptWithNothingLeftToRunEndsUntilActivatedAgain) {
     EXPECT_EQ(framesLeft, 0);
     EXPECT_FALSE(s->IsActive());
 }
+
+TEST(Compositions, AttributesCarryValuesOfTheirRegisteredType) {
+    CKContext ctx;
+    CKAttributeManager *attributes = ctx.GetAttributeManager();
+    const CKAttributeType floorType = attributes->RegisterNewAttributeType("FloorType", CKPGUID_INT);
+    const char *const kFloor = R"({"format": "morvane-composition", "version": 1, "objects": [
+      {"id": 1, "class": "3D Object", "name": "snow",
+       "attributes": ["Floor", {"name": "FloorType", "value": "6"}, {"name": "Surface", "value": "soft"}]}]})";
+    std::string error;
+    std::vector<CKObject *> loaded;
+    ASSERT_EQ(ctx.LoadFromText(kFloor, &loaded, CK_LOAD_DEFAULT, &error), CK_OK) << error;
+    auto *snow = static_cast<CKBeObject *>(ctx.GetObjectByName("snow"));
+    ASSERT_NE(snow, nullptr);
+    EXPECT_TRUE(snow->HasAttribute(attributes->GetAttributeTypeByName("Floor")));
+    ASSERT_NE(snow->GetAttributeParameter(floorType), nullptr);
+    int value = 0;
+    snow->GetAttributeParameter(floorType)->GetValue(&value);
+    EXPECT_EQ(value, 6);
+    // An attribute first seen with a value keeps it as a text.
+    const CKAttributeType surface = attributes->GetAttributeTypeByName("Surface");
+    ASSERT_NE(snow->GetAttributeParameter(surface), nullptr);
+    EXPECT_EQ(snow->GetAttributeParameter(surface)->GetStringValue(), "soft");
+
+    // Saved and read back, the values come along.
+    CKContext other;
+    other.GetAttributeManager()->RegisterNewAttributeType("FloorType", CKPGUID_INT);
+    ASSERT_EQ(other.LoadFromText(ctx.SaveToText(loaded), nullptr, CK_LOAD_DEFAULT, &error), CK_OK) << error;
+    auto *copy = static_cast<CKBeObject *>(other.GetObjectByName("snow"));
+    ASSERT_NE(copy, nullptr);
+    const CKParameter *copied =
+        copy->GetAttributeParameter(other.GetAttributeManager()->GetAttributeTypeByName("FloorType"));
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(copied->GetStringValue(), "6");
+}
+
+TEST(Compositions, AnAttributeValueThatDoesNotFitFailsTheWholeLoad) {
+    const char *const kBad[] = {
+        R"({"name": "FloorType", "value": "deep"})", // not an int
+        R"({"name": "FloorType", "value": 6})",      // not a text
+        R"({"name": "Floor", "value": "1"})",        // registered without a value
+        R"({"value": "1"})",                         // no name
+        R"({"name": "FloorType", "value": "6", "colour": "red"})",
+    };
+    for (const char *attribute : kBad) {
+        CKContext ctx;
+        ctx.GetAttributeManager()->RegisterNewAttributeType("FloorType", CKPGUID_INT);
+        ctx.GetAttributeManager()->RegisterNewAttributeType("Floor", CKPGUID_NONE);
+        const std::string text = std::string(R"({"format": "morvane-composition", "version": 1, "objects": [
+          {"id": 1, "class": "3D Object", "name": "snow", "attributes": [)") +
+                                 attribute + "]}]}";
+        std::string error;
+        EXPECT_EQ(ctx.LoadFromText(text, nullptr, CK_LOAD_DEFAULT, &error), CKERR_INVALIDFILE) << attribute;
+        EXPECT_FALSE(error.empty()) << attribute;
+        EXPECT_EQ(ctx.GetObjectByName("snow"), nullptr) << attribute;
+    }
+}
