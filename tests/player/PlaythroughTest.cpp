@@ -58,6 +58,11 @@ const std::vector<std::string> kMilestones = {
     "CPerso::ActivateAnimationDebug: Activated for perso 'Figure'",
     "perso:Figure            anim:TurnLeft",
     "perso:Figure            anim:TurnRight",
+    // the keeper's talk through the notepad, then a call from the keypad
+    "StartDialog: starting dialog 'keeper_first' from script",
+    "  Dialog 'keeper_first', concept 'kp_lantern' selected.",
+    "StartDialog: dialog 'keeper_first' done.",
+    "  Cellphone: Sending call, CellOut=1",
     // the lighthouse
     "  Warping from 21030 to 21040",
     "Loaded 'lighthouse.cmo'",

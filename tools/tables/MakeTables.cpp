@@ -2,10 +2,13 @@
 //
 //   maketables globals SOURCE.txt Data/GlobalLists.dat
 //   maketables strings SOURCE.txt Data/string.dat
+//   maketables dialog GLOBALS.txt SOURCE.txt Data/dialogs/NAME.dlg
 //
-// The source formats are described in TableSources.h. The output is written
+// The source formats are described in TableSources.h and DialogSource.h (a
+// dialogue source is read against the global lists source it goes with). The output is written
 // whole or not at all; errors name the source line and the exit status is 1.
 
+#include "tools/tables/DialogSource.h"
 #include "tools/tables/TableSources.h"
 
 #include "os/Files.h"
@@ -18,23 +21,58 @@
 namespace {
 
 int Usage() {
-    std::fprintf(stderr, "usage: maketables globals|strings SOURCE OUTPUT\n");
+    std::fprintf(stderr, "usage: maketables globals|strings SOURCE OUTPUT\n"
+                         "       maketables dialog GLOBALS SOURCE OUTPUT\n");
     return 2;
 }
 
 } // namespace
 
+std::optional<std::string> ReadSource(const char *path) {
+    std::optional<std::string> source = os::ReadTextFile(path);
+    if (!source)
+        std::fprintf(stderr, "maketables: cannot read '%s'\n", path);
+    return source;
+}
+
+int Write(const char *path, const std::vector<std::uint8_t> &bytes) {
+    if (!os::WriteFileAtomic(path, bytes)) {
+        std::fprintf(stderr, "maketables: cannot write '%s'\n", path);
+        return 1;
+    }
+    return 0;
+}
+
+int MakeDialog(const char *globalsPath, const char *sourcePath, const char *output) {
+    std::optional<std::string> globalsSource = ReadSource(globalsPath);
+    std::optional<std::string> source = ReadSource(sourcePath);
+    if (!globalsSource || !source)
+        return 1;
+    GlobalListsFile globals;
+    tables::SourceError error;
+    if (!tables::ParseGlobalListsSource(*globalsSource, globals, error)) {
+        std::fprintf(stderr, "%s:%d: %s\n", globalsPath, error.line, error.message.c_str());
+        return 1;
+    }
+    std::vector<std::uint8_t> bytes;
+    if (!tables::ParseDialogSource(*source, globals, bytes, error)) {
+        std::fprintf(stderr, "%s:%d: %s\n", sourcePath, error.line, error.message.c_str());
+        return 1;
+    }
+    return Write(output, bytes);
+}
+
 int main(int argc, char **argv) {
+    if (argc == 5 && std::string_view(argv[1]) == "dialog")
+        return MakeDialog(argv[2], argv[3], argv[4]);
     if (argc != 4)
         return Usage();
     std::string_view mode = argv[1];
     if (mode != "globals" && mode != "strings")
         return Usage();
-    std::optional<std::string> source = os::ReadTextFile(argv[2]);
-    if (!source) {
-        std::fprintf(stderr, "maketables: cannot read '%s'\n", argv[2]);
+    std::optional<std::string> source = ReadSource(argv[2]);
+    if (!source)
         return 1;
-    }
     std::vector<std::uint8_t> bytes;
     tables::SourceError error;
     bool parsed = false;
@@ -53,9 +91,5 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "%s:%d: %s\n", argv[2], error.line, error.message.c_str());
         return 1;
     }
-    if (!os::WriteFileAtomic(argv[3], bytes)) {
-        std::fprintf(stderr, "maketables: cannot write '%s'\n", argv[3]);
-        return 1;
-    }
-    return 0;
+    return Write(argv[3], bytes);
 }
