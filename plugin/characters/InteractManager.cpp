@@ -306,11 +306,14 @@ void CInteractManager::OnCKReset() {
 }
 
 CInteractItem *CInteractManager::FindItemBySerial(int serial) const {
-    if (serial == 0)
+    if (serial <= 0)
         return nullptr;
-    const auto found = std::find_if(m_Items.begin(), m_Items.end(),
-                                    [serial](const auto &item) { return item->m_Serial == serial; });
-    return found == m_Items.end() ? nullptr : found->get();
+    // Items join the list with rising serials and leave it without reordering
+    // it: the list is sorted by serial. Every waiting activation block asks
+    // once a frame.
+    const auto found = std::lower_bound(m_Items.begin(), m_Items.end(), serial,
+                                        [](const auto &item, int wanted) { return item->m_Serial < wanted; });
+    return found != m_Items.end() && (*found)->m_Serial == serial ? found->get() : nullptr;
 }
 
 CInteractItem *CInteractManager::FindItemByEntity(const CK3dEntity *entity) const {

@@ -36,3 +36,5 @@ CKObjectDeclaration *FillBehaviorActiveFootPrintDecl();
 CKObjectDeclaration *FillBehaviorSetFootPrintUVsDecl();
 CKObjectDeclaration *FillBehaviorSetFootPrintSlotDecl();
 CKObjectDeclaration *FillBehaviorActivateOrientOnFloorDecl();
+CKObjectDeclaration *FillBehaviorMarkSystemV2Decl();
+CKObjectDeclaration *FillBehaviorSetSplashPrintSettingsDecl();

@@ -1,0 +1,90 @@
+// A scene's frame of script: 50 WaitActivation blocks waiting on their items
+// and the inventory's frame step, against the same frame with 50 blocks that
+// only ask to run again (goal: within 1.5x, counter x_IdleBlocks).
+
+#include "plugin/characters/InteractManager.h"
+#include "plugin/framework/core/Globals.h"
+#include "plugin/interface/InventoryManager.h"
+#include "plugin/interface/blocks/Blocks.h"
+#include "support/Capture.h"
+#include "support/PluginGlobals.h"
+#include "support/Ratio.h"
+
+#include "engine/CK3dEntity.h"
+#include "engine/CKAll.h"
+#include "engine/CKBehavior.h"
+#include "engine/CKBehaviorPrototype.h"
+#include "engine/CKContext.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kBlocks = 50;
+constexpr float kFrameMs = 16.0f;
+
+int RunAgain(const CKBehaviorContext &) {
+    return CKBR_ACTIVATENEXTFRAME;
+}
+
+// One script holding the blocks, each started once and running every frame after.
+struct ScriptFrame {
+    explicit ScriptFrame(bool activation) {
+        g_NemoContext = &context;
+        g_InteractManager.BootInit();
+        script = static_cast<CKBehavior *>(context.CreateObject(CKCID_BEHAVIOR, "Scene Script"));
+        script->SetFlags(script->GetFlags() | CKBEHAVIOR_SCRIPT);
+        script->SetOwner(static_cast<CKBeObject *>(context.CreateObject(CKCID_GROUP, "Scene")));
+        declaration.reset(FillBehaviorWaitActivationDecl());
+        CKBehaviorPrototype *proto = declaration->GetProto();
+        for (int i = 0; i < kBlocks; ++i) {
+            const std::string name = "Object" + std::to_string(i);
+            auto *block = static_cast<CKBehavior *>(context.CreateObject(CKCID_BEHAVIOR, name));
+            block->InitFromPrototype(proto);
+            if (!activation)
+                block->SetFunction(RunAgain);
+            script->AddSubBehavior(block);
+            block->SetTarget(static_cast<CK3dEntity *>(context.CreateObject(CKCID_3DOBJECT, name)));
+            block->ActivateInput(0);
+        }
+        script->Activate(true);
+        Frame();
+    }
+    ~ScriptFrame() {
+        g_InteractManager.OnCKReset();
+        g_NemoContext = nullptr;
+    }
+
+    void Frame() {
+        script->Execute(kFrameMs);
+        g_InventoryManager.Process();
+    }
+
+    testing_support::DebugCapture capture;
+    testing_support::PluginGlobalsGuard globals;
+    CKContext context;
+    std::unique_ptr<CKObjectDeclaration> declaration;
+    CKBehavior *script = nullptr;
+};
+
+void BM_WaitingActivationBlocks(benchmark::State &state) {
+    double idle = 0.0;
+    {
+        ScriptFrame reference(false);
+        idle = bench_support::SecondsPerCall([&] { reference.Frame(); });
+    }
+    ScriptFrame frame(true);
+    if (g_InteractManager.GetItems().size() != kBlocks)
+        state.SkipWithError("the blocks did not register their items");
+    const bench_support::LoopTimer timer;
+    for (auto _ : state)
+        frame.Frame();
+    timer.Report(state, "x_IdleBlocks", idle);
+}
+BENCHMARK(BM_WaitingActivationBlocks);
+
+} // namespace
