@@ -109,9 +109,12 @@ public:
     }
     void SetCursor(int cursor) override { g_InterfaceManager.SetCursor(cursor); }
     bool HidesMouseWhilePlayerCannotAct() const override {
-        // The inventory counts as idle until it has states of its own.
-        const bool noScreen = !g_CellphoneManager.IsPanelVisible() && !g_MainMenuManager.IsVisible() &&
-                              !g_InGameMenuManager.IsOpen() && !g_NotepadManager.IsVisible() && g_InGame;
+        // An open board, close-up or document wants the pointer; the phone
+        // has its own panel, which says so for itself.
+        const bool inventoryIdle = !g_InventoryManager.IsBusy() || g_InventoryManager.IsPhoneOpen();
+        const bool noScreen = !g_CellphoneManager.IsPanelVisible() && inventoryIdle &&
+                              !g_MainMenuManager.IsVisible() && !g_InGameMenuManager.IsOpen() &&
+                              !g_NotepadManager.IsVisible() && g_InGame;
         const bool cutSceneWithItem =
             GetPlayerControl().IsCutSceneMode() && g_InventoryManager.GetCurrentItemName() != nullptr;
         return noScreen || cutSceneWithItem || GetSceneLink().IsChangingScene();

@@ -3,6 +3,8 @@
 #include "InputFixture.h"
 
 #include "plugin/framework/core/Globals.h"
+#include "plugin/framework/core/PlayerControl.h"
+#include "plugin/interface/InventoryManager.h"
 
 namespace testing_support {
 namespace {
@@ -64,6 +66,27 @@ TEST_F(CursorVisibilityTest, WhileThePlayerCannotActTheCursorHidesUnlessAScreenW
     PumpFrame();
     EXPECT_TRUE(g_InterfaceManager.GetMouse()->IsVisible());
     EXPECT_TRUE(Saw("button:input"));
+}
+
+TEST_F(CursorVisibilityTest, AnOpenBoardKeepsTheCursorWhileThePhoneLeavesItToItsPanel) {
+    g_SceneNumber = 21030;
+    for (int frame = 0; frame < 6; ++frame)
+        PumpFrame();
+    struct Case {
+        int state;
+        bool visible;
+    };
+    for (const Case &c : {Case{kInventoryBoard, true}, Case{kInventoryItemInHand, true},
+                          Case{kInventoryPhone, false}, Case{kInventoryClosed, true}}) {
+        SCOPED_TRACE(c.state);
+        g_InventoryManager.SetState(c.state);
+        GetPlayerControl().SetInventoryOpen(c.state != kInventoryClosed);
+        PumpFrame();
+        EXPECT_EQ(g_InterfaceManager.GetMouse()->IsVisible(), c.visible);
+        EXPECT_EQ(Saw("button:input"), c.visible);
+    }
+    g_InventoryManager.SetState(kInventoryClosed);
+    GetPlayerControl().SetInventoryOpen(false);
 }
 
 } // namespace
