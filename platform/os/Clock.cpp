@@ -98,11 +98,26 @@ namespace {
 
 std::optional<LocalTime> g_PinnedLocalTime;
 
+LocalTime SteppedLocalTime(std::uint32_t elapsedMs) {
+    using namespace std::chrono;
+    const sys_days startDay = year{kSteppedClockDate.year} / kSteppedClockDate.month / kSteppedClockDate.day;
+    const auto at = startDay + hours{kSteppedClockDate.hour} + minutes{kSteppedClockDate.minute} +
+                    duration_cast<minutes>(milliseconds{elapsedMs});
+    const sys_days day = floor<days>(at);
+    const year_month_day date{day};
+    const hh_mm_ss time{at - day};
+    return {static_cast<int>(date.year()), static_cast<int>(static_cast<unsigned>(date.month())),
+            static_cast<int>(static_cast<unsigned>(date.day())), static_cast<int>(time.hours().count()),
+            static_cast<int>(time.minutes().count())};
+}
+
 } // namespace
 
 LocalTime GetLocalTime() {
     if (g_PinnedLocalTime)
         return *g_PinnedLocalTime;
+    if (ClockStepMs() != 0)
+        return SteppedLocalTime(GetTickCount());
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     if (!localtime_r(&now, &local))

@@ -38,7 +38,10 @@ struct LocalTime {
     int hour = 0;
     int minute = 0;
 };
+// Under a stepped clock the date is kSteppedClockDate moved on by the clock,
+// so that a scripted run writes and shows the same dates on every machine.
 LocalTime GetLocalTime();
+inline constexpr LocalTime kSteppedClockDate{2004, 3, 7, 18, 0};
 // Pins what GetLocalTime answers (tests); nullopt goes back to the wall clock.
 void PinLocalTime(std::optional<LocalTime> time);
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <tuple>
 
 namespace fs = std::filesystem;
 using testing_support::TempFolder;
@@ -99,6 +100,32 @@ TEST(Clock, LocalTimeIsTheWallClocksUnlessPinned) {
     EXPECT_EQ(pinned.year, 2003);
     EXPECT_EQ(pinned.day, 31);
     EXPECT_EQ(pinned.minute, 59);
+    EXPECT_GE(os::GetLocalTime().year, 2024);
+}
+
+TEST(Clock, UnderASteppedClockTheDateIsFixedAndMovesWithTheClock) {
+    struct Case {
+        std::uint32_t elapsedMs;
+        os::LocalTime expected;
+    };
+    for (const Case &c :
+         {Case{0, {2004, 3, 7, 18, 0}}, Case{59'999, {2004, 3, 7, 18, 0}},
+          Case{61 * 60'000, {2004, 3, 7, 19, 1}}, Case{6 * 3'600'000 + 5 * 60'000, {2004, 3, 8, 0, 5}},
+          Case{4'294'967'295u, {2004, 4, 26, 11, 2}}}) {
+        SCOPED_TRACE(c.elapsedMs);
+        os::StepClock(16);
+        os::AdvanceClock(c.elapsedMs);
+        const os::LocalTime at = os::GetLocalTime();
+        // A pinned date still wins.
+        os::PinLocalTime(os::LocalTime{2003, 7, 31, 23, 59});
+        const os::LocalTime pinned = os::GetLocalTime();
+        os::PinLocalTime(std::nullopt);
+        os::StepClock(0);
+        EXPECT_EQ(
+            std::tie(at.year, at.month, at.day, at.hour, at.minute),
+            std::tie(c.expected.year, c.expected.month, c.expected.day, c.expected.hour, c.expected.minute));
+        EXPECT_EQ(pinned.year, 2003);
+    }
     EXPECT_GE(os::GetLocalTime().year, 2024);
 }
 
