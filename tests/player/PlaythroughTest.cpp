@@ -19,8 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -69,7 +71,10 @@ const std::vector<std::string> kMilestones = {
     // the lighthouse's back button: a crate under the cursor switches it on,
     // its click goes back to the harbour
     "  Warping from 21040 to 21030",
-    // back on the title screen, quit through Quit, Yes and the farewell picture
+    // the in-game menu: the save written, then loaded back
+    "Saving game into slot '0', file name '",
+    "  Warping from 21030 to 21030",
+    // its Quit: the title screen, then Quit, Yes and the farewell picture
     "  Warping from 21030 to -3",
     "Shutting down CCKApplication.\n",
     "----- Stopping Morvane 2 version 1.0.0.11, ",
@@ -85,7 +90,10 @@ const char *const kMissingMarkers[] = {
 
 // Reports of files the demo does not have yet, each to be removed by the
 // issue that adds the file.
-const std::vector<const char *> kKnownMissing = {};
+const std::vector<const char *> kKnownMissing = {
+    // A loaded save places the heroine, who is not in the harbour yet.
+    "FindFloorCharacter: Can't find perso ''",
+};
 
 std::vector<std::string> UnexpectedMissingReports(const std::string &log) {
     std::vector<std::string> reports;
@@ -115,6 +123,36 @@ std::vector<std::string> ScriptShots(const std::string &script) {
             shots.push_back(name);
     }
     return shots;
+}
+
+// The save the in-game menu wrote: its scene, and a thumbnail of the scene
+// alone. Where the menu's pages would stand, the picture holds hardly any of
+// their dark slate.
+::testing::AssertionResult IsHarbourSave(const std::vector<std::uint8_t> &bytes) {
+    constexpr std::size_t kVersionBytes = 4, kSceneOffset = kVersionBytes + 64;
+    constexpr int kSide = 128;
+    constexpr std::size_t kThumbnailBytes = kSide * kSide * 4;
+    auto word = [&](std::size_t at) {
+        return static_cast<std::int32_t>(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 |
+                                         static_cast<std::uint32_t>(bytes[at + 3]) << 24);
+    };
+    if (bytes.size() < kSceneOffset + 4 + kThumbnailBytes)
+        return ::testing::AssertionFailure() << "the save holds " << bytes.size() << " bytes";
+    if (word(0) != 10001 || word(kSceneOffset) != 21030)
+        return ::testing::AssertionFailure() << "version " << word(0) << ", scene " << word(kSceneOffset);
+    const std::size_t thumbnail = bytes.size() - kThumbnailBytes;
+    int slate = 0, pixels = 0;
+    // The pages' panel: (175, 91) to (625, 511) of the 800 x 600 frame.
+    for (int y = 19; y <= 109; ++y)
+        for (int x = 28; x <= 100; ++x) {
+            const std::uint32_t pixel = static_cast<std::uint32_t>(word(thumbnail + 4 * (y * kSide + x)));
+            const std::uint32_t r = pixel >> 16 & 0xFF, g = pixel >> 8 & 0xFF, b = pixel & 0xFF;
+            slate += r < 0x50 && g < 0x58 && b < 0x68 && b >= r ? 1 : 0;
+            ++pixels;
+        }
+    if (slate * 10 >= pixels)
+        return ::testing::AssertionFailure() << slate << " of " << pixels << " pixels look like the menu";
+    return ::testing::AssertionSuccess();
 }
 
 ::testing::AssertionResult MatchesReference(const fs::path &shot, const fs::path &reference) {
@@ -149,6 +187,7 @@ TEST(Playthrough, PlaysTheSliceInOrderWithNothingMissing) {
     fs::copy(kGameDir, game, fs::copy_options::recursive);
     fs::remove(game / "debug.log");
     fs::remove_all(game / "Morvane 2 Demo Saves");
+    fs::remove_all(game / "ScreenShot");
     fs::create_directory(game / "Morvane 2 Demo Saves");
     // Subtitles on, so that the cinematics' shots show them; the detail level
     // fixed, whatever the machine's speed.
@@ -181,6 +220,16 @@ TEST(Playthrough, PlaysTheSliceInOrderWithNothingMissing) {
         << "the input script's close ended it";
     for (const std::string &report : UnexpectedMissingReports(log))
         ADD_FAILURE() << "reported missing: " << report;
+
+    // What the in-game menu and Ctrl+A left in the game folder.
+    const std::optional<std::vector<std::uint8_t>> save =
+        os::ReadFile(game / "Morvane 2 Demo Saves" / "save0000.sav");
+    ASSERT_TRUE(save.has_value());
+    EXPECT_TRUE(IsHarbourSave(*save));
+    const std::optional<VxImage> screenshot = VxLoadImageFile(game / "ScreenShot" / "ScreenShot00000.JPG");
+    ASSERT_TRUE(screenshot.has_value());
+    EXPECT_EQ(screenshot->width, 800);
+    EXPECT_EQ(screenshot->height, 600);
 
     const std::vector<std::string> names = ScriptShots(os::ReadTextFile(script).value_or(""));
     EXPECT_FALSE(names.empty());
