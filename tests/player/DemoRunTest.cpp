@@ -6,6 +6,8 @@
 
 #include "engine/CK2dEntity.h"
 #include "engine/CKAll.h"
+#include "engine/CKLevel.h"
+#include "engine/CKRenderContext.h"
 #include "engine/CKTexture.h"
 #include "os/Clock.h"
 #include "os/Files.h"
@@ -14,6 +16,7 @@
 #include "os/System.h"
 #include "player/EnginePlayerEngine.h"
 #include "player/PlayerMain.h"
+#include "shared/GameOptions.h"
 #include "shared/ResetGlobals.h"
 #include "support/RuntimeSandbox.h"
 #include "support/TempFolder.h"
@@ -221,6 +224,80 @@ TEST(DemoRun, InProcessTheHarbourMaskHoldsTheBackgroundUnderItsAlpha) {
     EXPECT_EQ(check.mismatches, 0) << check.firstMismatch;
     EXPECT_TRUE(
         InOrder(log, {"Loaded 'harbour.cmo'", "Loaded 'lighthouse.cmo'", "CCKApplication destroyed.\n"}));
+}
+
+// The lighthouse's effects corner, two seconds into the scene: the cube's
+// reflection shows in the mirror floor under it and stops at the floor's near
+// edge, where the reflected cube would go on.
+struct CornerCheck {
+    int framesInScene = 0;
+    bool sampled = false;
+    std::uint32_t cube = 0, reflection = 0, pastTheMirror = 0;
+};
+
+bool Reddish(std::uint32_t argb) {
+    const int r = (argb >> 16) & 0xFF, g = (argb >> 8) & 0xFF, b = argb & 0xFF;
+    return r > 30 && 2 * r > 3 * g && 2 * r > 3 * b;
+}
+
+class CornerEngine : public CEnginePlayerEngine {
+public:
+    explicit CornerEngine(CornerCheck &check) : m_Check(check) {}
+    void Render(std::uint32_t flags) override {
+        CEnginePlayerEngine::Render(flags);
+        CKContext *context = Context();
+        const CKLevel *level = context ? context->GetCurrentLevel() : nullptr;
+        const CKScene *scene = level ? level->GetCurrentScene() : nullptr;
+        if (m_Check.sampled || !scene || std::string(scene->GetName()) != "Scene21040")
+            return;
+        if (++m_Check.framesInScene < 120)
+            return;
+        const CKRenderContext *rc = context->GetPlayerRenderContext();
+        if (!rc)
+            return;
+        m_Check.cube = rc->GetBackBuffer().Pixel(678, 455);
+        m_Check.reflection = rc->GetBackBuffer().Pixel(678, 520);
+        m_Check.pastTheMirror = rc->GetBackBuffer().Pixel(678, 552);
+        m_Check.sampled = true;
+    }
+
+private:
+    CornerCheck &m_Check;
+};
+
+TEST(DemoRun, InProcessTheLighthouseMirrorShowsTheCubeOnlyInsideIt) {
+    testing_support::RuntimeSandbox sandbox;
+    const fs::path game = CopyGame(sandbox.Folder().Path());
+    CGameOptions options;
+    options.SetDetailLevel(2); // mirrors need a detail above 0, whatever the machine's speed
+    ASSERT_TRUE(os::WriteFileAtomic(game / "Morvane 2 Demo Saves" / "Config.dat", options.ConfigBytes()));
+    testing_support::CurrentFolder current(game);
+    os::SetDocumentsFolder(sandbox.Folder().Path() / "documents");
+    os::SetExecutablePath(game / "player");
+    std::string error;
+    std::optional<os::InputScript> script =
+        os::ParseInputScript("5500 move 432 223\n5600 press left\n5650 release left\n"
+                             "30000 move 432 504\n30100 press left\n30150 release left\n"
+                             "31000 move 321 387\n31100 press left\n31150 release left\n60000 close\n",
+                             error);
+    ASSERT_TRUE(script.has_value()) << error;
+    os::SetWindowBackend(std::make_unique<os::HeadlessWindowBackend>(std::move(*script)));
+    os::StepClock(16);
+
+    CornerCheck check;
+    EXPECT_EQ(PlayerMain("", std::make_unique<CornerEngine>(check), game), 0);
+    os::ReleaseClock();
+    ResetSharedGlobals();
+    os::SetDocumentsFolder(std::nullopt);
+    os::SetExecutablePath(std::nullopt);
+
+    const std::string log = os::ReadTextFile(game / "debug.log").value_or("");
+    ASSERT_TRUE(check.sampled) << log;
+    EXPECT_TRUE(Reddish(check.cube)) << std::hex << check.cube;
+    EXPECT_TRUE(Reddish(check.reflection)) << std::hex << check.reflection;
+    EXPECT_FALSE(Reddish(check.pastTheMirror)) << std::hex << check.pastTheMirror;
+    EXPECT_TRUE(InOrder(log, {"Mirror Effect : Stencil Buffer Support \n",
+                              "Mirror Effect : Support For Texture Render \n", "Loaded 'lighthouse.cmo'"}));
 }
 
 } // namespace
