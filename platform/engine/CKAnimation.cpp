@@ -366,9 +366,10 @@ bool ReadKeys(const nlohmann::json &entry, const char *key, int width, CKComposi
             return reader.Fail(bad);
         std::vector<float> values;
         for (const auto &v : k) {
-            if (!v.is_number() || !std::isfinite(v.get<double>()))
+            float number = 0.0f;
+            if (!CKCompositionReader::AsFiniteFloat(v, number))
                 return reader.Fail(bad);
-            values.push_back(v.get<float>());
+            values.push_back(number);
         }
         out.push_back(std::move(values));
     }

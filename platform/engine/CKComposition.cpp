@@ -54,9 +54,18 @@ bool CKCompositionReader::ReadFloat(const json &entry, const char *key, float &o
     const json *f = Field(entry, key);
     if (!f)
         return !required || Fail(std::string("missing \"") + key + "\"");
-    if (!f->is_number() || !std::isfinite(f->get<double>()))
+    if (!AsFiniteFloat(*f, out))
         return Fail(std::string("\"") + key + "\" must be a number");
-    out = f->get<float>();
+    return true;
+}
+
+bool CKCompositionReader::AsFiniteFloat(const json &value, float &out) {
+    if (!value.is_number())
+        return false;
+    const float v = value.get<float>();
+    if (!std::isfinite(v))
+        return false;
+    out = v;
     return true;
 }
 
@@ -78,10 +87,8 @@ bool CKCompositionReader::ReadFloats(const json &entry, const char *key, float *
     if (!f->is_array() || int(f->size()) != count)
         return Fail(std::string("\"") + key + "\" must be a list of " + std::to_string(count) + " numbers");
     for (int i = 0; i < count; ++i) {
-        const json &v = (*f)[std::size_t(i)];
-        if (!v.is_number() || !std::isfinite(v.get<double>()))
+        if (!AsFiniteFloat((*f)[std::size_t(i)], out[i]))
             return Fail(std::string("\"") + key + "\" must be a list of numbers");
-        out[i] = v.get<float>();
     }
     return true;
 }

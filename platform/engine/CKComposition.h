@@ -36,6 +36,9 @@ public:
     bool ReadString(const nlohmann::json &entry, const char *key, std::string &out, bool required = false);
     bool ReadInt(const nlohmann::json &entry, const char *key, int &out, bool required = false);
     bool ReadFloat(const nlohmann::json &entry, const char *key, float &out, bool required = false);
+    // A number that a float holds as a finite value: beyond the float range
+    // it would become infinite and not save again.
+    static bool AsFiniteFloat(const nlohmann::json &value, float &out);
     bool ReadBool(const nlohmann::json &entry, const char *key, bool &out, bool required = false);
     bool ReadFloats(const nlohmann::json &entry, const char *key, float *out, int count,
                     bool required = false);

@@ -426,6 +426,7 @@ bool CKDataArray::LoadData(const nlohmann::json &entry, CKCompositionReader &rea
         for (std::size_t c = 0; c < r.size(); ++c) {
             const json &v = r[c];
             bool ok = false;
+            float number = 0.0f;
             switch (m_Columns[c].type) {
             case CKARRAYTYPE_INT:
                 ok = v.is_number_integer() && v.get<std::int64_t>() >= INT32_MIN &&
@@ -433,8 +434,7 @@ bool CKDataArray::LoadData(const nlohmann::json &entry, CKCompositionReader &rea
                      SetElementValue(row, int(c), int(v.get<std::int64_t>()));
                 break;
             case CKARRAYTYPE_FLOAT:
-                ok = v.is_number() && std::isfinite(v.get<double>()) &&
-                     SetElementValue(row, int(c), v.get<float>());
+                ok = CKCompositionReader::AsFiniteFloat(v, number) && SetElementValue(row, int(c), number);
                 break;
             case CKARRAYTYPE_STRING:
                 ok = v.is_string() && SetElementStringValue(row, int(c), v.get<std::string>());

@@ -512,9 +512,8 @@ bool CKMesh::LoadChannels(const nlohmann::json &entry, CKCompositionReader &read
                 if (!uv->is_array() || uv->size() != m_TexCoords.size())
                     return reader.Fail("a channel's \"uvs\" must match the vertices");
                 for (std::size_t i = 0; i < uv->size(); ++i) {
-                    if (!(*uv)[i].is_number())
+                    if (!CKCompositionReader::AsFiniteFloat((*uv)[i], channel.uvs[i]))
                         return reader.Fail("a channel's \"uvs\" must hold numbers");
-                    channel.uvs[i] = (*uv)[i].get<float>();
                 }
             }
             m_Channels.push_back(std::move(channel));

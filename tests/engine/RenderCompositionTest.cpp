@@ -109,6 +109,11 @@ TEST_F(RenderComposition, BadFieldsRefuseTheFile) {
             {"id": 2, "class": "Material"}]})",
         R"({"format": "morvane-composition", "version": 1, "objects": [
             {"id": 1, "class": "Wave Sound", "file": 5}]})",
+        // Numbers a float cannot hold would load as infinite and not save again.
+        R"({"format": "morvane-composition", "version": 1, "objects": [
+            {"id": 1, "class": "Camera", "zoom": 1e39}]})",
+        R"({"format": "morvane-composition", "version": 1, "objects": [
+            {"id": 1, "class": "Material", "diffuse": [1, 1, -1e300, 1]}]})",
     };
     for (const char *text : bad) {
         EXPECT_EQ(m_Context.LoadFromText(text), CKERR_INVALIDFILE) << text;
