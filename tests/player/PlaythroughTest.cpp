@@ -65,6 +65,11 @@ const std::vector<std::string> kMilestones = {
     "  Dialog 'keeper_first', concept 'kp_lantern' selected.",
     "StartDialog: dialog 'keeper_first' done.",
     "  Cellphone: Sending call, CellOut=1",
+    // the figure walks over the floors, the letter's close-up and back
+    "perso:Figure            anim:Walk",
+    "  Warping from 21030 to 21041",
+    "Loaded 'letter.cmo'",
+    "  Warping from 21041 to 21030",
     // the lighthouse
     "  Warping from 21030 to 21040",
     "Loaded 'lighthouse.cmo'",
@@ -86,6 +91,7 @@ const char *const kMissingMarkers[] = {
     "Could not load image",    "couldn't open",  "Can't open",
     "Could not load file",     "Can't find",     "can't find",
     "wasn't loaded",           "was not loaded", "Could not preload",
+    "could not find sound",
 };
 
 // Reports of files the demo does not have yet, each to be removed by the
