@@ -76,15 +76,27 @@ TEST(DemoRun, PlaysBothScenesAndEndsThroughTheTitleScreen) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << os::ReadTextFile(game / "output.txt").value_or("");
 
     std::string log = os::ReadTextFile(game / "debug.log").value_or("");
-    EXPECT_TRUE(
-        InOrder(log, {"\n----- Starting Morvane 2 version 1.0.0.11, ", "Loading the .Cmo\n",
-                      "Using data file language: 'English'\n", ".Cmo loaded\n", "MorvaneBootInit: Preload\n",
-                      "MorvaneBootInit: Array\n", "MorvaneBootInit: Done\n", "  Warping from -1 to -3",
-                      "  Warping from -1 to 21030", "Loaded 'harbour.cmo'", "  Warping from 21030 to 21040",
-                      "Loaded 'lighthouse.cmo'", "  Warping from 21040 to -3",
-                      "Shutting down CCKApplication.\n", "-- g_DynamicArray.Clear()\n",
-                      "-- g_SceneManager.OnCKReset()\n", "-- g_MultiPanEffectManager.OnCKReset()\n",
-                      "CCKApplication destroyed.\n", "----- Stopping Morvane 2 version 1.0.0.11, "}));
+    EXPECT_TRUE(InOrder(log, {"\n----- Starting Morvane 2 version 1.0.0.11, ",
+                              "Loading the .Cmo\n",
+                              "Using data file language: 'English'\n",
+                              ".Cmo loaded\n",
+                              "MorvaneBootInit: Preload\n",
+                              "MorvaneBootInit: Array\n",
+                              "MorvaneBootInit: Done\n",
+                              "  Warping from -1 to -3",
+                              "  Warping from -1 to 21030",
+                              "Loaded 'harbour.cmo'",
+                              "  Warping from 21030 to 21041",
+                              "Loaded 'letter.cmo'",
+                              "  Warping from 21041 to 21040",
+                              "Loaded 'lighthouse.cmo'",
+                              "  Warping from 21040 to -3",
+                              "Shutting down CCKApplication.\n",
+                              "-- g_DynamicArray.Clear()\n",
+                              "-- g_SceneManager.OnCKReset()\n",
+                              "-- g_MultiPanEffectManager.OnCKReset()\n",
+                              "CCKApplication destroyed.\n",
+                              "----- Stopping Morvane 2 version 1.0.0.11, "}));
     // The task switch comes at its time, wherever the game then is.
     EXPECT_TRUE(InOrder(log, {"User has task switched: deactivating.\n",
                               "User has task switched: activating.\n", "Shutting down CCKApplication.\n"}));
