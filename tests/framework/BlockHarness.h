@@ -40,6 +40,8 @@ struct Declaration {
     CKDWORD behaviorFlags = 0;
     CKDWORD protoFlags = CK_BEHAVIORPROTOTYPE_NORMAL;
     const char *protoName = nullptr; // null: the block's name
+    CKGUID authorGuid = {0x56495254, 0x4f4f4c53};
+    const char *authorName = "Quarnell";
 };
 
 inline void ExpectParams(const std::vector<CKParameterDeclaration> &got, const std::vector<Param> &want,
@@ -59,8 +61,8 @@ inline void ExpectDeclaration(const Declaration &expected) {
     std::unique_ptr<CKObjectDeclaration> od(expected.fill());
     EXPECT_STREQ(od->GetName(), expected.name);
     EXPECT_EQ(od->GetGuid(), expected.guid) << expected.name;
-    EXPECT_EQ(od->GetAuthorGuid(), (CKGUID{0x56495254, 0x4f4f4c53})) << expected.name;
-    EXPECT_STREQ(od->GetAuthorName(), "Quarnell");
+    EXPECT_EQ(od->GetAuthorGuid(), expected.authorGuid) << expected.name;
+    EXPECT_STREQ(od->GetAuthorName(), expected.authorName) << expected.name;
     EXPECT_EQ(od->GetVersion(), 0x10000u);
     EXPECT_EQ(od->GetType(), CKDLL_BEHAVIORPROTOTYPE);
     EXPECT_STREQ(od->GetCategory(), expected.category) << expected.name;

@@ -4,6 +4,7 @@
 // composition before the editor saves it.
 
 #include "plugin/characters/Nirelia.h"
+#include "plugin/characters/Orrun.h"
 #include "plugin/framework/blocks/BlockDeclaration.h"
 #include "plugin/framework/blocks/Blocks.h"
 #include "plugin/framework/core/EngineUtilities.h"
@@ -49,12 +50,12 @@ void UpdateAttributes(CKContext *context) {
 
 void PublishCharacters(CKBehavior *behavior) {
     behavior->SetOutputParameterObject(kNirel, g_Nirelia.GetCharacter());
-    // The heroine's body parts and the companion come with their own code.
+    // The heroine's body parts come with her own code.
     for (int part = kNirelHead; part <= kNirelLeftFoot; ++part)
         behavior->SetOutputParameterObject(part, nullptr);
     OutputInt(behavior, kSceneNumber, g_SceneNumber);
     OutputInt(behavior, kLastSceneNumber, g_LastSceneNumber);
-    behavior->SetOutputParameterObject(kOrrun, nullptr);
+    behavior->SetOutputParameterObject(kOrrun, g_Orrun ? g_Orrun->GetCharacter() : nullptr);
 }
 
 } // namespace
