@@ -1,5 +1,6 @@
 #include "BlockHarness.h"
 #include "TableFixtures.h"
+#include "plugin/characters/Orrun.h"
 #include "plugin/framework/SceneManager.h"
 #include "plugin/framework/blocks/Blocks.h"
 #include "plugin/framework/core/Globals.h"
@@ -399,6 +400,16 @@ TEST_F(SceneBlockTest, SceneBootMigratesAttributesAndPublishesTheScenesEveryFram
     EXPECT_EQ(Step(block), CKBR_ACTIVATENEXTFRAME);
     EXPECT_EQ(FiredOutput(block), -1);
     EXPECT_EQ(OutInt(block, 6), 21031);
+    // The companion's character once it exists, and none again after it.
+    auto *dog = static_cast<CKCharacter *>(m_Context.CreateObject(CKCID_CHARACTER, "Orrun"));
+    {
+        COrrun companion;
+        companion.SetCharacterObject(dog);
+        Step(block);
+        EXPECT_EQ(block->GetOutputParameterObject(8), dog);
+    }
+    Step(block);
+    EXPECT_EQ(block->GetOutputParameterObject(8), nullptr);
     g_AttributeManager = nullptr;
 }
 
