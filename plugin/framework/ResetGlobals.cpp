@@ -11,7 +11,6 @@
 #include "shared/ResetGlobals.h"
 
 void ResetFrameworkGlobals() {
-    g_JoystickDeadAngle = kDefaultJoystickDeadAngle;
     SetBootTrace(nullptr);
     SetSubTitleCanvas(nullptr);
 

@@ -1,5 +1,6 @@
 #include "plugin/framework/UserInputManager.h"
 
+#include "plugin/characters/Nirelia.h"
 #include "plugin/framework/HostInterface.h"
 #include "plugin/framework/SceneManager.h"
 #include "plugin/framework/core/Globals.h"
@@ -21,7 +22,6 @@
 #include <string_view>
 
 CUserInputManager g_UserInputManager;
-float g_JoystickDeadAngle = kDefaultJoystickDeadAngle;
 
 namespace {
 
@@ -80,23 +80,26 @@ bool KeyDown(int key) {
 
 void CUserInputManager::SetInventoryOpen(bool open) {
     m_InventoryOpen = open;
-    // TODO(heroine): when open and the heroine walks, g_Nirelia.WalkingDone().
+    if (open && g_Nirelia.IsWalkActive())
+        g_Nirelia.WalkingDone();
 }
 
 void CUserInputManager::SetCloseUpOpen(bool open) {
     m_CloseUpOpen = open;
-    // TODO(heroine): when open and the heroine walks, g_Nirelia.WalkingDone().
+    if (open && g_Nirelia.IsWalkActive())
+        g_Nirelia.WalkingDone();
 }
 
 void CUserInputManager::SetCutSceneMode(bool cutScene) {
-    // TODO(heroine): g_Nirelia.ResetIdleDelay(), and StopLookAtCustomPos() when
-    // cut-scene mode was off.
+    g_Nirelia.ResetIdleDelay();
+    if (!m_CutSceneMode)
+        g_Nirelia.StopLookAtCustomPos();
     m_CutSceneMode = cutScene;
 }
 
 void CUserInputManager::SetMouseControl(bool mouseControl) {
     m_MouseControl = mouseControl;
-    // TODO(heroine): g_Nirelia.InitWalkTuning().
+    g_Nirelia.InitWalkTuning();
 }
 
 bool CUserInputManager::CanPlayerAct() const {
@@ -125,18 +128,16 @@ void CUserInputManager::Process() {
 }
 
 void CUserInputManager::ProcessKeyboardWalking() {
-    // TODO(heroine): g_Nirelia.SetWalkDirection(-1).
+    g_Nirelia.SetWalkDirection(-1.0f);
     if (!CanPlayerAct())
         return;
-    if (!m_MouseControl) {
-        // TODO(heroine): g_Nirelia.SetRunning(g_InterfaceManager.IsKeyDown(kRunKeyBit)).
-        (void)kRunKeyBit;
-    }
+    if (!m_MouseControl)
+        g_Nirelia.SetRunning(g_InterfaceManager.IsKeyDown(kRunKeyBit));
     const float angle = g_InterfaceManager.GetDirectionAngle();
-    // TODO(heroine): g_Nirelia.SetWalkDirection(angle).
+    g_Nirelia.SetWalkDirection(angle);
     if (m_LastDirectionAngle == -1.0f || angle == -1.0f ||
         std::cos(DegreesToRadians(m_LastDirectionAngle - angle)) < std::cos(g_JoystickDeadAngle)) {
-        // TODO(heroine): g_Nirelia.UpdateCameraAxes().
+        g_Nirelia.UpdateCameraAxes();
         m_LastDirectionAngle = angle;
     }
 }

@@ -2,10 +2,7 @@
 // What the user is allowed to do this frame, and how the heroine is steered:
 // by mouse clicks (the default) or by the keyboard and joystick.
 
-// Keyboard walking re-takes its frame from the camera only when the pressed
-// direction turns by more than this (radians); the heroine's tuning block sets it.
-extern float g_JoystickDeadAngle;
-inline constexpr float kDefaultJoystickDeadAngle = 0.2618f;
+#include "plugin/framework/core/Globals.h"
 
 class CUserInputManager {
 public:

@@ -50,8 +50,6 @@ constexpr int kKeyDown = 208;
 
 constexpr float kNoDirection = -1.0f;
 
-// Below this squared deflection (of 100 per axis) the stick counts as centred.
-constexpr float kStickDeadZone = 500.0f;
 // Squared deflection that the keys stand for: a stick pushed all the way.
 constexpr float kFullDeflection = 10000.0f;
 
@@ -274,7 +272,7 @@ void CInterfaceManager::UpdateKeyboard() {
         x *= 100.0f;
         y *= 100.0f;
         const float squared = x * x + y * y;
-        if (squared >= kStickDeadZone) {
+        if (squared >= g_JoystickDeadZone) {
             m_DirectionAngle = RadiansToDegrees(std::atan2(x, y)) + 180.0f;
             squaredDeflection = squared;
         }

@@ -320,7 +320,11 @@ TEST_F(InteractManagerTest, InKeyboardControlWalkingOntoAWarpPlaneTakesTheWarp) 
     pick.underFeet = plane;
     g_InteractManager.Process();
     EXPECT_TRUE(g_Nirelia.IsWalkTarget(warp));
-    EXPECT_FALSE(g_Nirelia.GetWarpUsesPath());
+    // Straight to the warp point in front of the frame, along no grid path;
+    // the next warp walk follows the grid again.
+    EXPECT_TRUE(g_Nirelia.GetPath().empty());
+    EXPECT_EQ(g_Nirelia.GetDestination(), VxVector(0.0f, 0.0f, -1.2f));
+    EXPECT_TRUE(g_Nirelia.GetWarpUsesPath());
     EXPECT_EQ(cursor.cursors.back(), kArrowWarp);
     EXPECT_TRUE(interact.iconShown);
     g_Nirelia.SetCharacterObject(nullptr);

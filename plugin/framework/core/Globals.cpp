@@ -31,6 +31,8 @@ CKHandle<CKScene> g_LevelScene;
 int g_BigFileMode = kBigFileDevelopment;
 std::unique_ptr<VxBigFile> g_GameBigFile;
 
+float g_JoystickDeadAngle = kDefaultJoystickDeadAngle;
+float g_JoystickDeadZone = kDefaultJoystickDeadZone;
 bool g_LowMemory = false;
 bool g_ResetDone = false;
 CKHandle<CK3dEntity> g_WorldReferential;

@@ -69,6 +69,15 @@ extern std::unique_ptr<VxBigFile> g_GameBigFile; // "Data\Demo.mvn" while open
 // Closes the big file the slot holds, if any, and empties the slot.
 void CloseBigFile(std::unique_ptr<VxBigFile> &slot);
 
+// Keyboard and joystick walking re-take their frame from the camera only when
+// the pressed direction turns by more than this (radians); a stick counts as
+// centred below this squared deflection (of 100 per axis). The heroine's
+// tuning block sets both.
+inline constexpr float kDefaultJoystickDeadAngle = 0.2618f;
+inline constexpr float kDefaultJoystickDeadZone = 500.0f;
+extern float g_JoystickDeadAngle;
+extern float g_JoystickDeadZone;
+
 extern bool g_LowMemory;                          // less than 110 MB of physical memory
 extern bool g_ResetDone;                          // the reset sequence ran since the last boot
 extern CKHandle<CK3dEntity> g_WorldReferential;   // "WorldReferential", made at boot

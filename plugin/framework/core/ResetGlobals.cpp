@@ -27,6 +27,8 @@ void ResetCoreGlobals() {
     if (g_GameBigFile)
         g_GameBigFile->Close();
     g_GameBigFile.reset();
+    g_JoystickDeadAngle = kDefaultJoystickDeadAngle;
+    g_JoystickDeadZone = kDefaultJoystickDeadZone;
     g_LowMemory = false;
     g_ResetDone = false;
     RestoreStartValue(g_DynamicArray);

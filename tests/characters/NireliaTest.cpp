@@ -1,0 +1,437 @@
+// The heroine: idle draws, running on a repeated order, outfits, climbs and
+// the phone gestures, played on a small character with short animations.
+
+#include "plugin/characters/Nirelia.h"
+#include "PersoFixture.h"
+#include "plugin/characters/FloorManager.h"
+#include "plugin/framework/core/PlayerControl.h"
+#include "plugin/framework/tables/ArrayManager.h"
+#include "support/GameTables.h"
+
+#include "engine/CKDataArray.h"
+#include "os/Random.h"
+
+#include <gmock/gmock.h>
+
+#include <functional>
+#include <set>
+
+namespace {
+
+using namespace perso_testing;
+using testing::HasSubstr;
+
+class FakeControl final : public CPlayerControl {
+public:
+    bool IsMouseControl() const override { return mouse; }
+    bool IsCutSceneMode() const override { return cutScene; }
+    bool CanPlayerAct() const override { return canAct && !busy; }
+    void SetActionInProgress(bool inProgress) override { busy = inProgress; }
+    bool IsActionInProgress() const override { return busy; }
+    bool mouse = true, cutScene = false, canAct = true, busy = false;
+};
+
+class FakeScreens final : public CHeroineScreens {
+public:
+    void StartPhonePutAway() override {
+        ++putAwayStarts;
+        CHeroineScreens::StartPhonePutAway();
+    }
+    void SetPhonePanelVisible(bool visible) override { panelVisible = visible; }
+    void ShowPhonePanel() override { panelVisible = true; }
+    void CloseInventory() override { inventoryClosed = true; }
+    int putAwayStarts = 0;
+    bool panelVisible = false, inventoryClosed = false;
+};
+
+// The heroine's slots that the tests play, each a few frames long.
+constexpr const char *kPlayedSlots[] = {
+    "Ni_Att",        "Ni_Esc_H",    "Ni_Esc_H1",          "Ni_Esc_H2D",      "Ni_Esc_H2G",
+    "Ni_Mant_Range", "Ni_Mant_Av",  "Ni_Manteau1",        "Ni_Manteau2",     "Ni_Tient_Obj",
+    "Ni_Cel_Att2",   "Ni_Cel_Dial", "Ni_Cel_Porte_oreil", "Ni_Cel_Porte_Av", "Ni_Coquette_Att",
+    "Ni_Voit_Att",   "Ni_Atchoum",  "Ni_Tousse",          "Ni_New_Nirel02",  "Ni_Cheveux",
+    "Ni_Froid_Att",  "Ni_FrotteM",  "Ni_Hanche_Att"};
+
+class NireliaTest : public PersoFixture {
+protected:
+    void SetUp() override {
+        PersoFixture::SetUp();
+        character->SetName("Nirel");
+        SetPlayerControl(&control);
+        SetHeroineScreens(&screens);
+        testing_support::CreateGameTables(context);
+        states = CKCast<CKDataArray>(context.GetObjectByNameAndClass("GameStateArray", CKCID_DATAARRAY),
+                                     CKCID_DATAARRAY);
+        for (const char *name : {"g_nirelvetement", "g_nirelfroid", "g_nirellunette", "g_cellin"}) {
+            const int row = states->AddRow();
+            states->SetElementStringValue(row, 0, name);
+            states->SetElementValue(row, 1, 0);
+        }
+        g_ArrayManager.FindArrays();
+        // The climb loops are long enough to pass the frames where a foot lands.
+        for (const char *name : kPlayedSlots)
+            Animation(name, std::string_view(name) == "Ni_Esc_H" ? 16.0f : 4.0f);
+    }
+    void TearDown() override {
+        SetPlayerControl(nullptr);
+        SetHeroineScreens(nullptr);
+    }
+
+    void SetGameState(const char *name, int value) { g_ArrayManager.SetGameState(name, value); }
+
+    void Attach() {
+        g_Nirelia.AttachCharacter(character);
+        g_Nirelia.SetIdleDelay(1e9f);
+    }
+
+    // Steps frames until the test holds; false when it never does.
+    bool RunUntil(const std::function<bool()> &done, int frames = 120) {
+        for (int i = 0; i < frames; ++i) {
+            if (done())
+                return true;
+            Step(g_Nirelia);
+        }
+        return done();
+    }
+
+    bool ReachesState(int state, int frames = 120) {
+        return RunUntil([state] { return g_Nirelia.GetState() == state; }, frames);
+    }
+
+    FakeControl control;
+    FakeScreens screens;
+    CKDataArray *states = nullptr;
+};
+
+TEST(NireliaIdleTable, DrawsBySuitColdAndScene) {
+    struct Case {
+        int outfit;
+        bool cold;
+        int scene;
+        std::vector<int> slots; // for r = 0, 1, 2, ...
+    };
+    const Case cases[] = {
+        {0, true, 21040, {60, 60, 4, 4, 59, 61, 63, 63}},
+        {0, false, 21040, {1, 1, 3, 3, 59, 61, 63, 63, 64, 64}},
+        {1, false, 40000, {1, 2, 3, 63, 64}},
+        {1, false, 59999, {1, 2, 3, 63, 64}},
+        {1, false, 39999, {1, 1, 2, 2, 3, 3, 59, 61, 63, 63, 4, 4, 60, 60, 64, 64}},
+        {1, true, 60000, {1, 1, 2, 2, 3, 3, 59, 61, 63, 63, 4, 4, 60, 60, 64, 64}},
+        {2, false, 21040, {3, 3, 3}},
+        {3, false, 21040, {-1, -1}},
+        {-1, true, 21040, {-1}},
+    };
+    for (const Case &c : cases)
+        for (std::size_t r = 0; r < c.slots.size(); ++r) {
+            EXPECT_EQ(NirelRandomIdleSlot(c.outfit, c.cold, c.scene, static_cast<int>(r)), c.slots[r])
+                << "outfit " << c.outfit << " cold " << c.cold << " scene " << c.scene << " r " << r;
+            // The draw is taken modulo the table's size.
+            EXPECT_EQ(NirelRandomIdleSlot(c.outfit, c.cold, c.scene, static_cast<int>(r + 16 * 5 * 7)),
+                      c.slots[r]);
+        }
+}
+
+TEST_F(NireliaTest, RandomIdlesNeverRepeatTheLastOne) {
+    Attach();
+    os::SeedRand(7);
+    int last = -1;
+    std::set<int> seen;
+    for (int i = 0; i < 40; ++i) {
+        g_Nirelia.SetState(kStateIdle);
+        g_Nirelia.SetIdleDelay(0.0f);
+        g_Nirelia.ExecuteIdleState();
+        ASSERT_EQ(g_Nirelia.GetState(), kStateRandomIdle);
+        const int slot = g_Nirelia.GetRandomIdleSlot();
+        EXPECT_NE(slot, last);
+        EXPECT_GE(g_Nirelia.GetIdleDelay(), 5000.0f) << "entering the random idle re-arms the delay";
+        EXPECT_LE(g_Nirelia.GetIdleDelay(), 12000.0f);
+        seen.insert(slot);
+        last = slot;
+    }
+    EXPECT_EQ(seen, (std::set<int>{1, 3, 59, 61, 63, 64}));
+}
+
+TEST_F(NireliaTest, TheMonkRepeatsHerOneIdleAndAnUnknownOutfitWaitsAgain) {
+    Attach();
+    SetGameState("g_nirelvetement", 2);
+    for (int i = 0; i < 3; ++i) {
+        g_Nirelia.SetState(kStateIdle);
+        g_Nirelia.SetIdleDelay(0.0f);
+        g_Nirelia.ExecuteIdleState();
+        EXPECT_EQ(g_Nirelia.GetRandomIdleSlot(), 3);
+        EXPECT_EQ(g_Nirelia.GetLastRandomIdleSlot(), 3);
+        EXPECT_EQ(g_Nirelia.GetState(), kStateRandomIdle);
+    }
+
+    SetGameState("g_nirelvetement", 7);
+    g_Nirelia.SetState(kStateIdle);
+    g_Nirelia.SetIdleDelay(0.0f);
+    g_Nirelia.ExecuteIdleState();
+    EXPECT_EQ(g_Nirelia.GetState(), kStateIdle);
+    EXPECT_EQ(g_Nirelia.GetLastRandomIdleSlot(), -1);
+    EXPECT_GE(g_Nirelia.GetIdleDelay(), 5000.0f) << "no draw on every frame";
+    EXPECT_EQ(g_Nirelia.GetPendingAnimation(), 0);
+}
+
+TEST_F(NireliaTest, TheIdleCountdownHoldsInCutSceneMode) {
+    Attach();
+    g_Nirelia.SetIdleDelay(100.0f);
+    control.cutScene = true;
+    for (int i = 0; i < 10; ++i)
+        Step(g_Nirelia);
+    EXPECT_EQ(g_Nirelia.GetIdleDelay(), 100.0f);
+    EXPECT_EQ(g_Nirelia.GetState(), kStateIdle);
+}
+
+TEST_F(NireliaTest, ARepeatedOrderWithin400MsRuns) {
+    Attach();
+    struct Case {
+        const char *name;
+        float sinceLast;
+        bool running;
+        bool runs;
+    };
+    const Case cases[] = {
+        {"Nirel", 100.0f, false, true},       {"Nirel", 399.0f, false, true},
+        {"Nirel", 400.0f, false, false},      {"Nirel", 900.0f, true, true},
+        {"NirelMoine", 100.0f, false, false}, {"NirelMoine", 900.0f, true, false},
+    };
+    for (const Case &c : cases) {
+        character->SetName(c.name);
+        g_Nirelia.UpdateRunOnClick(); // resets the clock
+        g_Nirelia.SetRunning(c.running);
+        context.GetTimeManager()->SetLastDeltaTime(c.sinceLast);
+        g_Nirelia.Process();
+        g_Nirelia.UpdateRunOnClick();
+        EXPECT_EQ(g_Nirelia.IsRunWanted(), c.runs) << c.name << " after " << c.sinceLast << " ms";
+        EXPECT_EQ(g_Nirelia.Requests().run, c.runs);
+        EXPECT_EQ(g_Nirelia.GetTimeSinceWalkOrder(), 0.0f);
+    }
+}
+
+TEST_F(NireliaTest, TheOutfitChangeSwitchesToTheOtherCharacter) {
+    Attach();
+    auto *second = static_cast<CKCharacter *>(context.CreateObject(CKCID_CHARACTER, "Nirel2"));
+    auto *secondRoot = static_cast<CKBodyPart *>(context.CreateObject(CKCID_BODYPART, "Pere"));
+    second->AddBodyPart(secondRoot);
+    second->SetRootBodyPart(secondRoot);
+    auto *walk = static_cast<CKKeyedAnimation *>(context.CreateObject(CKCID_KEYEDANIMATION, "Ni_Marche"));
+    walk->SetLength(10.0f);
+    second->AddAnimation(walk);
+    const VxVector there(3.0f, 0.0f, -2.0f);
+    character->SetPosition(&there);
+    // An animation registered later by a block takes slot 65.
+    Animation("Ni_Bloc", 4.0f);
+    ASSERT_EQ(g_Nirelia.RegisterAnimation("Ni_Bloc", 15.0f, false, 3.0f, true), kNireliaSlotCount);
+    g_Nirelia.PreloadAnimation(kNireliaSlotCount);
+    g_Nirelia.SetIdleAnimation(kNireliaSlotCount);
+
+    SetGameState("g_nirelvetement", 1);
+    g_Nirelia.UpdateCurrentNirel();
+    EXPECT_THAT(debugger.Take(),
+                HasSubstr("CNirelia::UpdateCurrentNirel: Nirel character change detected, going from 'Nirel' "
+                          "to 'Nirel2'\n"));
+    EXPECT_EQ(g_Nirelia.GetCharacter(), second);
+    EXPECT_FALSE(character->IsVisible());
+    VxVector position;
+    second->GetPosition(&position);
+    EXPECT_EQ(position, there);
+    EXPECT_EQ(g_Nirelia.GetAnimationCount(), kNireliaSlotCount);
+    EXPECT_EQ(g_Nirelia.GetIdleAnimation(), 0) << "the idle slot went with the extra animations";
+    EXPECT_EQ(g_Nirelia.GetAnimationObject(5), walk);
+    EXPECT_EQ(g_Nirelia.GetName(), "Nirel") << "the registry still finds her as Nirel";
+
+    // The same outfit again changes nothing; an unknown one is reported.
+    g_Nirelia.UpdateCurrentNirel();
+    EXPECT_EQ(debugger.Take(), "");
+    SetGameState("g_nirelvetement", 5);
+    g_Nirelia.UpdateCurrentNirel();
+    EXPECT_THAT(debugger.Take(), HasSubstr("'G_NirelVetement' is invalid (5)"));
+    EXPECT_EQ(g_Nirelia.GetCharacter(), second);
+    SetGameState("g_nirelvetement", 2);
+    g_Nirelia.UpdateCurrentNirel();
+    EXPECT_THAT(debugger.Take(), HasSubstr("The desired character 'NirelMoine' could not be found here!"));
+    EXPECT_EQ(g_Nirelia.GetCharacter(), second);
+}
+
+TEST_F(NireliaTest, TheMonkOutfitNamesItsOwnSlots) {
+    character->SetName("NirelMoine");
+    g_Nirelia.AttachCharacter(character);
+    EXPECT_EQ(g_Nirelia.GetSlot(0)->m_Name, "NiM_Att");
+    EXPECT_EQ(g_Nirelia.GetSlot(19)->m_Name, "NiM_180_G");
+    EXPECT_EQ(g_Nirelia.GetSlot(21)->m_Name, "Ni_Jog") << "shared by every outfit";
+    character->SetName("Nirel");
+    g_Nirelia.InitAnimationTable();
+    EXPECT_EQ(g_Nirelia.GetSlot(0)->m_Name, "Ni_Att");
+    EXPECT_FALSE(g_Nirelia.GetSlot(6)->m_Loop);
+    EXPECT_EQ(g_Nirelia.GetSlot(6)->m_FollowUp, 5);
+    EXPECT_TRUE(g_Nirelia.GetSlot(17)->m_Orientation);
+    EXPECT_EQ(g_Nirelia.GetSlot(58)->m_WarpLength, 6.0f);
+    EXPECT_TRUE(g_Nirelia.GetSlot(7)->m_Name.empty());
+}
+
+TEST_F(NireliaTest, ATwoStepStairWithItsStopRisesByTwoCorrections) {
+    Attach();
+    const float before = Position().y;
+    g_Nirelia.BeginStairClimb(2, true, VxVector(0.0f, 0.0f, 0.0f), VxVector(0.0f, 1.0f, 0.0f), true);
+    const float correction = (1.0f - 2.0f * 0.16772909f) / 2.0f;
+    EXPECT_FLOAT_EQ(g_Nirelia.GetStepHeightCorrection(), correction);
+    EXPECT_EQ(g_Nirelia.GetState(), kStateStairUpFirst);
+    EXPECT_TRUE(control.busy);
+    ASSERT_TRUE(ReachesState(kStateStairUpStopRight));
+    EXPECT_EQ(g_Nirelia.GetStepsLeft(), 1);
+    EXPECT_NEAR(Position().y - before, correction, 1e-5f);
+    ASSERT_TRUE(ReachesState(kStateIdle));
+    EXPECT_NEAR(Position().y - before, 2.0f * correction, 1e-5f);
+    EXPECT_FALSE(control.busy);
+}
+
+TEST_F(NireliaTest, AClimbWithoutStopReleasesThePlayerOnItsLastStep) {
+    Attach();
+    g_Nirelia.BeginStairClimb(2, true, VxVector(), VxVector(), false);
+    EXPECT_EQ(g_Nirelia.GetStepHeightCorrection(), 0.0f) << "both heights 0: the animations carry the rise";
+    ASSERT_TRUE(RunUntil([this] { return !control.busy; }));
+    EXPECT_LE(g_Nirelia.GetStepsLeft(), 0);
+    ASSERT_TRUE(ReachesState(kStateIdle));
+}
+
+TEST_F(NireliaTest, AStairWithoutStepsButWithHeightsDoesNotStart) {
+    Attach();
+    for (const int steps : {0, -3}) {
+        g_Nirelia.BeginStairClimb(steps, true, VxVector(), VxVector(0.0f, 1.0f, 0.0f), true);
+        EXPECT_THAT(debugger.Take(), HasSubstr("CNirelia::BeginStairClimb: Must climb 2 or more steps"));
+        EXPECT_EQ(g_Nirelia.GetState(), kStateIdle);
+        EXPECT_FALSE(control.busy);
+        EXPECT_FALSE(std::isnan(g_Nirelia.GetStepHeightCorrection()));
+    }
+    g_Nirelia.ResumeStairClimb(0, false, VxVector(0.0f, 2.0f, 0.0f), VxVector(), true);
+    EXPECT_THAT(debugger.Take(), HasSubstr("CNirelia::ResumeStairClimb: Must climb 1 or more steps"));
+    EXPECT_EQ(g_Nirelia.GetState(), kStateIdle);
+}
+
+TEST_F(NireliaTest, ResumeChoosesTheStopStateForTheLastSteps) {
+    Attach();
+    struct Case {
+        bool stairs;
+        int steps;
+        bool up, doStop;
+        int state;
+    };
+    const Case cases[] = {
+        {true, 1, true, true, kStateStairUpStopRight},    {true, 2, true, true, kStateStairUp},
+        {true, 1, false, true, kStateStairDownStopRight}, {true, 1, true, false, kStateStairUp},
+        {false, 3, true, true, kStateLadderUpStopRight},  {false, 3, false, true, kStateLadderDownStopRight},
+        {false, 4, false, true, kStateLadderDown},
+    };
+    for (const Case &c : cases) {
+        g_Nirelia.Stop(false);
+        if (c.stairs)
+            g_Nirelia.ResumeStairClimb(c.steps, c.up, VxVector(), VxVector(), c.doStop);
+        else
+            g_Nirelia.ResumeLadderClimb(c.steps, c.up, VxVector(), VxVector(), c.doStop);
+        EXPECT_EQ(g_Nirelia.GetState(), c.state) << c.stairs << " " << c.steps << " " << c.up;
+    }
+}
+
+TEST_F(NireliaTest, APhoneCallTakesItOutRaisesItAndPutsItAway) {
+    auto *phone = static_cast<CK3dEntity *>(context.CreateObject(CKCID_3DOBJECT, "cellulaire"));
+    Part("Bip01 L Hand");
+    Attach();
+    g_Nirelia.AttachPhoneAndCollision();
+    ASSERT_EQ(g_Nirelia.GetPhone(), phone);
+    EXPECT_FALSE(phone->IsVisible());
+
+    g_Nirelia.SetOpenPanelAfterTakeOut(true);
+    g_Nirelia.TakeOutPhone();
+    EXPECT_EQ(g_Nirelia.GetState(), kStateCoatReach);
+    EXPECT_TRUE(control.busy);
+    ASSERT_TRUE(ReachesState(kStatePhoneHolding));
+    EXPECT_TRUE(phone->IsVisible());
+    EXPECT_TRUE(screens.panelVisible);
+    Step(g_Nirelia); // holding the phone, the player may act again
+    EXPECT_FALSE(control.busy);
+
+    g_Nirelia.RaisePhoneToEar();
+    EXPECT_EQ(g_Nirelia.GetState(), kStatePhoneDial);
+    ASSERT_TRUE(ReachesState(kStatePhoneRaise));
+    ASSERT_TRUE(ReachesState(kStateIdle));
+    EXPECT_EQ(g_Nirelia.GetIdleAnimation(), 55) << "she idles with the phone at her ear";
+
+    g_Nirelia.EndCall(true);
+    EXPECT_EQ(screens.putAwayStarts, 1);
+    EXPECT_EQ(g_Nirelia.GetState(), kStatePhoneLower);
+    ASSERT_TRUE(ReachesState(kStateCoatPutIn));
+    ASSERT_TRUE(ReachesState(kStateIdle));
+    EXPECT_FALSE(phone->IsVisible());
+    EXPECT_TRUE(screens.inventoryClosed);
+    EXPECT_FALSE(g_Nirelia.GetOpenPanelAfterTakeOut());
+    EXPECT_EQ(g_Nirelia.GetHeldObject(), nullptr);
+    EXPECT_EQ(g_Nirelia.GetIdleAnimation(), 0);
+    EXPECT_FALSE(control.busy);
+}
+
+TEST_F(NireliaTest, EndingACallWithoutPuttingAwayHoldsThePhoneWithThePanel) {
+    Part("Bip01 L Hand");
+    context.CreateObject(CKCID_3DOBJECT, "cellulaire");
+    Attach();
+    g_Nirelia.AttachPhoneAndCollision();
+    g_Nirelia.RaisePhoneToEar();
+    ASSERT_TRUE(ReachesState(kStateIdle));
+    g_Nirelia.EndCall(false);
+    ASSERT_TRUE(ReachesState(kStatePhoneHolding));
+    EXPECT_TRUE(screens.panelVisible);
+    // Put away from the hand goes straight to state 54.
+    g_Nirelia.PutAwayPhone();
+    EXPECT_EQ(g_Nirelia.GetState(), kStateCoatPutIn);
+}
+
+TEST_F(NireliaTest, WithoutAPhoneThePhoneStatesReturnToIdle) {
+    Attach();
+    g_Nirelia.TakeOutPhone();
+    EXPECT_EQ(g_Nirelia.GetState(), kStateIdle);
+    EXPECT_FALSE(control.busy);
+    g_Nirelia.PutAwayPhone(); // from idle: lowered first, then nothing to put away
+    ASSERT_TRUE(ReachesState(kStateIdle));
+    EXPECT_FALSE(control.busy);
+}
+
+TEST_F(NireliaTest, StopEndsAClimbAndTheWalk) {
+    Attach();
+    g_Nirelia.BeginStairClimb(4, true, VxVector(), VxVector(), true);
+    g_Nirelia.Stop(true);
+    EXPECT_EQ(g_Nirelia.GetState(), kStateIdle);
+    EXPECT_FALSE(control.busy);
+    EXPECT_FALSE(g_Nirelia.IsWalkActive());
+    EXPECT_EQ(character->GetActiveAnimation(), g_Nirelia.GetAnimationObject(0));
+}
+
+TEST_F(NireliaTest, ExtraAnimationsGoBackToThePlainIdleBeforeTheyAreDestroyed) {
+    Attach();
+    Animation("Ni_Bloc", 4.0f);
+    const int slot = g_Nirelia.RegisterAnimation("Ni_Bloc", 15.0f, false, 0.0f, true);
+    ASSERT_EQ(slot, kNireliaSlotCount);
+    g_Nirelia.SetCurrentAnimation(slot);
+    g_Nirelia.ApplyPendingAnimation();
+    ASSERT_EQ(character->GetActiveAnimation()->GetName(), std::string("Ni_Bloc"));
+    g_Nirelia.UnloadExtraAnimations();
+    EXPECT_EQ(g_Nirelia.GetAnimationCount(), kNireliaSlotCount);
+    EXPECT_EQ(g_Nirelia.GetCurrentAnimation(), 0);
+    EXPECT_EQ(character->GetActiveAnimation(), g_Nirelia.GetAnimationObject(0));
+    EXPECT_EQ(context.GetObjectByName("Ni_Bloc"), nullptr);
+    EXPECT_TRUE(g_Nirelia.GetSlot(slot)->m_Name.empty());
+    for (int i = 0; i < 3; ++i)
+        Step(g_Nirelia);
+}
+
+TEST_F(NireliaTest, TheFloorProbesReachFartherWhileWalking) {
+    Attach();
+    for (const auto &[state, rear, front] : {std::tuple{5, -60.0f, 12.0f}, std::tuple{21, -60.0f, 12.0f},
+                                             std::tuple{14, -8.0f, 8.0f}, std::tuple{0, -8.0f, 8.0f}}) {
+        g_Nirelia.SetState(state);
+        EXPECT_EQ(g_Nirelia.GetRearProbeOffset(), rear) << state;
+        EXPECT_EQ(g_Nirelia.GetFrontProbeOffset(), front) << state;
+        EXPECT_EQ(g_Nirelia.GetLeftProbeOffset(), -8.0f);
+    }
+}
+
+} // namespace
