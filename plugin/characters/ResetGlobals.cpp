@@ -7,6 +7,7 @@
 #include "plugin/characters/Orrun.h"
 #include "plugin/characters/PathFindingMap.h"
 #include "plugin/characters/PersoManager.h"
+#include "plugin/characters/blocks/Blocks.h"
 #include "shared/ResetGlobals.h"
 
 void ResetCharactersGlobals() {
@@ -14,6 +15,7 @@ void ResetCharactersGlobals() {
     g_PFStartSearchAngle = kDefaultPFStartSearchAngle;
     g_Orrun = nullptr;
     g_OrrunTuning = SOrrunTuning{};
+    ResetPlayLineLines();
     RestoreStartValue(g_FloorManager);
     RestoreStartValue(g_FootPrintManager);
     RestoreStartValue(g_InteractManager);

@@ -23,6 +23,20 @@ void NoPhone(CSpokenLine *line, const char *) {
 
 constinit PhoneLinePlayer g_PhoneLinePlayer = NoPhone;
 
+void NoPhoneLine(const CSpokenLine *) {}
+
+constinit PhoneLineRelease g_PhoneLineRelease = NoPhoneLine;
+
+// The character that says lines of this character-table row, if any here.
+CPerso *SpeakerOfRow(int characterRow) {
+    const char *id = g_ArrayManager.GetCharacterIdFromIndex(characterRow);
+    if (!id || os::EqualsNoCase(id, "cellulaire"))
+        return nullptr;
+    if (os::EqualsNoCase(id, "nirel"))
+        return &g_Nirelia;
+    return g_PersoManager.HasPersoNamed(id) ? g_PersoManager.FindPersoNamed(id) : nullptr;
+}
+
 // The longest list of variants read after the '#'.
 constexpr std::size_t kVariantListMax = 1023;
 
@@ -49,10 +63,38 @@ void SetPhoneLinePlayer(PhoneLinePlayer player) {
     g_PhoneLinePlayer = player ? player : NoPhone;
 }
 
+void SetPhoneLineRelease(PhoneLineRelease release) {
+    g_PhoneLineRelease = release ? release : NoPhoneLine;
+}
+
 CSpokenLine::CSpokenLine(int textRow, int characterRow, int animationRow, int expressionRow, int extraTime,
                          int startFrame)
     : m_Text(textRow), m_BaseText(textRow), m_Character(characterRow), m_Animation(animationRow),
-      m_Expression(expressionRow), m_ExtraTime(static_cast<float>(extraTime)), m_StartFrame(startFrame) {}
+      m_Expression(expressionRow), m_ExtraTime(static_cast<float>(extraTime)), m_StartFrame(startFrame) {
+    const char *animation = GetAnimationId();
+    if (!animation || !*animation)
+        return;
+    if (CPerso *speaker = SpeakerOfRow(m_Character)) {
+        const int slot = speaker->RegisterAnimation(animation, 15.0f, false, 7.0f, true);
+        if (slot >= 0)
+            speaker->PreloadAnimation(slot);
+    }
+}
+
+CSpokenLine::~CSpokenLine() {
+    // Its speaker or the phone would go on reading it, and its sound would
+    // end into a line that is gone.
+    if (g_Nirelia.GetLine() == this) {
+        g_Nirelia.AbortPlayLine();
+    } else {
+        for (CPerso *perso : g_PersoManager.GetPersos())
+            if (perso && perso->GetLine() == this) {
+                perso->AbortPlayLine();
+                break;
+            }
+    }
+    g_PhoneLineRelease(this);
+}
 
 void CSpokenLine::Reset() {
     m_Duration = 0.0f;

@@ -15,15 +15,21 @@ class CSpokenLine;
 // is stopped at once.
 using PhoneLinePlayer = void (*)(CSpokenLine *line, const char *speaker);
 void SetPhoneLinePlayer(PhoneLinePlayer player);
+// Lets go of the line when the phone plays it (aborted, at once); handed
+// over with the player.
+using PhoneLineRelease = void (*)(const CSpokenLine *line);
+void SetPhoneLineRelease(PhoneLineRelease release);
 
 class CSpokenLine : public CDialogVoice {
 public:
     // Rows of the string, character, spoken-animation and expression tables;
     // extra time (ms) is added to the sound's length; the start frame cuts
-    // into the line's animation (0: from the start, blended).
+    // into the line's animation (0: from the start, blended). The line's
+    // animation is made ready on its speaker at once.
     CSpokenLine(int textRow, int characterRow, int animationRow, int expressionRow, int extraTime,
                 int startFrame);
-    ~CSpokenLine() override = default;
+    // A line deleted while someone still says it is aborted there first.
+    ~CSpokenLine() override;
     CSpokenLine(const CSpokenLine &) = delete;
     CSpokenLine &operator=(const CSpokenLine &) = delete;
 

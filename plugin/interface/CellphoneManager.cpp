@@ -67,10 +67,16 @@ void AbortPhoneLine() {
     g_CellphoneManager.AbortPlayLine();
 }
 
+void ReleasePhoneLine(const CSpokenLine *line) {
+    if (line && g_CellphoneManager.GetLine() == line)
+        g_CellphoneManager.AbortPlayLine();
+}
+
 // Handed over as the library loads: the characters send lines nobody in the
 // scene says to the phone, and stop its line with everyone's.
 [[maybe_unused]] const bool g_PhoneHandedOver =
-    (SetPhoneLinePlayer(PlayPhoneLine), SetPhoneLineAbort(AbortPhoneLine), true);
+    (SetPhoneLinePlayer(PlayPhoneLine), SetPhoneLineAbort(AbortPhoneLine),
+     SetPhoneLineRelease(ReleasePhoneLine), true);
 
 void AddBackground(CObjectGroup &group, const char *name, const char *picture, int y) {
     auto background = std::make_unique<CStaticObject>(name);

@@ -54,3 +54,24 @@ CKObjectDeclaration *FillBehaviorOrrunSetCoucherSettingsDecl();
 CKObjectDeclaration *FillBehaviorOrrunSetStateChangeDelaysDecl();
 CKObjectDeclaration *FillBehaviorOrrunSetPathfindingSettingsDecl();
 CKObjectDeclaration *FillBehaviorOrrunSetFacialAnimsSettingsDecl();
+
+// The heroine's blocks and the spoken line's.
+CKObjectDeclaration *FillBehaviorPlayLineDecl();
+CKObjectDeclaration *FillBehaviorSetNirelPositionDecl();
+CKObjectDeclaration *FillBehaviorStaircaseClimbDecl();
+CKObjectDeclaration *FillBehaviorSetNirelStateDecl();
+CKObjectDeclaration *FillBehaviorLadderClimbDecl();
+CKObjectDeclaration *FillBehaviorCutSceneModeDecl();
+CKObjectDeclaration *FillBehaviorSetNirelPosAndOrientDecl();
+CKObjectDeclaration *FillBehaviorNirelReceiveCallDecl();
+CKObjectDeclaration *FillBehaviorNirelSendCallDecl();
+CKObjectDeclaration *FillBehaviorNirelEndCallDecl();
+CKObjectDeclaration *FillBehaviorIsInCutSceneModeDecl();
+CKObjectDeclaration *FillBehaviorNirelStopDecl();
+CKObjectDeclaration *FillBehaviorSetDetectFOVDecl();
+CKObjectDeclaration *FillBehaviorSetNirelParamsDecl();
+CKObjectDeclaration *FillBehaviorSnapPositionDecl();
+CKObjectDeclaration *FillBehaviorNirelGetCollisionGroupDecl();
+CKObjectDeclaration *FillBehaviorIsNirelBusyDecl();
+// The lines the PlayLine blocks still hold go.
+void ResetPlayLineLines();
