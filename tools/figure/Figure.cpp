@@ -208,21 +208,26 @@ json ShapeMesh(int id, const std::string &name, Box box, float open, int materia
 
 } // namespace
 
-json CharacterComposition(int firstId) {
+json CharacterComposition(int firstId, const std::string &name, const Colour &cloth) {
     Ids ids{firstId};
     json objects = json::array();
     const int texture = ids.Take();
     objects.push_back(
-        {{"id", texture}, {"class", "Texture"}, {"name", "FigureSkin"}, {"slots", {kSkinFile}}});
+        {{"id", texture}, {"class", "Texture"}, {"name", name + "Skin"}, {"slots", {kSkinFile}}});
     const int materials[3] = {ids.Take(), ids.Take(), ids.Take()};
-    objects.push_back(Material(materials[0], "Figure Skin", texture, {1.0f, 0.82f, 0.68f, 1.0f}));
-    objects.push_back(Material(materials[1], "Figure Cloth", texture, {0.35f, 0.45f, 0.8f, 1.0f}));
-    objects.push_back(Material(materials[2], "Figure Face", texture, {0.15f, 0.1f, 0.1f, 1.0f}));
+    objects.push_back(Material(materials[0], (name + " Skin").c_str(), texture, {1.0f, 0.82f, 0.68f, 1.0f}));
+    objects.push_back(
+        Material(materials[1], (name + " Cloth").c_str(), texture, {cloth[0], cloth[1], cloth[2], cloth[3]}));
+    objects.push_back(Material(materials[2], (name + " Face").c_str(), texture, {0.15f, 0.1f, 0.1f, 1.0f}));
 
     const int character = ids.Take();
     std::map<std::string, int> partIds;
     json bodyParts = json::array();
     json faceMeshes = json::array();
+    // The figure's own names of its face and head parts carry the character's.
+    auto named = [&name](const std::string &part) {
+        return part.rfind("Figure_", 0) == 0 ? name + part.substr(6) : part;
+    };
     for (const PartSpec &spec : kParts) {
         const int id = ids.Take();
         const bool isPart = std::string(spec.name) != "Figure_FrontOfHead";
@@ -237,14 +242,14 @@ json CharacterComposition(int firstId) {
         local[3][2] = spec.offset.z;
         json entry = {{"id", id},
                       {"class", isPart ? "Body Part" : "3D Entity"},
-                      {"name", spec.name},
+                      {"name", named(spec.name)},
                       {"matrix", MatrixJson(local)},
                       {"parent", spec.parent ? partIds.at(spec.parent) : character}};
         if (isPart)
             bodyParts.push_back(id);
         if (spec.hasBox) {
-            const std::string name = spec.name;
-            const bool eyes = name == "Figure_E_Base", mouth = name == "Figure_M_Base";
+            const std::string partName = spec.name;
+            const bool eyes = partName == "Figure_E_Base", mouth = partName == "Figure_M_Base";
             json meshes = json::array();
             const int material = materials[spec.material];
             if (eyes || mouth) {
@@ -253,7 +258,7 @@ json CharacterComposition(int firstId) {
                 const char *const mouthShapes[] = {"Silence", "Ox", "Roar", "New", "Church"};
                 const float eyeOpen[] = {1.0f, 0.1f};
                 const float mouthOpen[] = {0.3f, 1.6f, 2.0f, 1.2f, 1.0f};
-                const std::string prefix = eyes ? "Figure_E_" : "Figure_M_";
+                const std::string prefix = named(eyes ? "Figure_E_" : "Figure_M_");
                 const int mesh = ids.Take();
                 faceMeshes.push_back(ShapeMesh(mesh, prefix + "Base_Mesh", spec.box, 1.0f, material));
                 meshes.push_back(mesh);
@@ -267,7 +272,8 @@ json CharacterComposition(int firstId) {
                 }
             } else {
                 const int mesh = ids.Take();
-                json m = {{"id", mesh}, {"class", "Mesh"}, {"name", name + "_Mesh"}, {"material", material}};
+                json m = {
+                    {"id", mesh}, {"class", "Mesh"}, {"name", partName + "_Mesh"}, {"material", material}};
                 BoxMesh(spec.box, m);
                 faceMeshes.push_back(m);
                 meshes.push_back(mesh);
@@ -281,7 +287,7 @@ json CharacterComposition(int firstId) {
         objects.push_back(std::move(m));
     objects.push_back({{"id", character},
                        {"class", "Character"},
-                       {"name", kCharacterName},
+                       {"name", name},
                        {"bodyparts", bodyParts},
                        {"root", partIds.at("Pere")},
                        {"floorRef", partIds.at("Bip01 Footsteps")}});
@@ -409,6 +415,134 @@ std::vector<Animation> Animations() {
     return out;
 }
 
+namespace {
+
+// A walk-like clip: `stride` along the forward axis over `frames`, legs and
+// arms swinging; `steps` of `rise` each lift the hips as they are taken.
+Animation Pace(const std::string &name, float frames, float stride, float legs, float arms) {
+    AnimationWriter w(name, frames, false);
+    const float q = frames / 4.0f, s = stride / 4.0f;
+    w.Root({{0, 0, 0, 0},
+            {q, s, 0.03f, 0},
+            {2 * q, 2 * s, 0, 0},
+            {3 * q, 3 * s, 0.03f, 0},
+            {frames, stride, 0, 0}});
+    Gait(w, frames, legs, arms);
+    return w.Finish();
+}
+
+// Half a step that slows to a stand, from a pace of the given swing.
+Animation Halt(const std::string &name, float frames, float travel, float legs) {
+    AnimationWriter w(name, frames, false);
+    w.Root({{0, 0, 0, 0}, {frames / 2.0f, travel * 0.75f, 0.02f, 0}, {frames, travel, 0, 0}});
+    w.Swing("Bip01 L Thigh", {{0, legs}, {frames, 0}});
+    w.Swing("Bip01 R Thigh", {{0, -legs}, {frames, 0}});
+    return w.Finish();
+}
+
+// A step onto a stair: the knee lifts high, the body moves on a little.
+Animation StairSteps(const std::string &name, float frames, int steps, float lift) {
+    AnimationWriter w(name, frames, false);
+    const float per = frames / static_cast<float>(steps);
+    std::vector<std::array<float, 4>> root;
+    std::vector<std::array<float, 2>> left, right;
+    for (int k = 0; k <= steps; ++k) {
+        const float f = per * static_cast<float>(k);
+        root.push_back({f, 0.15f * static_cast<float>(k), 0.0f, 0.0f});
+        (k % 2 == 0 ? left : right).push_back({f, lift});
+        (k % 2 == 0 ? right : left).push_back({f, 0.0f});
+    }
+    w.Root(root);
+    w.Swing("Bip01 L Thigh", left);
+    w.Swing("Bip01 R Thigh", right);
+    return w.Finish();
+}
+
+// A gesture of the arms: the right (and with `both` the left) arm lifts
+// forward to `angle` and comes back.
+Animation Gesture(const std::string &name, float frames, float angle, bool both) {
+    AnimationWriter w(name, frames, false);
+    w.Root({{0, 0, 0, 0}, {frames, 0, 0, 0}});
+    w.Swing("Bip01 R UpperArm", {{0, 0}, {frames / 2.0f, angle}, {frames, 0}});
+    w.Swing("Bip01 R Forearm", {{0, 0}, {frames / 2.0f, angle * 0.8f}, {frames, 0}});
+    if (both)
+        w.Swing("Bip01 L UpperArm", {{0, 0}, {frames / 2.0f, angle}, {frames, 0}});
+    return w.Finish();
+}
+
+// A pose held: the right arm up at `angle` (the phone at her ear, say).
+Animation Hold(const std::string &name, float frames, float angle) {
+    AnimationWriter w(name, frames, false);
+    w.Root({{0, 0, 0, 0}, {frames / 2.0f, 0, -0.01f, 0}, {frames, 0, 0, 0}});
+    w.Swing("Bip01 R UpperArm", {{0, angle}, {frames, angle}});
+    w.Swing("Bip01 R Forearm", {{0, angle}, {frames, angle}});
+    return w.Finish();
+}
+
+Animation Breathe(const std::string &name, float frames) {
+    AnimationWriter w(name, frames, false);
+    w.Root({{0, 0, 0, 0}, {frames / 2.0f, 0, -0.01f, 0}, {frames, 0, 0, 0}});
+    w.Swing("Bip01 L UpperArm", {{0, 0.03f}, {frames / 2.0f, -0.03f}, {frames, 0.03f}});
+    w.Swing("Bip01 R UpperArm", {{0, -0.03f}, {frames / 2.0f, 0.03f}, {frames, -0.03f}});
+    return w.Finish();
+}
+
+} // namespace
+
+std::vector<Animation> HeroineAnimations() {
+    std::vector<Animation> out;
+    // The moves every outfit has under two names: the standard one and the
+    // monk's.
+    for (const char *prefix : {"Ni_", "NiM_"}) {
+        const std::string p = prefix;
+        const bool monk = p == "NiM_";
+        out.push_back(Breathe(p + "Att", 30.0f));
+        out.push_back(Gesture(p + "Hanche_Att", 24.0f, 0.4f, true));
+        out.push_back(Gesture(p + "Voit_Att", 30.0f, 0.8f, false));
+        out.push_back(Pace(p + "Marche", kWalkFrames, kWalkStride, 0.45f, 0.35f));
+        out.push_back(Pace(p + "0Marche1", 10.0f, 0.6f, 0.3f, 0.2f));
+        out.push_back(Halt(p + "Marche2D", 8.0f, 0.3f, 0.45f));
+        out.push_back(Halt(p + "Marche2G", 8.0f, 0.3f, -0.45f));
+        out.push_back(Halt(p + "Stop_Long", 12.0f, 0.4f, 0.45f));
+        out.push_back(Turn((p + "90G").c_str(), 12.0f, -kPi / 2.0f));
+        out.push_back(Turn((p + "90D").c_str(), 12.0f, kPi / 2.0f));
+        out.push_back(Turn((p + (monk ? "180_G" : "180G")).c_str(), 18.0f, -kPi));
+        out.push_back(Turn((p + (monk ? "180_D" : "180D")).c_str(), 18.0f, kPi));
+        for (const char *side : {"Av_G", "Av", "Av_D", "D", "Ar_D", "Ar", "Ar_G", "G"})
+            out.push_back(Halt(p + "Ajus_" + side, 8.0f, 0.0f, 0.2f));
+    }
+    // The run: a longer stride at a quicker pace.
+    out.push_back(Pace("Ni_Jog", 12.0f, 2.4f, 0.7f, 0.6f));
+    out.push_back(Pace("Ni_Jog1", 8.0f, 0.8f, 0.5f, 0.4f));
+    out.push_back(Halt("Ni_Jog2D_court", 8.0f, 0.5f, 0.7f));
+    out.push_back(Halt("Ni_Jog2G_court", 8.0f, 0.5f, -0.7f));
+    // Stairs up and down: the loops put a foot down at frames 7 and 13 (up)
+    // and 6 and 14 (down); the first steps and the stops take one step.
+    out.push_back(StairSteps("Ni_Esc_H", 14.0f, 2, 0.8f));
+    out.push_back(StairSteps("Ni_Esc_H1", 10.0f, 1, 0.8f));
+    out.push_back(StairSteps("Ni_Esc_H2D", 10.0f, 1, 0.8f));
+    out.push_back(StairSteps("Ni_Esc_H2G", 10.0f, 1, -0.8f));
+    out.push_back(StairSteps("Ni_Esc_B", 16.0f, 2, 0.4f));
+    out.push_back(StairSteps("Ni_Esc_B1", 10.0f, 1, 0.4f));
+    out.push_back(StairSteps("Ni_Esc_B2D", 10.0f, 1, 0.4f));
+    out.push_back(StairSteps("Ni_Esc_B2G", 10.0f, 1, -0.4f));
+    // The coat, the phone and the idles: gestures.
+    out.push_back(Gesture("Ni_Surprise", 16.0f, 1.2f, true));
+    out.push_back(Gesture("Ni_Mant_Range", 14.0f, 0.9f, false));
+    out.push_back(Gesture("Ni_Mant_Av", 14.0f, 0.9f, false));
+    out.push_back(Gesture("Ni_Manteau1", 10.0f, 0.6f, false));
+    out.push_back(Gesture("Ni_Manteau2", 10.0f, 0.6f, false));
+    out.push_back(Hold("Ni_Tient_Obj", 20.0f, 0.9f));
+    out.push_back(Hold("Ni_Cel_Att2", 20.0f, 2.4f));
+    out.push_back(Gesture("Ni_Cel_Dial", 10.0f, 1.0f, true));
+    out.push_back(Gesture("Ni_Cel_Porte_oreil", 12.0f, 2.4f, false));
+    out.push_back(Gesture("Ni_Cel_Porte_Av", 12.0f, 1.2f, false));
+    for (const char *idle : {"Ni_Coquette_Att", "Ni_Froid_Att", "Ni_Atchoum", "Ni_FrotteM", "Ni_Tousse",
+                             "Ni_Respire_Att", "Ni_New_Nirel02", "Ni_Cheveux"})
+        out.push_back(Gesture(idle, 24.0f, 0.5f, true));
+    return out;
+}
+
 VxImage SkinTexture() {
     VxImage image(64, 64);
     for (int y = 0; y < 64; ++y)
@@ -428,28 +562,26 @@ VxImage SkinTexture() {
 
 namespace {
 
-constexpr const char *kFigureRef = "@Figure";
-constexpr const char *kFigureObjectsRef = "@Figure*";
-
-// Replaces the figure's names by ids: "@Figure" by the character's, and in
-// an array "@Figure*" by the ids of every object of the figure.
-void ResolveNames(json &value, int character, const std::vector<int> &all) {
+// Replaces the character's names by ids: "@<name>" by the character's, and
+// in an array "@<name>*" by the ids of every object of the character.
+void ResolveNames(json &value, const std::string &ref, int character, const std::vector<int> &all) {
+    const std::string objectsRef = ref + "*";
     if (value.is_array()) {
         json resolved = json::array();
         for (json &item : value) {
-            if (item.is_string() && item.get<std::string>() == kFigureObjectsRef) {
+            if (item.is_string() && item.get<std::string>() == objectsRef) {
                 for (int id : all)
                     resolved.push_back(id);
                 continue;
             }
-            ResolveNames(item, character, all);
+            ResolveNames(item, ref, character, all);
             resolved.push_back(std::move(item));
         }
         value = std::move(resolved);
     } else if (value.is_object()) {
         for (auto &[key, item] : value.items())
-            ResolveNames(item, character, all);
-    } else if (value.is_string() && value.get<std::string>() == kFigureRef) {
+            ResolveNames(item, ref, character, all);
+    } else if (value.is_string() && value.get<std::string>() == ref) {
         value = character;
     }
 }
@@ -457,19 +589,24 @@ void ResolveNames(json &value, int character, const std::vector<int> &all) {
 } // namespace
 
 bool MergeInto(json &composition, std::string &error) {
+    return MergeCharacterInto(composition, kCharacterName, kFigureCloth, error);
+}
+
+bool MergeCharacterInto(json &composition, const std::string &name, const Colour &cloth, std::string &error) {
     if (!composition.is_object() || !composition.contains("objects") || !composition["objects"].is_array()) {
         error = "no object list";
         return false;
     }
-    // The figure's ids follow the composition's own.
+    const std::string ref = "@" + name;
+    // The character's ids follow the composition's own.
     int last = 0;
     for (const json &object : composition["objects"])
         if (object.is_object() && object.contains("id") && object["id"].is_number_integer())
             last = std::max(last, object["id"].get<int>());
-    json figure = CharacterComposition(last + 1)["objects"];
+    json added = CharacterComposition(last + 1, name, cloth)["objects"];
     std::vector<int> all;
     json *character = nullptr;
-    for (json &object : figure) {
+    for (json &object : added) {
         all.push_back(object["id"].get<int>());
         if (object["class"] == "Character")
             character = &object;
@@ -477,7 +614,7 @@ bool MergeInto(json &composition, std::string &error) {
     json objects = json::array();
     for (json &object : composition["objects"]) {
         const json *id = object.is_object() && object.contains("id") ? &object["id"] : nullptr;
-        if (id && id->is_string() && id->get<std::string>() == kFigureRef) {
+        if (id && id->is_string() && id->get<std::string>() == ref) {
             // Settings of the character itself, its place in the scene first.
             for (auto &[key, item] : object.items())
                 if (key != "id")
@@ -487,8 +624,8 @@ bool MergeInto(json &composition, std::string &error) {
         objects.push_back(std::move(object));
     }
     const int characterId = (*character)["id"].get<int>();
-    ResolveNames(objects, characterId, all);
-    for (json &object : figure)
+    ResolveNames(objects, ref, characterId, all);
+    for (json &object : added)
         objects.push_back(std::move(object));
     composition["objects"] = std::move(objects);
     return true;

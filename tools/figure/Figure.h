@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -26,14 +27,21 @@ inline constexpr float kWalkStride = 1.4f;
 inline constexpr float kWalkFrames = 16.0f;
 inline constexpr float kFrameRate = 15.0f;
 
+// Red, green, blue and alpha of a character's clothes.
+using Colour = std::array<float, 4>;
+inline constexpr Colour kFigureCloth{0.35f, 0.45f, 0.8f, 1.0f};
+
 struct Animation {
     std::string name; // also the file name without ".nmo"
     nlohmann::json file;
 };
 
 // The character composition: character, body parts, meshes, materials and
-// the skin texture, numbered from firstId.
-nlohmann::json CharacterComposition(int firstId = 1);
+// the skin texture, numbered from firstId. Another name gives another
+// character of the same build: its face parts, materials and skin texture
+// object carry that name, its clothes the colour given.
+nlohmann::json CharacterComposition(int firstId = 1, const std::string &name = kCharacterName,
+                                    const Colour &cloth = kFigureCloth);
 // Puts the figure into a composition: its objects join the composition's
 // (their ids after the composition's own), the text "@Figure" anywhere
 // becomes the character's id and, in a list, "@Figure*" the ids of all its
@@ -41,9 +49,28 @@ nlohmann::json CharacterComposition(int firstId = 1);
 // own (its "position", say). False, with the reason, for a composition
 // without an object list.
 bool MergeInto(nlohmann::json &composition, std::string &error);
+// The same for a character of another name, named "@<name>" and
+// "@<name>*" in the composition.
+bool MergeCharacterInto(nlohmann::json &composition, const std::string &name, const Colour &cloth,
+                        std::string &error);
 
 // "Idle", "Walk", "Stop", "TurnLeft", "TurnRight", "HalfTurn".
 std::vector<Animation> Animations();
+// The heroine's animations under the names of her slots, for every outfit
+// (the monk's names too): a real walk, run and stairs with their starts,
+// stops and turns, and simple gestures for the rest.
+std::vector<Animation> HeroineAnimations();
+// The three outfits of the heroine, as separate characters, and the colour
+// of each one's clothes.
+struct Outfit {
+    const char *name;
+    Colour cloth;
+};
+inline constexpr Outfit kHeroineOutfits[] = {{"Nirel", {0.55f, 0.2f, 0.2f, 1.0f}},
+                                             {"Nirel2", {0.25f, 0.5f, 0.3f, 1.0f}},
+                                             {"NirelMoine", {0.45f, 0.35f, 0.25f, 1.0f}}};
+// Where the heroine's animations are read: her animation folder's name.
+inline constexpr const char *kHeroineAnimationFolder = "Nirel";
 // The skin: a 64 x 64 picture with a shaded grid, so that texture mapping
 // and lighting show on every face.
 VxImage SkinTexture();

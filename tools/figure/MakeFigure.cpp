@@ -4,6 +4,11 @@
 //     Data/Textures/FigureSkin.png        its skin
 // and, given a composition, <game folder>/<output>: that composition with the
 // figure put in it (figure::MergeInto).
+//
+// makefigure --heroine <game folder> <composition> <output>: writes the
+// heroine's animations (Data/Animations/Nirel/<name>.nmo) and the
+// composition with her three outfits put in it ("@Nirel", "@Nirel2",
+// "@NirelMoine").
 
 #include "tools/figure/Figure.h"
 
@@ -13,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
 namespace {
 
@@ -25,13 +31,20 @@ bool WriteJson(const std::filesystem::path &path, const nlohmann::json &json) {
     return false;
 }
 
-bool Merge(const std::filesystem::path &source, const std::filesystem::path &output) {
+bool Merge(const std::filesystem::path &source, const std::filesystem::path &output, bool heroine) {
     std::ifstream in(source);
     std::stringstream text;
     text << in.rdbuf();
     nlohmann::json composition = nlohmann::json::parse(text.str(), nullptr, false);
     std::string error;
-    if (!in || composition.is_discarded() || !figure::MergeInto(composition, error)) {
+    bool merged = in && !composition.is_discarded();
+    if (merged && heroine) {
+        for (const figure::Outfit &outfit : figure::kHeroineOutfits)
+            merged = merged && figure::MergeCharacterInto(composition, outfit.name, outfit.cloth, error);
+    } else if (merged) {
+        merged = figure::MergeInto(composition, error);
+    }
+    if (!merged) {
         std::fprintf(stderr, "makefigure: %s: %s\n", source.string().c_str(),
                      error.empty() ? "not a composition" : error.c_str());
         return false;
@@ -39,11 +52,25 @@ bool Merge(const std::filesystem::path &source, const std::filesystem::path &out
     return WriteJson(output, composition);
 }
 
+int WriteHeroine(const std::filesystem::path &root, const std::filesystem::path &source,
+                 const std::filesystem::path &output) {
+    bool ok = true;
+    for (const figure::Animation &a : figure::HeroineAnimations())
+        ok = WriteJson(root / "Data" / "Animations" / figure::kHeroineAnimationFolder / (a.name + ".nmo"),
+                       a.file) &&
+             ok;
+    ok = Merge(source, root / output, true) && ok;
+    return ok ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
+    if (argc == 5 && std::string_view(argv[1]) == "--heroine")
+        return WriteHeroine(argv[2], argv[3], argv[4]);
     if (argc != 2 && argc != 4) {
-        std::fprintf(stderr, "usage: makefigure <game folder> [<composition> <output>]\n");
+        std::fprintf(stderr, "usage: makefigure <game folder> [<composition> <output>]\n"
+                             "       makefigure --heroine <game folder> <composition> <output>\n");
         return 2;
     }
     const std::filesystem::path root = argv[1];
@@ -59,6 +86,6 @@ int main(int argc, char **argv) {
         ok = false;
     }
     if (argc == 4)
-        ok = Merge(argv[2], root / argv[3]) && ok;
+        ok = Merge(argv[2], root / argv[3], false) && ok;
     return ok ? 0 : 1;
 }
