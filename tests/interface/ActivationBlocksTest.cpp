@@ -263,9 +263,12 @@ TEST_F(ActivationBlocksTest, EachBlockFiresOnceWhenTheHeroineHasReachedItsItem) 
         CInteractItem *item = ItemOf(block);
         ASSERT_NE(item, nullptr) << c.log;
         g_InteractManager.WalkToItem(item);
-        EXPECT_EQ(Step(block), CKBR_ACTIVATENEXTFRAME) << "walking there, not arrived";
-        EXPECT_EQ(FiredOutput(block), -1);
-        HeroineProbe::Arrive();
+        // In a close-up she does not walk: the click reaches the item at once.
+        if (c.scene != kCloseUpScene) {
+            EXPECT_EQ(Step(block), CKBR_ACTIVATENEXTFRAME) << "walking there, not arrived";
+            EXPECT_EQ(FiredOutput(block), -1);
+            HeroineProbe::Arrive();
+        }
         EXPECT_EQ(Step(block), CKBR_OK);
         EXPECT_EQ(FiredOutput(block), 0) << c.log;
         EXPECT_EQ(ItemLocal(block), 0);
