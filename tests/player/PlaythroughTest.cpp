@@ -98,7 +98,9 @@ const char *const kMissingMarkers[] = {
 // issue that adds the file.
 const std::vector<const char *> kKnownMissing = {
     // A loaded save places the heroine, who is not in the harbour yet.
-    "FindFloorCharacter: Can't find perso ''",
+    "FindFloorCharacter: Can't find perso 'Nirel'",
+    // The heroine's footsteps, loaded at boot, which the demo has no sounds for yet.
+    "could not find sound 'b_pas",
 };
 
 std::vector<std::string> UnexpectedMissingReports(const std::string &log) {
