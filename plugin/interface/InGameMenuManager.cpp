@@ -11,6 +11,7 @@
 #include "plugin/interface/FadeManager.h"
 #include "plugin/interface/InterfaceManager.h"
 #include "plugin/interface/InventoryManager.h"
+#include "plugin/interface/MainMenuManager.h"
 #include "plugin/interface/NotepadManager.h"
 #include "plugin/interface/PopUpWindow.h"
 #include "plugin/interface/SliderObject.h"
@@ -389,10 +390,7 @@ void CInGameMenuManager::ShowSlotPage(int first, bool loadPage) {
         }
         button->Enable();
         button->SetScreenShotSprite(std::as_bytes(save->thumbnail), slot);
-        char date[64];
-        std::snprintf(date, sizeof date, "%02d/%02d/%04d %02d:%02d", save->day, save->month, save->year,
-                      save->hour, save->minute);
-        info->SetText(date);
+        info->SetText(FormatSaveDate(*save));
     }
 }
 
