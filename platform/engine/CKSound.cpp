@@ -223,7 +223,7 @@ void CKWaveSound::GetMinMaxDistance(float &minimum, float &maximum) const {
     m_Source->Get3DBuffer()->GetMinMaxDistance(minimum, maximum);
 }
 
-void CKWaveSound::Update(float ms) {
+void CKWaveSound::Update(float ms, bool moveCursor) {
     if (m_FadeTime > 0.0f && m_Source->IsPlaying()) {
         m_FadeElapsed += ms;
         const float t = std::min(1.0f, m_FadeElapsed / m_FadeTime);
@@ -238,5 +238,6 @@ void CKWaveSound::Update(float ms) {
         }
         ApplyVolume();
     }
-    m_Source->Advance(ms);
+    if (moveCursor)
+        m_Source->Advance(ms);
 }

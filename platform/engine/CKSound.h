@@ -98,8 +98,9 @@ public:
     // The playing source, for the DirectSound-style calls of the game.
     VxSoundBuffer *GetSource() const { return m_Source.get(); }
 
-    // One frame of the sound manager: fades, then the source's cursor.
-    void Update(float ms);
+    // One frame of the sound manager: fades, then the source's cursor unless
+    // a sound device moves it.
+    void Update(float ms, bool moveCursor = true);
 
     bool LoadData(const nlohmann::json &entry, CKCompositionReader &reader) override;
     void ResolveData(const nlohmann::json &entry, CKCompositionReader &reader) override;

@@ -110,10 +110,12 @@ void CKSoundManager::PlayAt(CKWaveSound *wave, VxSoundBuffer *source, int ms) {
     }
 }
 
-void CKSoundManager::Advance(float ms) {
+void CKSoundManager::Advance(float ms, bool moveCursors) {
     for (CK_ID id : m_Context->GetObjectsListByClassID(CKCID_WAVESOUND))
         if (auto *wave = CKCast<CKWaveSound>(m_Context->GetObject(id), CKCID_WAVESOUND))
-            wave->Update(ms);
+            wave->Update(ms, moveCursors);
+    if (!moveCursors)
+        return;
     for (const auto &buffer : m_Duplicates)
         buffer->Advance(ms);
 }
@@ -184,10 +186,11 @@ CKERROR CKSoundManager::PostProcess() {
         Advance(elapsed);
         return CK_OK;
     }
-    // The frame time runs the fades and the buffers the device does not play
-    // yet; the device's own cursors take over for the others.
+    // The frame time runs the fades only. The device places every cursor: a
+    // sound it has not taken yet stays where the game put it, or the frame in
+    // which it started (however long) would cut its beginning.
     const std::vector<VxVoiceReport> reports = m_Device->Report();
-    Advance(elapsed);
+    Advance(elapsed, false);
     FollowDevice(reports);
     SubmitToDevice();
     return CK_OK;

@@ -55,8 +55,9 @@ public:
     void PlayAt(CKWaveSound *wave, VxSoundBuffer *source, int ms);
 
     // Moves every playing wave and duplicate on by ms; PostProcess calls it
-    // with the time manager's last frame duration.
-    void Advance(float ms);
+    // with the time manager's last frame duration. With moveCursors false
+    // only the fades move: the sound device places the cursors.
+    void Advance(float ms, bool moveCursors = true);
 
     // While the context is paused (a cinematic played over the scene steps
     // the sounds itself), the process clock moves the sounds on instead of

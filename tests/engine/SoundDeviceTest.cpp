@@ -169,10 +169,14 @@ protected:
 TEST_F(SoundManagerDevice, PlayCursorsFollowWhatTheDeviceHasPlayed) {
     m_Wave->Play();
     Manager()->PostProcess();
-    // New to the device: the frame time moves it until the device reports.
+    // New to the device: it starts from the beginning, however long the frame
+    // in which the game started it.
     ASSERT_EQ(m_Submitted->size(), 1u);
     EXPECT_EQ((*m_Submitted)[0].serial, Source().Serial());
-    EXPECT_EQ((*m_Submitted)[0].frame, 10.0);
+    EXPECT_EQ((*m_Submitted)[0].frame, 0.0);
+    m_Context.GetTimeManager()->SetLastDeltaTime(90.0f);
+    Manager()->PostProcess();
+    EXPECT_EQ((*m_Submitted)[0].frame, 0.0);
 
     *m_Reports = {{Source().Serial(), Source().Epoch(), 250.0, true}};
     Manager()->PostProcess();
@@ -192,7 +196,9 @@ TEST_F(SoundManagerDevice, ACursorTheGameMovedIsNotTakenBackByAnOldReport) {
     *m_Reports = {{Source().Serial(), Source().Epoch(), 600.0, true}};
     m_Wave->SetPlayPosition(100);
     Manager()->PostProcess();
-    EXPECT_EQ(m_Wave->GetPlayPosition(), 110);
+    EXPECT_EQ(m_Wave->GetPlayPosition(), 100);
+    ASSERT_EQ(m_Submitted->size(), 1u);
+    EXPECT_EQ((*m_Submitted)[0].frame, 100.0);
 }
 
 TEST_F(SoundManagerDevice, PausedWhereTheDeviceIsAndSilencedWithTheContext) {
