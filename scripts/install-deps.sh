@@ -8,7 +8,7 @@ packages=(
     nlohmann-json3-dev libstb-dev libsndfile1-dev libfreetype-dev libpng-dev
     libsdl2-dev fonts-ipafont-gothic
     libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
-    xvfb xdotool x11-apps
+    xvfb xdotool x11-apps espeak-ng
 )
 
 missing=()
