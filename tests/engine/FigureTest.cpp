@@ -241,3 +241,20 @@ TEST(FigureMerge, PutsTheFigureIntoACompositionByItsNames) {
 }
 
 } // namespace
+
+TEST_F(Figure, FootTagsSizeFootLongPrintsThroughTheWalk) {
+    // Half a print spans 0.035 a unit of the tag's scale: x across the foot,
+    // y along it. An animation that reset the unkeyed tags would leave prints
+    // of 7 cm.
+    PlayOnce("Walk");
+    for (const char *name : {"T_FootPrint_Left0", "T_FootPrint_Right0"}) {
+        const CKBodyPart *tag = m_Character->GetBodyPartByName(name);
+        ASSERT_NE(tag, nullptr) << name;
+        VxVector scale;
+        tag->GetScale(&scale, true);
+        const float across = 2.0f * 0.035f * scale.x, along = 2.0f * 0.035f * scale.y;
+        EXPECT_GT(along, across) << name;
+        EXPECT_GT(across, 0.1f) << name;
+        EXPECT_LT(along, 0.4f) << name;
+    }
+}

@@ -5,8 +5,10 @@
 // looked at while it runs.
 
 #include "engine/CK2dEntity.h"
+#include "engine/CK3dEntity.h"
 #include "engine/CKAll.h"
 #include "engine/CKLevel.h"
+#include "engine/CKMesh.h"
 #include "engine/CKRenderContext.h"
 #include "engine/CKTexture.h"
 #include "os/Clock.h"
@@ -23,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -310,6 +314,145 @@ TEST(DemoRun, InProcessTheLighthouseMirrorShowsTheCubeOnlyInsideIt) {
     EXPECT_FALSE(Reddish(check.pastTheMirror)) << std::hex << check.pastTheMirror;
     EXPECT_TRUE(InOrder(log, {"Mirror Effect : Stencil Buffer Support \n",
                               "Mirror Effect : Support For Texture Render \n", "Loaded 'lighthouse.cmo'"}));
+}
+
+// The figure's walk in the harbour over the quay, the wooden step, the earth
+// ramp and the snow: its feet leave prints on the snow alone, and they fade.
+// The prints are watched as their render callback draws them: each quad's
+// centre, on the screen, must lie on the top of the snow floor.
+struct PrintCheck {
+    int onSnow = 0, elsewhere = 0;
+    int mostAtOnce = 0;
+    bool fading = false;
+    std::string firstElsewhere;
+};
+
+struct PrintWatch {
+    PrintCheck *check = nullptr;
+    CK_RENDEROBJECT_CALLBACK original = nullptr;
+};
+PrintWatch g_PrintWatch;
+
+// The top of a floor object as the screen shows it (its mesh's four corners
+// around its edge).
+std::vector<VxVector> ScreenOutline(const CKRenderContext &rc, CKContext &context, const char *name) {
+    std::vector<VxVector> outline;
+    auto *floor =
+        CKCast<CK3dEntity>(context.GetObjectByNameAndParentClass(name, CKCID_3DENTITY), CKCID_3DENTITY);
+    const CKMesh *mesh = floor ? floor->GetCurrentMesh() : nullptr;
+    for (int i = 0; mesh && i < mesh->GetVertexCount(); ++i) {
+        VxVector local, world, screen;
+        mesh->GetVertexPosition(i, &local);
+        floor->Transform(&world, &local);
+        if (rc.Transform(&screen, &world))
+            outline.push_back(screen);
+    }
+    return outline;
+}
+
+bool InsideOutline(const std::vector<VxVector> &outline, float x, float y) {
+    if (outline.size() < 3)
+        return false;
+    // Inside a convex outline: on the same side of every edge.
+    int sign = 0;
+    for (std::size_t i = 0; i < outline.size(); ++i) {
+        const VxVector &a = outline[i], &b = outline[(i + 1) % outline.size()];
+        const float cross = (b.x - a.x) * (y - a.y) - (b.y - a.y) * (x - a.x);
+        const int side = cross > 0.0f ? 1 : cross < 0.0f ? -1 : 0;
+        if (side != 0 && sign != 0 && side != sign)
+            return false;
+        sign = side != 0 ? side : sign;
+    }
+    return true;
+}
+
+bool WatchPrints(CKRenderContext *rc, CKRenderObject *object, void *argument) {
+    PrintCheck &check = *g_PrintWatch.check;
+    const std::size_t before = rc->GetDrawCalls().size();
+    rc->SetRecordDrawCalls(true);
+    const bool drawn = g_PrintWatch.original(rc, object, argument);
+    rc->SetRecordDrawCalls(false);
+    const std::vector<VxVector> snow = ScreenOutline(*rc, *rc->GetCKContext(), "snow floor");
+    int quads = 0;
+    for (std::size_t c = before; c < rc->GetDrawCalls().size(); ++c) {
+        const std::vector<VxScreenVertex> &v = rc->GetDrawCalls()[c].vertices;
+        for (std::size_t q = 0; q + 3 < v.size(); q += 4, ++quads) {
+            const float x = (v[q].x + v[q + 1].x + v[q + 2].x + v[q + 3].x) * 0.25f;
+            const float y = (v[q].y + v[q + 1].y + v[q + 2].y + v[q + 3].y) * 0.25f;
+            if (InsideOutline(snow, x, y)) {
+                ++check.onSnow;
+            } else if (check.elsewhere++ == 0) {
+                check.firstElsewhere = std::to_string(x) + ", " + std::to_string(y);
+            }
+            const std::uint32_t alpha = v[q].color >> 24;
+            check.fading = check.fading || (alpha > 0 && alpha < 255);
+        }
+    }
+    if (before == 0)
+        rc->ClearDrawCalls();
+    check.mostAtOnce = std::max(check.mostAtOnce, quads);
+    return drawn;
+}
+
+class PrintEngine : public CEnginePlayerEngine {
+public:
+    explicit PrintEngine(PrintCheck &check) { g_PrintWatch.check = &check; }
+    void Render(std::uint32_t flags) override {
+        CKContext *context = Context();
+        const CKLevel *level = context ? context->GetCurrentLevel() : nullptr;
+        const CKScene *scene = level ? level->GetCurrentScene() : nullptr;
+        if (scene && std::string(scene->GetName()) == "Scene21030")
+            WatchPrintObject(*context);
+        CEnginePlayerEngine::Render(flags);
+    }
+
+private:
+    // Mark System V2 sets the callback; the watch goes between it and the
+    // engine, with the block's own argument.
+    static void WatchPrintObject(CKContext &context) {
+        auto *object = CKCast<CK3dEntity>(
+            context.GetObjectByNameAndParentClass("RenderFootPrint", CKCID_3DENTITY), CKCID_3DENTITY);
+        void *argument = nullptr;
+        const CK_RENDEROBJECT_CALLBACK current = object ? object->GetRenderCallBack(&argument) : nullptr;
+        if (!current || current == WatchPrints)
+            return;
+        g_PrintWatch.original = current;
+        object->SetRenderCallBack(WatchPrints, argument);
+    }
+};
+
+TEST(DemoRun, InProcessTheFigureLeavesFadingPrintsOnTheSnowAlone) {
+    testing_support::RuntimeSandbox sandbox;
+    const fs::path game = CopyGame(sandbox.Folder().Path());
+    testing_support::CurrentFolder current(game);
+    os::SetDocumentsFolder(sandbox.Folder().Path() / "documents");
+    os::SetExecutablePath(game / "player");
+    std::string error;
+    std::optional<os::InputScript> script =
+        os::ParseInputScript("5500 move 432 223\n5600 press left\n5650 release left\n"
+                             "30000 move 432 504\n30100 press left\n30150 release left\n"
+                             "31000 move 321 387\n31100 press left\n31150 release left\n60000 close\n",
+                             error);
+    ASSERT_TRUE(script.has_value()) << error;
+    os::SetWindowBackend(std::make_unique<os::HeadlessWindowBackend>(std::move(*script)));
+    os::StepClock(16);
+
+    PrintCheck check;
+    EXPECT_EQ(PlayerMain("", std::make_unique<PrintEngine>(check), game), 0);
+    os::ReleaseClock();
+    ResetSharedGlobals();
+    os::SetDocumentsFolder(std::nullopt);
+    os::SetExecutablePath(std::nullopt);
+    g_PrintWatch = {};
+
+    const std::string log = os::ReadTextFile(game / "debug.log").value_or("");
+    // A print a step once the figure is on the snow, none on the wood or the
+    // earth before it.
+    EXPECT_GE(check.mostAtOnce, 3) << log;
+    EXPECT_GT(check.onSnow, 0);
+    EXPECT_EQ(check.elsewhere, 0) << "a print at " << check.firstElsewhere;
+    // The oldest are fading by the time the harbour gives way to the letter.
+    EXPECT_TRUE(check.fading);
 }
 
 } // namespace

@@ -19,6 +19,17 @@ constexpr float kPi = std::numbers::pi_v<float>;
 // right, as the walk reads the reference part.
 constexpr float kPereYaw = kPi / 2.0f;
 constexpr float kHipHeight = 0.95f;
+// A foot tag's scale is the size of the prints it leaves: half a print spans
+// 0.035 for each unit of scale. The print's first extent follows the foot
+// bone's Z axis, which in the shared part axes is the character's left, so x
+// sizes the print across the walk (20 cm) and y along it (30 cm): a dent in
+// the snow a little larger than the foot.
+constexpr float kPrintTagScaleX = 2.9f;
+constexpr float kPrintTagScaleY = 4.3f;
+
+bool IsPrintTag(const std::string &name) {
+    return name.rfind("T_FootPrint_", 0) == 0;
+}
 
 struct Box {
     VxVector min, max;
@@ -237,6 +248,12 @@ json CharacterComposition(int firstId, const std::string &name, const Colour &cl
             Yaw(kPereYaw).ToMatrix(local);
         else
             local.SetIdentity();
+        if (IsPrintTag(spec.name)) {
+            for (int c = 0; c < 3; ++c) {
+                local[0][c] *= kPrintTagScaleX;
+                local[1][c] *= kPrintTagScaleY;
+            }
+        }
         local[3][0] = spec.offset.x;
         local[3][1] = spec.offset.y;
         local[3][2] = spec.offset.z;
