@@ -10,6 +10,8 @@
 
 #include "engine/CKAll.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -39,16 +41,23 @@ void CNirelia::BeginClimb(int steps, bool stairs, const VxVector &down, const Vx
     // step height: she does not start (its block goes on at once).
     if (stairs && steps <= 0 && (upper.y != 0.0f || down.y != 0.0f))
         return;
+    float correction = 0.0f;
+    if (stairs && (upper.y != 0.0f || down.y != 0.0f))
+        correction = (upper.y - down.y - static_cast<float>(steps) * kStairRise) / static_cast<float>(steps);
+    // Heights that are no numbers would carry her off the floor for good.
+    if (!std::isfinite(correction)) {
+        Assert("CNirelia::BeginClimb: The activation heights give no step height");
+        return;
+    }
     g_FloorManager.SetKeepOnFloor(this, false);
-    m_StepsLeft = steps;
+    // Every count below 1 climbs alike; held at 0 so that counting down
+    // never runs past the smallest int.
+    m_StepsLeft = std::max(steps, 0);
     m_DoStopAnimation = doStop;
     const int first = stairs ? 34 : 42;
     for (int slot = first; slot <= first + 7; ++slot)
         m_Slots[static_cast<std::size_t>(slot)].SetLoop(slot == first || slot == first + 4);
-    m_StepHeightCorrection = 0.0f;
-    if (stairs && (upper.y != 0.0f || down.y != 0.0f))
-        m_StepHeightCorrection =
-            (upper.y - down.y - static_cast<float>(steps) * kStairRise) / static_cast<float>(steps);
+    m_StepHeightCorrection = correction;
     m_WalkingToObject = false;
     SetActionInProgress(true);
     ChangeState(firstState);

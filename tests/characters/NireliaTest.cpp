@@ -14,6 +14,7 @@
 #include <gmock/gmock.h>
 
 #include <functional>
+#include <limits>
 #include <set>
 
 namespace {
@@ -307,6 +308,48 @@ TEST_F(NireliaTest, AStairWithoutStepsButWithHeightsDoesNotStart) {
     g_Nirelia.ResumeStairClimb(0, false, VxVector(0.0f, 2.0f, 0.0f), VxVector(), true);
     EXPECT_THAT(debugger.Take(), HasSubstr("CNirelia::ResumeStairClimb: Must climb 1 or more steps"));
     EXPECT_EQ(g_Nirelia.GetState(), kStateIdle);
+}
+
+TEST_F(NireliaTest, HostileClimbCountsAndHeightsNeverLeaveHerStuckOrAfloat) {
+    for (const char *name : {"Ni_Echel_H", "Ni_Echel_H1", "Ni_Echel_H2D", "Ni_Echel_H2G"})
+        Animation(name, 30.0f);
+    Attach();
+    constexpr int kFewest = std::numeric_limits<int>::min();
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    constexpr float kMax = std::numeric_limits<float>::max();
+    struct Case {
+        const char *what;
+        bool stairs;
+        int steps;
+        float downY, upY;
+        bool doStop;
+        bool starts;
+    };
+    const Case cases[] = {
+        {"stairs of the fewest steps", true, kFewest, 0.0f, 0.0f, false, true},
+        {"ladder of the fewest steps", false, kFewest, 0.0f, 0.0f, false, true},
+        {"ladder of the fewest steps with its stop", false, kFewest, 0.0f, 0.0f, true, true},
+        {"stairs to a height that is no number", true, 4, 0.0f, kNaN, true, false},
+        {"stairs over a rise beyond any number", true, 4, -kMax, kMax, false, false},
+    };
+    for (const Case &c : cases) {
+        g_Nirelia.Stop(false);
+        const float before = Position().y;
+        const VxVector down(0.0f, c.downY, 0.0f), upper(0.0f, c.upY, 0.0f);
+        if (c.stairs)
+            g_Nirelia.BeginStairClimb(c.steps, true, down, upper, c.doStop);
+        else
+            g_Nirelia.BeginLadderClimb(c.steps, true, down, upper, c.doStop);
+        const std::string reports = debugger.Take();
+        if (!c.starts) {
+            EXPECT_THAT(reports,
+                        HasSubstr("CNirelia::BeginClimb: The activation heights give no step height"));
+        }
+        EXPECT_EQ(g_Nirelia.GetState() != kStateIdle, c.starts) << c.what;
+        EXPECT_TRUE(RunUntil([this] { return !control.busy; }, 400))
+            << c.what << ": the player waits for good";
+        EXPECT_EQ(Position().y, before) << c.what << ": no step height to add";
+    }
 }
 
 TEST_F(NireliaTest, ResumeChoosesTheStopStateForTheLastSteps) {
