@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <string>
 
 float g_PFCellSize = kDefaultPFCellSize;
@@ -371,111 +372,166 @@ bool CPathFindingMap::IsLineWalkable(const CPathFindingNode &a, const CPathFindi
 // ---- Open list ------------------------------------------------------------------------------
 
 namespace {
-constexpr std::size_t kOpenBlockMax = 128;
+constexpr float kNoBound = std::numeric_limits<float>::infinity();
+
+// The smaller of two bounds, where a NaN f never counts as smaller.
+float Lesser(float bound, float f) {
+    return f < bound ? f : bound;
 }
+} // namespace
 
 void CPathFindingOpenList::Reset(CPathFindingNode *base, std::size_t nodeCount) {
     m_Base = base;
     // Entries are read only for nodes opened since, which wrote them.
     if (m_BlockOf.size() != nodeCount)
         m_BlockOf.assign(nodeCount, nullptr);
-    for (auto &block : m_Blocks) {
-        block->items.clear();
-        m_Spare.push_back(std::move(block));
+    for (Block *block : m_Blocks) {
+        block->size = 0;
+        m_Free.push_back(block);
     }
     m_Blocks.clear();
+    m_Lower.clear();
+    m_Running.clear();
     m_Size = 0;
 }
 
-void CPathFindingOpenList::PushBack(CPathFindingNode *node) {
-    if (m_Blocks.empty() || m_Blocks.back()->items.size() >= kOpenBlockMax) {
-        std::unique_ptr<Block> block;
-        if (m_Spare.empty()) {
-            block = std::make_unique<Block>();
-            block->items.reserve(kOpenBlockMax + 1);
-        } else {
-            block = std::move(m_Spare.back());
-            m_Spare.pop_back();
-        }
-        block->lower = node->f;
-        m_Blocks.push_back(std::move(block));
+CPathFindingOpenList::Block *CPathFindingOpenList::TakeBlock() {
+    if (m_Free.empty()) {
+        m_Pool.push_back(std::make_unique<Block>());
+        return m_Pool.back().get();
     }
+    Block *block = m_Free.back();
+    m_Free.pop_back();
+    return block;
+}
+
+void CPathFindingOpenList::AppendBlock() {
+    Block *block = TakeBlock();
+    block->size = 0;
+    block->order = m_Blocks.size();
+    m_Blocks.push_back(block);
+    m_Lower.push_back(kNoBound);
+    m_Running.push_back(m_Running.empty() ? kNoBound : m_Running.back());
+}
+
+float CPathFindingOpenList::SmallestKey(const Block &block) {
+    float lower = kNoBound;
+    for (std::size_t i = 0; i < block.size; ++i)
+        lower = Lesser(lower, block.entries[i].key);
+    return lower;
+}
+
+void CPathFindingOpenList::LowerBound(std::size_t blockIndex, float f) {
+    if (!(f < m_Lower[blockIndex]))
+        return;
+    m_Lower[blockIndex] = f;
+    // Each running minimum after it drops to f, until one is already as low.
+    for (std::size_t k = blockIndex; k < m_Running.size() && f < m_Running[k]; ++k)
+        m_Running[k] = f;
+}
+
+void CPathFindingOpenList::RecomputeFrom(std::size_t blockIndex) {
+    float running = blockIndex == 0 ? kNoBound : m_Running[blockIndex - 1];
+    for (std::size_t k = blockIndex; k < m_Blocks.size(); ++k) {
+        running = Lesser(running, m_Lower[k]);
+        m_Running[k] = running;
+        m_Blocks[k]->order = k;
+    }
+}
+
+std::size_t CPathFindingOpenList::FirstBlockBelow(float f) const {
+    const auto it = std::partition_point(m_Running.begin(), m_Running.end(),
+                                         [f](float running) { return !(running < f); });
+    return static_cast<std::size_t>(it - m_Running.begin());
+}
+
+void CPathFindingOpenList::PushBack(CPathFindingNode *node) {
+    if (m_Blocks.empty() || m_Blocks.back()->size >= kBlockMax)
+        AppendBlock();
     Block &last = *m_Blocks.back();
-    last.items.push_back(node);
-    last.lower = std::min(last.lower, node->f);
+    last.entries[last.size++] = {node->f, IndexOf(node)};
     BlockOf(node) = &last;
     ++m_Size;
+    LowerBound(m_Blocks.size() - 1, node->f);
 }
 
 CPathFindingNode *CPathFindingOpenList::PopBack() {
     Block &last = *m_Blocks.back();
-    CPathFindingNode *node = last.items.back();
-    last.items.pop_back();
+    CPathFindingNode *node = m_Base + last.entries[--last.size].node;
     BlockOf(node) = nullptr;
     --m_Size;
-    if (last.items.empty()) {
-        m_Spare.push_back(std::move(m_Blocks.back()));
+    // The block's bound may now be below every entry left: it stays a bound.
+    if (last.size == 0) {
+        m_Free.push_back(&last);
         m_Blocks.pop_back();
+        m_Lower.pop_back();
+        m_Running.pop_back();
     }
     return node;
 }
 
 void CPathFindingOpenList::Insert(CPathFindingNode *node) {
     const float f = node->f;
-    for (std::size_t b = 0; b < m_Blocks.size(); ++b) {
-        Block &block = *m_Blocks[b];
-        if (block.lower >= f)
-            continue; // every entry here is at least f
-        auto it = std::find_if(block.items.begin(), block.items.end(),
-                               [f](const CPathFindingNode *o) { return o->f < f; });
-        if (it == block.items.end()) {
-            // The bound was stale: every entry has been read, so tighten it.
-            float lower = block.items.front()->f;
-            for (const CPathFindingNode *o : block.items)
-                lower = std::min(lower, o->f);
-            block.lower = lower;
-            continue;
+    for (;;) {
+        const std::size_t b = FirstBlockBelow(f);
+        if (b == m_Blocks.size())
+            break;
+        const Block &block = *m_Blocks[b];
+        std::size_t at = 0;
+        while (at < block.size && !(block.entries[at].key < f))
+            ++at;
+        if (at < block.size) {
+            InsertAt(b, at, node);
+            return;
         }
-        block.items.insert(it, node);
-        block.lower = std::min(block.lower, f);
-        BlockOf(node) = &block;
-        ++m_Size;
-        if (block.items.size() > kOpenBlockMax)
-            Split(b);
-        return;
+        // The bound was stale: every entry has been read, so tighten it.
+        m_Lower[b] = SmallestKey(block);
+        RecomputeFrom(b);
     }
     PushBack(node);
 }
 
-void CPathFindingOpenList::Split(std::size_t blockIndex) {
+void CPathFindingOpenList::InsertAt(std::size_t blockIndex, std::size_t at, CPathFindingNode *node) {
     Block &block = *m_Blocks[blockIndex];
-    std::unique_ptr<Block> second;
-    if (m_Spare.empty()) {
-        second = std::make_unique<Block>();
-        second->items.reserve(kOpenBlockMax + 1);
-    } else {
-        second = std::move(m_Spare.back());
-        m_Spare.pop_back();
-    }
-    const std::size_t half = block.items.size() / 2;
-    second->items.assign(block.items.begin() + static_cast<std::ptrdiff_t>(half), block.items.end());
-    block.items.resize(half);
-    auto lowest = [](const std::vector<CPathFindingNode *> &items) {
-        float lower = items.front()->f;
-        for (const CPathFindingNode *o : items)
-            lower = std::min(lower, o->f);
-        return lower;
-    };
-    block.lower = lowest(block.items);
-    second->lower = lowest(second->items);
-    for (CPathFindingNode *o : second->items)
-        BlockOf(o) = second.get();
-    m_Blocks.insert(m_Blocks.begin() + static_cast<std::ptrdiff_t>(blockIndex) + 1, std::move(second));
+    for (std::size_t i = block.size; i > at; --i)
+        block.entries[i] = block.entries[i - 1];
+    block.entries[at] = {node->f, IndexOf(node)};
+    ++block.size;
+    BlockOf(node) = &block;
+    ++m_Size;
+    LowerBound(blockIndex, node->f);
+    if (block.size > kBlockMax)
+        Split(blockIndex);
+}
+
+void CPathFindingOpenList::Split(std::size_t blockIndex) {
+    Block &first = *m_Blocks[blockIndex];
+    Block *second = TakeBlock();
+    const std::size_t half = first.size / 2;
+    second->size = first.size - half;
+    std::copy(first.entries + half, first.entries + first.size, second->entries);
+    first.size = half;
+    for (std::size_t i = 0; i < second->size; ++i)
+        m_BlockOf[second->entries[i].node] = second;
+    const auto place = static_cast<std::ptrdiff_t>(blockIndex) + 1;
+    m_Blocks.insert(m_Blocks.begin() + place, second);
+    m_Lower[blockIndex] = SmallestKey(first);
+    m_Lower.insert(m_Lower.begin() + place, SmallestKey(*second));
+    m_Running.insert(m_Running.begin() + place, kNoBound);
+    RecomputeFrom(blockIndex);
 }
 
 void CPathFindingOpenList::Lowered(CPathFindingNode *node) {
-    if (Block *block = BlockOf(node))
-        block->lower = std::min(block->lower, node->f);
+    Block *block = BlockOf(node);
+    if (!block)
+        return;
+    const std::uint32_t index = IndexOf(node);
+    Entry *end = block->entries + block->size;
+    Entry *entry = std::find_if(block->entries, end, [index](const Entry &e) { return e.node == index; });
+    if (entry == end)
+        return;
+    entry->key = node->f;
+    LowerBound(block->order, node->f);
 }
 
 // ---- Search ---------------------------------------------------------------------------------
@@ -541,13 +597,16 @@ void CPathFindingMap::BeginSearch() {
 }
 
 CPathFindingNode &CPathFindingMap::Touch(CPathFindingNode &node) const {
-    if (node.generation != m_Generation) {
-        node.generation = m_Generation;
-        node.parent = nullptr;
-        node.open = node.closed = 0;
-        node.h = node.g = node.f = 0.0f;
-    }
+    if (node.generation != m_Generation)
+        Clear(node, m_Generation);
     return node;
+}
+
+void CPathFindingMap::Clear(CPathFindingNode &node, std::uint32_t generation) {
+    node.generation = generation;
+    node.parent = nullptr;
+    node.open = node.closed = 0;
+    node.h = node.g = node.f = 0.0f;
 }
 
 void CPathFindingMap::InsertOpen(CPathFindingNode *node) {
@@ -578,28 +637,7 @@ void CPathFindingMap::AStarSearch(CPathFindingNode *start, CPathFindingNode *goa
             break;
         }
         ++m_Counters.expanded;
-        for (int k = 0; k < 8; ++k) {
-            CPathFindingNode *n = GetNeighbour(*r, k, 1);
-            if (!n)
-                continue;
-            Touch(*n);
-            const float cost = TraverseCost(*r, *n) + r->g;
-            if ((n->open || n->closed) && cost >= n->g)
-                continue;
-            n->parent = r;
-            n->g = cost;
-            const int dc = std::abs(goal->column - n->column);
-            const int dr = std::abs(goal->row - n->row);
-            n->h = static_cast<float>(std::min(dc, dr)) * 1.414f + static_cast<float>(std::abs(dc - dr));
-            n->f = n->g + n->h;
-            n->closed = 0;
-            if (!n->open) {
-                n->open = 1;
-                InsertOpen(n);
-            } else {
-                m_OpenList.Lowered(n);
-            }
-        }
+        ExpandNode(*r, *goal);
         r->closed = 1;
     }
     if (!reached)
@@ -610,6 +648,52 @@ void CPathFindingMap::AStarSearch(CPathFindingNode *start, CPathFindingNode *goa
     for (CPathFindingNode *node = goal; node->parent; node = node->parent)
         m_Path.push_back(node);
     OptimizePath();
+}
+
+// The search's inner step, with TraverseCost's sums in its order: the
+// neighbours are known to be adjacent, so its checks are left out.
+void CPathFindingMap::ExpandNode(CPathFindingNode &r, const CPathFindingNode &goal) {
+    const int column = r.column, row = r.row, rows = m_Z;
+    const std::uint32_t generation = m_Generation;
+    // Away from the border every neighbour exists: no bounds to check.
+    const bool inside = column > 0 && row > 0 && column + 1 < m_X && row + 1 < rows;
+    if (inside)
+        for (int dc = -1; dc <= 1; ++dc)
+            for (int dr = -1; dr <= 1; dr += 2)
+                __builtin_prefetch(&r + (dc * rows + dr), 1);
+    int parentDc = 0, parentDr = 0;
+    if (r.parent) {
+        parentDc = column - r.parent->column;
+        parentDr = row - r.parent->row;
+    }
+    for (int k = 0; k < 8; ++k) {
+        int dc = 0, dr = 0;
+        DirectionSteps(k, dc, dr);
+        CPathFindingNode *n = inside ? &r + (dc * rows + dr) : NodeAt(column + dc, row + dr);
+        if (!n)
+            continue;
+        if (n->generation != generation)
+            Clear(*n, generation);
+        float step = n->cost * (dc != 0 && dr != 0 ? 1.414f : 1.0f);
+        if (r.parent && (parentDc != dc || parentDr != dr))
+            step += 0.5f;
+        const float cost = step + r.g;
+        if ((n->open || n->closed) && cost >= n->g)
+            continue;
+        n->parent = &r;
+        n->g = cost;
+        const int gc = std::abs(goal.column - n->column);
+        const int gr = std::abs(goal.row - n->row);
+        n->h = static_cast<float>(std::min(gc, gr)) * 1.414f + static_cast<float>(std::abs(gc - gr));
+        n->f = n->g + n->h;
+        n->closed = 0;
+        if (!n->open) {
+            n->open = 1;
+            InsertOpen(n);
+        } else {
+            m_OpenList.Lowered(n);
+        }
+    }
 }
 
 float CPathFindingMap::TraverseCost(const CPathFindingNode &from, const CPathFindingNode &to) const {

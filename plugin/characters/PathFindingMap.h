@@ -124,11 +124,18 @@ public:
 // node is inserted before the first entry whose f is smaller than its own (so
 // it stays in descending f, and the newest of equal f is taken first). An
 // entry's f may drop while it waits, which leaves the sequence partly out of
-// order; later insertions must see the current values. Kept in blocks, each
-// with a lower bound of its entries' f, so that an insertion skips the blocks
-// that cannot hold its place instead of reading every entry.
+// order; later insertions must see the current values.
+//
+// Kept in blocks that hold their entries' f beside them, each block with a
+// lower bound of those f, and a running minimum of the bounds from the front:
+// it never rises along the sequence, so the first block that may hold a
+// smaller f is found by bisection, and only that block is read.
 class CPathFindingOpenList {
 public:
+    CPathFindingOpenList() = default;
+    CPathFindingOpenList(const CPathFindingOpenList &) = delete;
+    CPathFindingOpenList &operator=(const CPathFindingOpenList &) = delete;
+
     // Nodes are identified by their index in the grid's node array.
     void Reset(CPathFindingNode *base, std::size_t nodeCount);
     bool Empty() const { return m_Blocks.empty(); }
@@ -140,17 +147,39 @@ public:
     void Lowered(CPathFindingNode *node);
 
 private:
-    struct Block {
-        std::vector<CPathFindingNode *> items;
-        float lower = 0.0f;
+    static constexpr std::size_t kBlockMax = 64;
+    struct Entry {
+        float key; // the node's f, as last inserted or lowered
+        std::uint32_t node;
     };
-    Block *&BlockOf(CPathFindingNode *node) { return m_BlockOf[static_cast<std::size_t>(node - m_Base)]; }
+    struct Block {
+        std::size_t size = 0;
+        std::size_t order = 0; // its place in m_Blocks
+        Entry entries[kBlockMax + 1];
+    };
+    std::uint32_t IndexOf(const CPathFindingNode *node) const {
+        return static_cast<std::uint32_t>(node - m_Base);
+    }
+    Block *&BlockOf(CPathFindingNode *node) { return m_BlockOf[IndexOf(node)]; }
+    Block *TakeBlock();
+    void AppendBlock();
+    void InsertAt(std::size_t blockIndex, std::size_t at, CPathFindingNode *node);
     void Split(std::size_t blockIndex);
+    // Lowers block b's bound to f (when smaller) and the running minimum after it.
+    void LowerBound(std::size_t blockIndex, float f);
+    // Recomputes the running minimum (and the blocks' places) from block b on.
+    void RecomputeFrom(std::size_t blockIndex);
+    // The first block whose bound is below f; the block count when none.
+    std::size_t FirstBlockBelow(float f) const;
+    static float SmallestKey(const Block &block);
 
     CPathFindingNode *m_Base = nullptr;
     std::vector<Block *> m_BlockOf;
-    std::vector<std::unique_ptr<Block>> m_Blocks;
-    std::vector<std::unique_ptr<Block>> m_Spare;
+    std::vector<Block *> m_Blocks;
+    std::vector<float> m_Lower;   // per block: at most its smallest f
+    std::vector<float> m_Running; // per block: the smallest m_Lower up to it
+    std::vector<std::unique_ptr<Block>> m_Pool;
+    std::vector<Block *> m_Free;
     std::size_t m_Size = 0;
 };
 
@@ -227,10 +256,12 @@ private:
     // The unclamped cell under a world point; false (reported) without nodes.
     bool CellOf(const VxVector &point, int &column, int &row);
     void InsertOpen(CPathFindingNode *node);
+    void ExpandNode(CPathFindingNode &r, const CPathFindingNode &goal);
     // Starts a search: every node's search fields count as cleared.
     void BeginSearch();
     // The node with its search fields cleared unless this search set them.
     CPathFindingNode &Touch(CPathFindingNode &node) const;
+    static void Clear(CPathFindingNode &node, std::uint32_t generation);
     void GrowBlockedNodes();
     void PanRectangle(float &left, float &top, float &right, float &bottom) const;
     static float ReadCellSize(const CPathFindingScene &scene);
