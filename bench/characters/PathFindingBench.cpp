@@ -182,7 +182,7 @@ void FindPathBench(benchmark::State &state, Layout layout) {
     const int expanded = f.grid->GetSearchCounters().expanded;
     // Per expanded node, so that the two searches may open different nodes.
     double reference = 0.0;
-    if (expanded > 0 && !getenv("NO_TEXTBOOK")) {
+    if (expanded > 0) {
         TextbookAStar textbook(*f.grid);
         const CPathFindingNode *from = f.grid->GetNodeFromPosition(s), *to = f.grid->GetNodeFromPosition(d);
         reference =
