@@ -1,10 +1,13 @@
 // Character animation and floor queries against plain loops doing the same
-// work: ProcessAnimation of 10 characters x 30 parts against evaluating the
-// same keys (goal: within 1.5x); 30 floor queries over 40 floors against the
-// same ray-triangle tests (goal: within 1.5x).
+// work, each timed in the same run and reported as a counter:
+// ProcessAnimation of 10 characters x 30 parts over evaluating the same keys
+// (x_plain, goal: 1.5 at most); 30 floor queries over 40 floors over the same
+// ray-triangle tests (x_plain, goal: 1.5 at most).
 
 #include "engine/CKAll.h"
 #include "engine/CKMesh.h"
+
+#include "support/Ratio.h"
 
 #include <benchmark/benchmark.h>
 
@@ -50,19 +53,11 @@ struct Crowd {
     }
 };
 
-void BM_ProcessAnimation(benchmark::State &state) {
-    Crowd crowd;
-    for (auto _ : state)
-        for (CKCharacter *c : crowd.characters)
-            c->ProcessAnimation(16.0f);
-}
-BENCHMARK(BM_ProcessAnimation);
-
 // The same keys evaluated and written to the same parts, without playback.
-void BM_PlainKeyLoop(benchmark::State &state) {
+struct PlainKeyLoop {
     Crowd crowd;
     float frame = 0.0f;
-    for (auto _ : state) {
+    void operator()() {
         frame = frame + 0.24f < 30.0f ? frame + 0.24f : 0.0f;
         for (CKObjectAnimation *track : crowd.tracks) {
             CK3dEntity *e = track->GetEntity();
@@ -70,6 +65,27 @@ void BM_PlainKeyLoop(benchmark::State &state) {
         }
         benchmark::ClobberMemory();
     }
+};
+
+void BM_ProcessAnimation(benchmark::State &state) {
+    double plainSeconds = 0;
+    {
+        PlainKeyLoop plain;
+        plainSeconds = bench_support::SecondsPerCall(plain);
+    }
+    Crowd crowd;
+    const bench_support::LoopTimer timer;
+    for (auto _ : state)
+        for (CKCharacter *c : crowd.characters)
+            c->ProcessAnimation(16.0f);
+    timer.Report(state, "x_plain", plainSeconds);
+}
+BENCHMARK(BM_ProcessAnimation);
+
+void BM_PlainKeyLoop(benchmark::State &state) {
+    PlainKeyLoop plain;
+    for (auto _ : state)
+        plain();
 }
 BENCHMARK(BM_PlainKeyLoop);
 
@@ -110,27 +126,34 @@ struct FloorScene {
     }
 };
 
+// Every floor's triangles against the vertical line through every point.
+void PlainRayTriangles(const FloorScene &scene) {
+    const VxVector up(0.0f, 1.0f, 0.0f);
+    for (const VxVector &p : scene.points)
+        for (int f = 0; f < kFloors; ++f) {
+            const VxVector local(p.x - float(f % 4) * 3.0f, p.y - float(f / 4) * 0.5f, p.z);
+            benchmark::DoNotOptimize(scene.meshes[std::size_t(f)]->LineIntersect(local, up));
+        }
+}
+
 void BM_FloorQueries(benchmark::State &state) {
     FloorScene scene;
+    const double plainSeconds = bench_support::SecondsPerCall([&] { PlainRayTriangles(scene); });
     auto *floors = static_cast<CKFloorManager *>(scene.ctx.GetManagerByGuid(FLOOR_MANAGER_GUID));
+    const bench_support::LoopTimer timer;
     for (auto _ : state)
         for (const VxVector &p : scene.points) {
             CKFloorPoint fp;
             benchmark::DoNotOptimize(floors->GetNearestFloors(p, &fp));
         }
+    timer.Report(state, "x_plain", plainSeconds);
 }
 BENCHMARK(BM_FloorQueries);
 
-// Every floor's triangles against the vertical line through every point.
 void BM_PlainRayTriangleLoop(benchmark::State &state) {
     FloorScene scene;
-    const VxVector up(0.0f, 1.0f, 0.0f);
     for (auto _ : state)
-        for (const VxVector &p : scene.points)
-            for (int f = 0; f < kFloors; ++f) {
-                const VxVector local(p.x - float(f % 4) * 3.0f, p.y - float(f / 4) * 0.5f, p.z);
-                benchmark::DoNotOptimize(scene.meshes[std::size_t(f)]->LineIntersect(local, up));
-            }
+        PlainRayTriangles(scene);
 }
 BENCHMARK(BM_PlainRayTriangleLoop);
 

@@ -1,8 +1,9 @@
 // A 3D frame of three characters of about 20 textured, lit box parts over a
 // plain floor, against the same frame with the same triangles drawn flat
-// (untextured, unlit). Goal: within 2.5x. The textured, lit rows take the
-// rasteriser's general per-pixel path (depth, Gouraud colour, perspective,
-// bilinear), which is where the time goes.
+// (untextured, unlit). The counter x_flat is the textured frame's time over
+// the flat frame's, both timed in the same run (goal: 2.5 at most). The
+// textured, lit rows take the rasteriser's general per-pixel path (depth,
+// Gouraud colour, perspective, bilinear), which is where the time goes.
 
 #include "tools/figure/Figure.h"
 
@@ -12,6 +13,8 @@
 #include "engine/CKRenderContext.h"
 #include "engine/CKRenderManager.h"
 #include "engine/CKTexture.h"
+
+#include "support/Ratio.h"
 
 #include <benchmark/benchmark.h>
 
@@ -86,17 +89,26 @@ struct FigureScene {
     }
 };
 
+constexpr CKDWORD kFrameOptions = CK_RENDER_DEFAULTSETTINGS & ~CK_RENDER_DOBACKTOFRONT;
+
 void BM_Frame3DTexturedLit(benchmark::State &state) {
+    double flatSeconds = 0;
+    {
+        FigureScene flat(false);
+        flatSeconds = bench_support::SecondsPerCall([&] { flat.rc->Render(kFrameOptions); });
+    }
     FigureScene scene(true);
+    const bench_support::LoopTimer timer;
     for (auto _ : state)
-        scene.rc->Render(CK_RENDER_DEFAULTSETTINGS & ~CK_RENDER_DOBACKTOFRONT);
+        scene.rc->Render(kFrameOptions);
+    timer.Report(state, "x_flat", flatSeconds);
 }
 BENCHMARK(BM_Frame3DTexturedLit)->Unit(benchmark::kMicrosecond);
 
 void BM_Frame3DFlat(benchmark::State &state) {
     FigureScene scene(false);
     for (auto _ : state)
-        scene.rc->Render(CK_RENDER_DEFAULTSETTINGS & ~CK_RENDER_DOBACKTOFRONT);
+        scene.rc->Render(kFrameOptions);
 }
 BENCHMARK(BM_Frame3DFlat)->Unit(benchmark::kMicrosecond);
 

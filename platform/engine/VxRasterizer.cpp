@@ -12,7 +12,9 @@
 //      (straight from the texture row for a picture drawn at its own size),
 //      then modulated, alpha-tested and blended by the row kernels (VxSpans).
 //    - the per-pixel loop: every state (Gouraud colour, perspective, depth,
-//      stencil, any texture blend).
+//      stencil, any texture blend); stencil and depth are tested before the
+//      pixel is shaded unless an alpha test and stencil operations both
+//      apply (then the pipeline's order decides which operation runs).
 //    Both evaluate the planes with the same expressions and the same 8-bit
 //    arithmetic, so they give the same bits; a test draws a table of state
 //    combinations both ways (SetFastPaths) and compares every pixel. Work on
@@ -65,6 +67,10 @@ template <typename T> inline bool Compare(int func, T value, T reference) {
 }
 
 inline int Address(int i, int n, int mode) {
+    // Every mode leaves a texel inside the texture where it is; the divisions
+    // below are for the few outside.
+    if (i >= 0 && i < n)
+        return i;
     switch (mode) {
     case kAddressWrap: {
         const int m = i % n;
@@ -810,6 +816,12 @@ bool VxRasterizer::DrawTriangle(const VxRasterState &state, const VxScreenVertex
     // A depth test that always passes and writes nothing needs no depth at all.
     const bool needDepth = state.zEnable && !(state.zFunc == 8 && !state.zWrite);
     const std::uint8_t stencilRef = static_cast<std::uint8_t>(state.stencilRef);
+    // The pipeline's order is alpha test, stencil test, depth test. Without an
+    // alpha test, or without stencil operations to tell which test failed,
+    // testing stencil and depth first drops the same pixels, and a hidden
+    // pixel is then never shaded.
+    const bool testsFirst =
+        m_FastPaths && (state.stencilEnable || needDepth) && !(state.alphaTest && state.stencilEnable);
     const bool rowShading =
         m_FastPaths && flatColor && !perspective && !needDepth && !state.stencilEnable &&
         (state.fog >> 24) == 0 &&
@@ -858,8 +870,33 @@ bool VxRasterizer::DrawTriangle(const VxRasterState &state, const VxScreenVertex
         const double zRow = zPlane.origin + zPlane.dy * py;
         const double uRow = uPlane.origin + uPlane.dy * py, vRow = vPlane.origin + vPlane.dy * py;
         const double qRow = qPlane.origin + qPlane.dy * py;
+        // The stencil and depth tests with their stencil operations; z is the
+        // pixel's depth for the write.
+        auto passesStencilAndDepth = [&](std::size_t index, int px, float &z) {
+            if (state.stencilEnable) {
+                const std::uint8_t s = m_Stencil[index];
+                const std::uint32_t mask = state.stencilMask & 255u;
+                if (!Compare<std::uint32_t>(state.stencilFunc, stencilRef & mask, s & mask)) {
+                    m_Stencil[index] = StencilOp(state.stencilFail, s, stencilRef, state.stencilWriteMask);
+                    return false;
+                }
+            }
+            if (needDepth) {
+                z = static_cast<float>(zRow + zPlane.dx * px);
+                if (!Compare<float>(state.zFunc, z, m_Depth[index])) {
+                    if (state.stencilEnable)
+                        m_Stencil[index] = StencilOp(state.stencilZFail, m_Stencil[index], stencilRef,
+                                                     state.stencilWriteMask);
+                    return false;
+                }
+            }
+            return true;
+        };
         for (int px = lo; px <= hi; ++px) {
             const std::size_t index = row + px;
+            float z = 0.0f;
+            if (testsFirst && !passesStencilAndDepth(index, px, z))
+                continue;
             std::uint32_t color = v[0]->color;
             if (!flatColor) {
                 color = 0;
@@ -890,24 +927,8 @@ bool VxRasterizer::DrawTriangle(const VxRasterState &state, const VxScreenVertex
             if (state.alphaTest &&
                 !Compare<int>(state.alphaFunc, static_cast<int>(color >> 24), state.alphaRef))
                 continue;
-            if (state.stencilEnable) {
-                const std::uint8_t s = m_Stencil[index];
-                const std::uint32_t mask = state.stencilMask & 255u;
-                if (!Compare<std::uint32_t>(state.stencilFunc, stencilRef & mask, s & mask)) {
-                    m_Stencil[index] = StencilOp(state.stencilFail, s, stencilRef, state.stencilWriteMask);
-                    continue;
-                }
-            }
-            float z = 0.0f;
-            if (needDepth) {
-                z = static_cast<float>(zRow + zPlane.dx * px);
-                if (!Compare<float>(state.zFunc, z, m_Depth[index])) {
-                    if (state.stencilEnable)
-                        m_Stencil[index] = StencilOp(state.stencilZFail, m_Stencil[index], stencilRef,
-                                                     state.stencilWriteMask);
-                    continue;
-                }
-            }
+            if (!testsFirst && !passesStencilAndDepth(index, px, z))
+                continue;
             pixels[index] = plainWrite ? color : Blend(state.srcBlend, state.dstBlend, color, pixels[index]);
             if (needDepth && state.zWrite)
                 m_Depth[index] = z;

@@ -166,8 +166,10 @@ public:
     const VxImage &Front() const { return m_Presented ? m_Image : m_Shown; }
 
     // Rows of flat-coloured triangles without depth, stencil or perspective
-    // are shaded with the row kernels unless this is switched off; both ways
-    // give the same pixels (tests draw through both and compare).
+    // are shaded with the row kernels, and depth-tested pixels are tested
+    // before they are shaded where the order cannot matter, unless this is
+    // switched off; both ways give the same buffers (tests draw through both
+    // and compare).
     void SetFastPaths(bool enabled) { m_FastPaths = enabled; }
     bool FastPaths() const { return m_FastPaths; }
 

@@ -220,6 +220,82 @@ TEST_P(RasterPaths, DepthAndStencilStatesGiveTheSameBuffersBothWays) {
         }
 }
 
+// Overlapping 3D triangles: depth varying across each, perspective texture
+// coordinates beyond the texture, Gouraud colour. The fast way tests depth
+// and stencil before shading where that gives the same result.
+std::vector<std::vector<VxScreenVertex>> Solids() {
+    auto v = [](float x, float y, float z, float rhw, std::uint32_t color, float u, float t) {
+        return VxScreenVertex{x, y, z, rhw, color, u, t};
+    };
+    return {
+        {v(2, 3, 0.2f, 1.0f, 0xFF2040FFu, -0.6f, 0.1f), v(44, 6, 0.9f, 0.25f, 0x80FF8010u, 2.4f, -0.3f),
+         v(10, 37, 0.5f, 0.6f, 0x10FFFFFFu, 0.7f, 1.9f)},
+        {v(40, 1, 0.1f, 0.9f, 0xC0102030u, 0.0f, 0.0f), v(30, 39, 0.95f, 0.3f, 0xFFFFFFFFu, 1.0f, 3.0f),
+         v(1, 20, 0.55f, 0.5f, 0x00FF00FFu, -2.0f, 1.0f)},
+        {v(5, 5, 0.5f, 0.5f, 0xFF808080u, 0.3f, 0.3f), v(42, 10, 0.5f, 0.5f, 0xFF808080u, 1.3f, 0.3f),
+         v(20, 36, 0.5f, 0.5f, 0xFF808080u, 0.3f, 1.3f)},
+    };
+}
+
+struct SolidState {
+    int zFunc;
+    bool zWrite;
+    bool stencil;
+    bool alphaTest;
+    bool blend;
+};
+
+TEST_P(RasterPaths, ShadedDepthTestedTrianglesGiveTheSameBuffersBothWays) {
+    const Texture texture(6, 5, 21);
+    const SolidState states[] = {
+        {4, true, false, false, false}, {2, true, false, true, false}, {5, false, false, false, true},
+        {4, true, true, false, false},  {4, true, true, true, false},  {8, true, true, false, true},
+        {6, true, false, true, true},   {3, false, true, true, true},  {4, false, false, false, false},
+    };
+    for (const SolidState &c : states)
+        for (int filter : {kFilterNearest, kFilterLinear})
+            for (int address : {kAddressWrap, kAddressMirror, kAddressClamp}) {
+                VxRasterState s;
+                s.texture = texture.View();
+                s.minFilter = s.magFilter = filter;
+                s.addressMode = address;
+                s.textureBlend = kTextureBlendModulate;
+                s.zEnable = true;
+                s.zFunc = c.zFunc;
+                s.zWrite = c.zWrite;
+                s.stencilEnable = c.stencil;
+                s.stencilFunc = 3;
+                s.stencilRef = 0;
+                s.stencilFail = 6;
+                s.stencilZFail = 4;
+                s.stencilPass = 7;
+                s.alphaTest = c.alphaTest;
+                s.alphaFunc = 5;
+                s.alphaRef = 100;
+                s.alphaBlend = c.blend;
+                s.srcBlend = 5;
+                s.dstBlend = 6;
+                VxRasterizer general(kWidth, kHeight), fast(kWidth, kHeight);
+                general.SetFastPaths(false);
+                for (VxRasterizer *r : {&general, &fast}) {
+                    Prefill(*r);
+                    r->Clear(nullptr, false, 0, true, 0.7f, true, 0);
+                    for (const auto &solid : Solids())
+                        r->DrawTriangles(s, kPrimitiveTriangleList, solid, {});
+                }
+                const std::string what = std::to_string(c.zFunc) + " " + std::to_string(c.zWrite) + " " +
+                                         std::to_string(c.stencil) + " " + std::to_string(c.alphaTest) + " " +
+                                         std::to_string(c.blend) + " filter " + std::to_string(filter) +
+                                         " address " + std::to_string(address);
+                for (int y = 0; y < kHeight; ++y)
+                    for (int x = 0; x < kWidth; ++x) {
+                        ASSERT_EQ(general.Pixel(x, y), fast.Pixel(x, y)) << what << " at " << x << "," << y;
+                        ASSERT_EQ(general.Depth(x, y), fast.Depth(x, y)) << what;
+                        ASSERT_EQ(general.Stencil(x, y), fast.Stencil(x, y)) << what;
+                    }
+            }
+}
+
 TEST_P(RasterPaths, QuadsDrawnOneAfterAnotherGiveTheSameBuffersBothWays) {
     // The row shader keeps a triangle's texel columns for the next one: quads
     // over the same columns with other mappings, textures, filters and
