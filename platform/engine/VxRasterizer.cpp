@@ -14,7 +14,13 @@
 //    - the per-pixel loop: every state (Gouraud colour, perspective, depth,
 //      stencil, any texture blend); stencil and depth are tested before the
 //      pixel is shaded unless an alpha test and stencil operations both
-//      apply (then the pipeline's order decides which operation runs).
+//      apply (then the pipeline's order decides which operation runs), and
+//      Gouraud colour and bilinear mixing go through SSE2.
+//    A strip or fan of four corners making a screen-aligned rectangle (a
+//    sprite, a screen quad, a veil) is shaded as whole rows when the row
+//    shader takes it and both triangles give every pixel the same texture
+//    coordinates: the two triangles together cover exactly the rectangle's
+//    pixels under the top-left rule.
 //    Both evaluate the planes with the same expressions and the same 8-bit
 //    arithmetic, so they give the same bits; a test draws a table of state
 //    combinations both ways (SetFastPaths) and compares every pixel. Work on
@@ -28,6 +34,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+
+#include <emmintrin.h>
 
 namespace {
 
@@ -136,13 +144,41 @@ inline LinearTaps TapsOf(float coordinate, int size, int mode) {
     return {Address(base, size, mode), Address(base + 1, size, mode), weight};
 }
 
-inline std::uint32_t Bilinear(const VxRasterTexture &t, const LinearTaps &x, const LinearTaps &y) {
+// The mix below with SSE2: the channels of both texel rows in one register
+// of 16-bit lanes for the first step (each sum fits 16 bits), the products of
+// the second step in 32-bit lanes.
+inline std::uint32_t BilinearMix(std::uint32_t c00, std::uint32_t c10, std::uint32_t c01, std::uint32_t c11,
+                                 std::uint32_t wx, std::uint32_t wy) {
+    const __m128i zero = _mm_setzero_si128();
+    auto channels = [&](std::uint32_t top, std::uint32_t bottom) {
+        return _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(top)),
+                                                    _mm_cvtsi32_si128(static_cast<int>(bottom))),
+                                 zero);
+    };
+    const __m128i across =
+        _mm_add_epi16(_mm_mullo_epi16(channels(c00, c01), _mm_set1_epi16(static_cast<short>(256u - wx))),
+                      _mm_mullo_epi16(channels(c10, c11), _mm_set1_epi16(static_cast<short>(wx))));
+    const auto iwy = static_cast<short>(256u - wy), swy = static_cast<short>(wy);
+    const __m128i down = _mm_set_epi16(swy, swy, swy, swy, iwy, iwy, iwy, iwy);
+    const __m128i low = _mm_mullo_epi16(across, down), high = _mm_mulhi_epu16(across, down);
+    const __m128i sum = _mm_add_epi32(
+        _mm_add_epi32(_mm_unpacklo_epi16(low, high), _mm_unpackhi_epi16(low, high)), _mm_set1_epi32(32768));
+    const __m128i value = _mm_srli_epi32(sum, 16);
+    return static_cast<std::uint32_t>(
+        _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(value, value), zero)));
+}
+
+// simd: mixed with BilinearMix, which gives the same bits.
+inline std::uint32_t Bilinear(const VxRasterTexture &t, const LinearTaps &x, const LinearTaps &y,
+                              bool simd = false) {
     const std::uint32_t *rowA = t.pixels + static_cast<std::size_t>(y.first) * t.width;
     const std::uint32_t *rowB = t.pixels + static_cast<std::size_t>(y.second) * t.width;
     const std::uint32_t c00 = rowA[x.first], c10 = rowA[x.second], c01 = rowB[x.first], c11 = rowB[x.second];
     const std::uint32_t wx = x.weight, wy = y.weight;
     if (wx == 0 && wy == 0)
         return c00;
+    if (simd)
+        return BilinearMix(c00, c10, c01, c11, wx, wy);
     std::uint32_t out = 0;
     for (int shift = 0; shift < 32; shift += 8) {
         const std::uint32_t top = ((c00 >> shift) & 255u) * (256u - wx) + ((c10 >> shift) & 255u) * wx;
@@ -153,8 +189,8 @@ inline std::uint32_t Bilinear(const VxRasterTexture &t, const LinearTaps &x, con
     return out;
 }
 
-std::uint32_t SampleLinear(const VxRasterTexture &t, float u, float v, int mode) {
-    return Bilinear(t, TapsOf(u, t.width, mode), TapsOf(v, t.height, mode));
+std::uint32_t SampleLinear(const VxRasterTexture &t, float u, float v, int mode, bool simd = false) {
+    return Bilinear(t, TapsOf(u, t.width, mode), TapsOf(v, t.height, mode), simd);
 }
 
 inline std::uint32_t Combine(int blend, std::uint32_t texel, std::uint32_t diffuse) {
@@ -278,6 +314,162 @@ inline std::uint8_t StencilOp(int op, std::uint8_t value, std::uint8_t reference
 // One attribute as a plane over the screen: value = origin + dx * x + dy * y.
 struct Plane {
     double origin = 0, dx = 0, dy = 0;
+};
+
+// Twice the signed area of (a, b, p): positive when p lies to the right of a
+// to b on the screen (y grows downwards).
+inline double Orient(const VxScreenVertex &a, const VxScreenVertex &b, double px, double py) {
+    return (double{b.x} - a.x) * (py - a.y) - (double{b.y} - a.y) * (px - a.x);
+}
+
+// A triangle's corners in clockwise order and twice its area; area 0 when it
+// is not drawn (a corner not finite, degenerate, or culled).
+struct Corners {
+    const VxScreenVertex *v[3];
+    double area = 0;
+};
+
+Corners OrderCorners(const VxRasterState &state, const VxScreenVertex &a, const VxScreenVertex &b,
+                     const VxScreenVertex &c) {
+    Corners t{{&a, &b, &c}};
+    for (const VxScreenVertex *p : t.v)
+        if (!std::isfinite(p->x) || !std::isfinite(p->y) || !std::isfinite(p->z) || !std::isfinite(p->rhw))
+            return t;
+    double area = Orient(a, b, c.x, c.y);
+    if (area == 0.0)
+        return t;
+    // Positive area is clockwise on the screen.
+    if ((state.cullMode == 2 && area > 0) || (state.cullMode == 3 && area < 0))
+        return t;
+    if (area < 0) {
+        std::swap(t.v[1], t.v[2]);
+        area = -area;
+    }
+    t.area = area;
+    return t;
+}
+
+// An attribute with values f0..f2 at the corners as a plane, from the
+// barycentric weights: the weight of the corner opposite edge i (corner i to
+// corner i + 1) is that edge's function over the area.
+Plane PlaneThrough(const Corners &t, float f0, float f1, float f2) {
+    const float f[3] = {f0, f1, f2};
+    Plane p;
+    for (int i = 0; i < 3; ++i) {
+        const double value = f[(i + 2) % 3];
+        const VxScreenVertex &a = *t.v[i];
+        const VxScreenVertex &b = *t.v[(i + 1) % 3];
+        // w(x, y) = (bx - ax)(y - ay) - (by - ay)(x - ax)
+        const double wdx = -(double{b.y} - a.y), wdy = double{b.x} - a.x;
+        const double w00 = -(double{b.x} - a.x) * a.y + (double{b.y} - a.y) * a.x;
+        p.origin += value * w00 / t.area;
+        p.dx += value * wdx / t.area;
+        p.dy += value * wdy / t.area;
+    }
+    return p;
+}
+
+bool Textured(const VxRasterState &state) {
+    return state.texture.pixels && state.texture.width > 0 && state.texture.height > 0;
+}
+
+bool Perspective(const Corners &t) {
+    const VxScreenVertex *const *v = t.v;
+    return !(v[0]->rhw == v[1]->rhw && v[1]->rhw == v[2]->rhw) && v[0]->rhw > 0 && v[1]->rhw > 0 &&
+           v[2]->rhw > 0;
+}
+
+// A depth test that always passes and writes nothing needs no depth at all.
+bool NeedsDepth(const VxRasterState &state) {
+    return state.zEnable && !(state.zFunc == 8 && !state.zWrite);
+}
+
+// Texture coordinates as planes (divided by w: q is 1 / w) and the filter
+// that applies: minification when one pixel covers more than one texel.
+struct TextureMapping {
+    Plane u, v, q;
+    int filter = kFilterNearest;
+};
+
+TextureMapping MapTexture(const VxRasterState &state, const Corners &t, bool perspective) {
+    const VxScreenVertex *const *v = t.v;
+    TextureMapping m;
+    if (perspective) {
+        m.u = PlaneThrough(t, v[0]->u * v[0]->rhw, v[1]->u * v[1]->rhw, v[2]->u * v[2]->rhw);
+        m.v = PlaneThrough(t, v[0]->v * v[0]->rhw, v[1]->v * v[1]->rhw, v[2]->v * v[2]->rhw);
+        m.q = PlaneThrough(t, v[0]->rhw, v[1]->rhw, v[2]->rhw);
+    } else {
+        m.u = PlaneThrough(t, v[0]->u, v[1]->u, v[2]->u);
+        m.v = PlaneThrough(t, v[0]->v, v[1]->v, v[2]->v);
+    }
+    const double footprint =
+        std::fabs(m.u.dx * m.v.dy - m.u.dy * m.v.dx) * state.texture.width * state.texture.height;
+    const double scale = perspective ? double{v[0]->rhw} * v[0]->rhw : 1.0;
+    m.filter = footprint > scale * 1.000001 ? state.minFilter : state.magFilter;
+    return m;
+}
+
+// Whether two planes of a texture coordinate give the same coordinate (as the
+// shaders round it, to float) at every pixel of a rectangle: the same planes,
+// or planes along one axis only (along x, or along y) that agree at every
+// column (or row) from..to; other is the first row (or column).
+bool SameCoordinates(const Plane &p, const Plane &o, bool alongX, int from, int to, int other) {
+    if (p.origin == o.origin && p.dx == o.dx && p.dy == o.dy)
+        return true;
+    const double across = alongX ? p.dy : p.dx, otherAcross = alongX ? o.dy : o.dx;
+    if (across != 0 || otherAcross != 0)
+        return false;
+    for (int i = from; i <= to; ++i) {
+        const double x = alongX ? i : other, y = alongX ? other : i;
+        if (static_cast<float>(p.origin + p.dy * y + p.dx * x) !=
+            static_cast<float>(o.origin + o.dy * y + o.dx * x))
+            return false;
+    }
+    return true;
+}
+
+// Whether the row shader can take a triangle's rows.
+bool RowShadable(const VxRasterState &state, bool textured, bool flatColor, bool perspective) {
+    return flatColor && !perspective && !NeedsDepth(state) && !state.stencilEnable &&
+           (state.fog >> 24) == 0 &&
+           (!textured || state.textureBlend == kTextureBlendModulateAlpha ||
+            state.textureBlend == kTextureBlendCopy || state.textureBlend == kTextureBlendDecal);
+}
+
+// Gouraud colour along a row, the four channels two at a time with SSE2:
+// each channel is (origin + dx px) + dy py, plus one half, truncated and
+// clamped to 0..255 (by the saturating packs), as the per-pixel loop reads
+// its colour planes.
+class GouraudRow {
+public:
+    // planes: alpha, red, green, blue.
+    explicit GouraudRow(const Plane (&planes)[4]) {
+        for (int half = 0; half < 2; ++half) {
+            // Lanes in memory order of a pixel: blue, green | red, alpha.
+            const Plane &low = planes[3 - 2 * half], &high = planes[2 - 2 * half];
+            m_Origin[half] = _mm_set_pd(high.origin, low.origin);
+            m_Dx[half] = _mm_set_pd(high.dx, low.dx);
+            m_Dy[half] = _mm_set_pd(high.dy, low.dy);
+        }
+    }
+    void SetRow(int py) {
+        const __m128d y = _mm_set1_pd(static_cast<double>(py));
+        for (int half = 0; half < 2; ++half)
+            m_Row[half] = _mm_mul_pd(m_Dy[half], y);
+    }
+    std::uint32_t At(int px) const {
+        const __m128d x = _mm_set1_pd(static_cast<double>(px)), roundHalf = _mm_set1_pd(0.5);
+        __m128i lanes[2];
+        for (int half = 0; half < 2; ++half)
+            lanes[half] = _mm_cvttpd_epi32(_mm_add_pd(
+                _mm_add_pd(_mm_add_pd(m_Origin[half], _mm_mul_pd(m_Dx[half], x)), m_Row[half]), roundHalf));
+        const __m128i words = _mm_unpacklo_epi64(lanes[0], lanes[1]);
+        const __m128i shorts = _mm_packs_epi32(words, words);
+        return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(shorts, shorts)));
+    }
+
+private:
+    __m128d m_Origin[2], m_Dx[2], m_Dy[2], m_Row[2] = {};
 };
 
 // The texel index of a texture coordinate under nearest sampling, as
@@ -548,20 +740,49 @@ void VxRasterizer::Resize(int width, int height) {
     m_Image.pixels.assign(n, 0);
     m_Shown.pixels.assign(n, 0);
     m_Presented = false;
+    m_RowSaved.assign(static_cast<std::size_t>(m_Height), 0);
+    m_SavedRows = 0;
     m_Depth.assign(n, 1.0f);
     m_Stencil.assign(n, 0);
     m_DepthClear.reset();
     m_StencilClear.reset();
 }
 
+void VxRasterizer::Present() {
+    m_Presented = true;
+    m_SavedRows = 0;
+    std::fill(m_RowSaved.begin(), m_RowSaved.end(), std::uint8_t{0});
+}
+
+const VxImage &VxRasterizer::Front() const {
+    if (!m_Presented || m_SavedRows == 0)
+        return m_Presented ? m_Image : m_Shown;
+    // Part of the picture is put aside already: the rest joins it.
+    for (int y = 0; y < m_Height; ++y)
+        if (!m_RowSaved[static_cast<std::size_t>(y)])
+            SaveFrontRow(y);
+    return m_Shown;
+}
+
+void VxRasterizer::SaveFrontRow(int y) const {
+    m_RowSaved[static_cast<std::size_t>(y)] = 1;
+    const std::size_t row = static_cast<std::size_t>(y) * m_Width;
+    std::memcpy(m_Shown.pixels.data() + row, m_Image.pixels.data() + row,
+                static_cast<std::size_t>(m_Width) * sizeof(std::uint32_t));
+    if (++m_SavedRows == m_Height)
+        m_Presented = false;
+}
+
 void VxRasterizer::DetachFront(bool whole) {
     if (!m_Presented)
         return;
-    m_Presented = false;
-    if (whole)
+    if (whole && m_SavedRows == 0) {
+        m_Presented = false;
         m_Shown.pixels.swap(m_Image.pixels);
-    else
-        vxspan::CopyPicture(m_Shown.pixels.data(), m_Image.pixels.data(), m_Image.pixels.size());
+        return;
+    }
+    for (int y = 0; y < m_Height && m_Presented; ++y)
+        DetachRow(y);
 }
 
 void VxRasterizer::ApplyPendingClears(bool depth, bool stencil) {
@@ -598,8 +819,10 @@ void VxRasterizer::Clear(const VxRasterRect *rect, bool color, std::uint32_t arg
         stencil = false;
     }
     ApplyPendingClears(depth, stencil);
-    if (color)
-        DetachFront(whole);
+    if (color && whole)
+        DetachFront(true);
+    for (int y = r.top; color && y < r.bottom; ++y)
+        DetachRow(y);
     for (int y = r.top; y < r.bottom; ++y) {
         const std::size_t row = static_cast<std::size_t>(y) * m_Width;
         if (color)
@@ -641,6 +864,29 @@ VxImage VxRasterizer::Snapshot() const {
     return image;
 }
 
+template <typename VertexAt>
+int VxRasterizer::DrawQuadAsRectangle(const VxRasterState &state, int primitiveType, std::size_t count,
+                                      const VertexAt &vertexAt) {
+    if (count != 4 || !m_FastPaths)
+        return -1;
+    const VxScreenVertex *q[4] = {vertexAt(0), vertexAt(1), vertexAt(2), vertexAt(3)};
+    if (!q[0] || !q[1] || !q[2] || !q[3])
+        return -1;
+    const VxScreenVertex &a = *q[0], &b = *q[1], &c = *q[2], &d = *q[3];
+    if (primitiveType == kPrimitiveTriangleStrip) {
+        // a and b share a side, c and d the opposite one: b and c, the
+        // shared edge, are opposite corners.
+        if (!(a.x == b.x && c.x == d.x && a.y == c.y && b.y == d.y))
+            return -1;
+        return DrawScreenRectangle(state, {&a, &b, &c}, {&c, &b, &d});
+    }
+    // A fan around a: a and c, the shared edge, are opposite corners.
+    if (!(a.x == b.x && c.x == d.x && a.y == d.y && b.y == c.y) &&
+        !(a.x == d.x && b.x == c.x && a.y == b.y && c.y == d.y))
+        return -1;
+    return DrawScreenRectangle(state, {&a, &b, &c}, {&a, &c, &d});
+}
+
 int VxRasterizer::DrawTriangles(const VxRasterState &state, int primitiveType,
                                 std::span<const VxScreenVertex> vertices,
                                 std::span<const std::uint16_t> indices) {
@@ -661,6 +907,8 @@ int VxRasterizer::DrawTriangles(const VxRasterState &state, int primitiveType,
             draw(i, i + 1, i + 2);
         break;
     case kPrimitiveTriangleStrip:
+        if (const int triangles = DrawQuadAsRectangle(state, primitiveType, count, vertexAt); triangles >= 0)
+            return triangles;
         // Every other triangle swaps two vertices to keep one winding.
         for (std::size_t i = 0; i + 2 < count; ++i) {
             if (i % 2 == 0)
@@ -670,6 +918,8 @@ int VxRasterizer::DrawTriangles(const VxRasterState &state, int primitiveType,
         }
         break;
     case kPrimitiveTriangleFan:
+        if (const int triangles = DrawQuadAsRectangle(state, primitiveType, count, vertexAt); triangles >= 0)
+            return triangles;
         for (std::size_t i = 1; i + 1 < count; ++i)
             draw(0, i, i + 1);
         break;
@@ -679,25 +929,66 @@ int VxRasterizer::DrawTriangles(const VxRasterState &state, int primitiveType,
     return drawn;
 }
 
+int VxRasterizer::DrawScreenRectangle(const VxRasterState &state, const VxScreenVertex *const (&one)[3],
+                                      const VxScreenVertex *const (&two)[3]) {
+    const VxScreenVertex &a = *one[0];
+    for (const VxScreenVertex *p : {one[1], one[2], two[0], two[1], two[2]})
+        if (p->color != a.color)
+            return -1;
+    const Corners first = OrderCorners(state, *one[0], *one[1], *one[2]);
+    const Corners second = OrderCorners(state, *two[0], *two[1], *two[2]);
+    if (first.area == 0.0 || second.area == 0.0 || Perspective(first) || Perspective(second))
+        return -1;
+    const bool textured = Textured(state);
+    if (!RowShadable(state, textured, true, false))
+        return -1;
+    double left = a.x, right = a.x, top = a.y, bottom = a.y;
+    for (const VxScreenVertex *p : {one[1], one[2], two[0], two[1], two[2]}) {
+        left = std::min<double>(left, p->x);
+        right = std::max<double>(right, p->x);
+        top = std::min<double>(top, p->y);
+        bottom = std::max<double>(bottom, p->y);
+    }
+    const int clipL = std::max(0, state.clip.left), clipT = std::max(0, state.clip.top);
+    const int clipR = std::min(m_Width, state.clip.right), clipB = std::min(m_Height, state.clip.bottom);
+    // The box both triangles would shade from, and the pixels the rule gives.
+    const int x0 = static_cast<int>(std::max<double>(clipL, std::ceil(left)));
+    const int x1 = static_cast<int>(std::min<double>(clipR - 1, std::floor(right)));
+    const int y0 = static_cast<int>(std::max<double>(clipT, std::ceil(top)));
+    const int y1 = static_cast<int>(std::min<double>(clipB - 1, std::floor(bottom)));
+    const int lastColumn = static_cast<int>(std::min<double>(clipR - 1, std::ceil(right) - 1));
+    const int lastRow = static_cast<int>(std::min<double>(clipB - 1, std::ceil(bottom) - 1));
+    if (x0 > x1 || y0 > y1 || x0 > lastColumn || y0 > lastRow)
+        return 2;
+    TextureMapping mapping;
+    if (textured) {
+        mapping = MapTexture(state, first, false);
+        const TextureMapping other = MapTexture(state, second, false);
+        if (mapping.filter != other.filter ||
+            !SameCoordinates(mapping.u, other.u, true, x0, lastColumn, y0) ||
+            !SameCoordinates(mapping.v, other.v, false, y0, lastRow, x0))
+            return -1;
+    }
+    std::uint32_t *const pixels = m_Image.pixels.data();
+    RowShader rows;
+    rows.Prepare(state, a.color, textured, mapping.filter, mapping.u, mapping.v, x0, x1, y0, m_RowScratch);
+    for (int py = y0; py <= lastRow; ++py) {
+        const std::size_t row = static_cast<std::size_t>(py) * m_Width;
+        DetachRow(py);
+        if (py < lastRow)
+            for (int px = x0; px <= lastColumn + 16; px += 16)
+                __builtin_prefetch(pixels + row + m_Width + std::min(px, lastColumn), 1);
+        rows.Shade(pixels + row, py, x0, lastColumn);
+    }
+    return 2;
+}
+
 bool VxRasterizer::DrawTriangle(const VxRasterState &state, const VxScreenVertex &a0,
                                 const VxScreenVertex &b0, const VxScreenVertex &c0) {
-    const VxScreenVertex *v[3] = {&a0, &b0, &c0};
-    for (const VxScreenVertex *p : v)
-        if (!std::isfinite(p->x) || !std::isfinite(p->y) || !std::isfinite(p->z) || !std::isfinite(p->rhw))
-            return false;
-    auto orient = [](const VxScreenVertex &a, const VxScreenVertex &b, double px, double py) {
-        return (double{b.x} - a.x) * (py - a.y) - (double{b.y} - a.y) * (px - a.x);
-    };
-    double area = orient(*v[0], *v[1], v[2]->x, v[2]->y);
-    if (area == 0.0)
+    const Corners corners = OrderCorners(state, a0, b0, c0);
+    if (corners.area == 0.0)
         return false;
-    // Positive area is clockwise on the screen (y grows downwards).
-    if ((state.cullMode == 2 && area > 0) || (state.cullMode == 3 && area < 0))
-        return false;
-    if (area < 0) {
-        std::swap(v[1], v[2]);
-        area = -area;
-    }
+    const VxScreenVertex *const *v = corners.v;
 
     // Pixels whose sample points can be inside, cut to the clip rectangle.
     const double minX = std::min({v[0]->x, v[1]->x, v[2]->x}), maxX = std::max({v[0]->x, v[1]->x, v[2]->x});
@@ -737,7 +1028,7 @@ bool VxRasterizer::DrawTriangle(const VxRasterState &state, const VxScreenVertex
                     0};
     }
     auto inside = [&](const Edge &e, int px, int py) {
-        const double w = orient(*e.a, *e.b, px, py);
+        const double w = Orient(*e.a, *e.b, px, py);
         return w > 0 || (w == 0 && e.inclusive);
     };
     // The edge function is monotonic along a row, so the two walks find the
@@ -763,46 +1054,13 @@ bool VxRasterizer::DrawTriangle(const VxRasterState &state, const VxScreenVertex
         if (e.vertical)
             e.bound = e.stepX > 0 ? firstInside(e, y0, x0, x1) : lastInside(e, y0, x0, x1);
 
-    // Attribute planes from the barycentric weights: the weight of the vertex
-    // opposite edge i is its edge function over the area.
-    auto plane = [&](float f0, float f1, float f2) {
-        const float f[3] = {f0, f1, f2};
-        Plane p;
-        for (int i = 0; i < 3; ++i) {
-            const double value = f[(i + 2) % 3];
-            const VxScreenVertex &a = *edges[i].a;
-            const VxScreenVertex &b = *edges[i].b;
-            // w(x, y) = (bx - ax)(y - ay) - (by - ay)(x - ax)
-            const double wdx = -(double{b.y} - a.y), wdy = double{b.x} - a.x;
-            const double w00 = -(double{b.x} - a.x) * a.y + (double{b.y} - a.y) * a.x;
-            p.origin += value * w00 / area;
-            p.dx += value * wdx / area;
-            p.dy += value * wdy / area;
-        }
-        return p;
-    };
-
-    const bool textured = state.texture.pixels && state.texture.width > 0 && state.texture.height > 0;
-    const bool perspective = !(v[0]->rhw == v[1]->rhw && v[1]->rhw == v[2]->rhw) && v[0]->rhw > 0 &&
-                             v[1]->rhw > 0 && v[2]->rhw > 0;
+    auto plane = [&](float f0, float f1, float f2) { return PlaneThrough(corners, f0, f1, f2); };
+    const bool textured = Textured(state);
+    const bool perspective = Perspective(corners);
     const Plane zPlane = plane(v[0]->z, v[1]->z, v[2]->z);
-    Plane uPlane, vPlane, qPlane;
-    int filter = kFilterNearest;
-    if (textured) {
-        if (perspective) {
-            uPlane = plane(v[0]->u * v[0]->rhw, v[1]->u * v[1]->rhw, v[2]->u * v[2]->rhw);
-            vPlane = plane(v[0]->v * v[0]->rhw, v[1]->v * v[1]->rhw, v[2]->v * v[2]->rhw);
-            qPlane = plane(v[0]->rhw, v[1]->rhw, v[2]->rhw);
-        } else {
-            uPlane = plane(v[0]->u, v[1]->u, v[2]->u);
-            vPlane = plane(v[0]->v, v[1]->v, v[2]->v);
-        }
-        // Minification when one pixel covers more than one texel.
-        const double footprint = std::fabs(uPlane.dx * vPlane.dy - uPlane.dy * vPlane.dx) *
-                                 state.texture.width * state.texture.height;
-        const double scale = perspective ? double{v[0]->rhw} * v[0]->rhw : 1.0;
-        filter = footprint > scale * 1.000001 ? state.minFilter : state.magFilter;
-    }
+    const TextureMapping mapping = textured ? MapTexture(state, corners, perspective) : TextureMapping{};
+    const Plane &uPlane = mapping.u, &vPlane = mapping.v, &qPlane = mapping.q;
+    const int filter = mapping.filter;
     const bool flatColor = v[0]->color == v[1]->color && v[1]->color == v[2]->color;
     Plane colorPlanes[4];
     if (!flatColor)
@@ -813,8 +1071,7 @@ bool VxRasterizer::DrawTriangle(const VxRasterState &state, const VxScreenVertex
                                    static_cast<float>((v[2]->color >> shift) & 255u));
         }
     const bool plainWrite = !state.alphaBlend || (state.srcBlend == 2 && state.dstBlend == 1);
-    // A depth test that always passes and writes nothing needs no depth at all.
-    const bool needDepth = state.zEnable && !(state.zFunc == 8 && !state.zWrite);
+    const bool needDepth = NeedsDepth(state);
     const std::uint8_t stencilRef = static_cast<std::uint8_t>(state.stencilRef);
     // The pipeline's order is alpha test, stencil test, depth test. Without an
     // alpha test, or without stencil operations to tell which test failed,
@@ -822,14 +1079,10 @@ bool VxRasterizer::DrawTriangle(const VxRasterState &state, const VxScreenVertex
     // pixel is then never shaded.
     const bool testsFirst =
         m_FastPaths && (state.stencilEnable || needDepth) && !(state.alphaTest && state.stencilEnable);
-    const bool rowShading =
-        m_FastPaths && flatColor && !perspective && !needDepth && !state.stencilEnable &&
-        (state.fog >> 24) == 0 &&
-        (!textured || state.textureBlend == kTextureBlendModulateAlpha ||
-         state.textureBlend == kTextureBlendCopy || state.textureBlend == kTextureBlendDecal);
+    const bool rowShading = m_FastPaths && RowShadable(state, textured, flatColor, perspective);
     ApplyPendingClears(needDepth, state.stencilEnable);
-    DetachFront(false);
     std::uint32_t *const pixels = m_Image.pixels.data();
+    GouraudRow gouraud(colorPlanes);
     RowShader rows;
     if (rowShading)
         rows.Prepare(state, v[0]->color, textured, filter, uPlane, vPlane, x0, x1, y0, m_RowScratch);
@@ -857,6 +1110,7 @@ bool VxRasterizer::DrawTriangle(const VxRasterState &state, const VxScreenVertex
         }
         if (lo > hi)
             continue;
+        DetachRow(py);
         const std::size_t row = static_cast<std::size_t>(py) * m_Width;
         if (rowShading) {
             // The next row's pixels are a frame width away, too far for the
@@ -892,13 +1146,16 @@ bool VxRasterizer::DrawTriangle(const VxRasterState &state, const VxScreenVertex
             }
             return true;
         };
+        gouraud.SetRow(py);
         for (int px = lo; px <= hi; ++px) {
             const std::size_t index = row + px;
             float z = 0.0f;
             if (testsFirst && !passesStencilAndDepth(index, px, z))
                 continue;
             std::uint32_t color = v[0]->color;
-            if (!flatColor) {
+            if (!flatColor && m_FastPaths) {
+                color = gouraud.At(px);
+            } else if (!flatColor) {
                 color = 0;
                 for (int c = 0; c < 4; ++c) {
                     const double value =
@@ -917,9 +1174,10 @@ bool VxRasterizer::DrawTriangle(const VxRasterState &state, const VxScreenVertex
                         t = static_cast<float>((vRow + vPlane.dx * px) / q);
                     }
                 }
-                const std::uint32_t texel = filter == kFilterLinear
-                                                ? SampleLinear(state.texture, u, t, state.addressMode)
-                                                : SampleNearest(state.texture, u, t, state.addressMode);
+                const std::uint32_t texel =
+                    filter == kFilterLinear
+                        ? SampleLinear(state.texture, u, t, state.addressMode, m_FastPaths)
+                        : SampleNearest(state.texture, u, t, state.addressMode);
                 color = Combine(state.textureBlend, texel, color);
             }
             if (state.fog >> 24)

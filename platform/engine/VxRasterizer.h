@@ -160,10 +160,11 @@ public:
     VxImage Snapshot() const;
     // Shows the colour buffer as it is now: Front() is that picture until the
     // next Present. The colour buffer itself serves as the front until it
-    // changes; the change first puts the picture aside (a whole-buffer colour
-    // clear swaps the memory, anything else copies it).
-    void Present() { m_Presented = true; }
-    const VxImage &Front() const { return m_Presented ? m_Image : m_Shown; }
+    // changes; each row is put aside just before it first changes (while it
+    // is in the cache for the drawing), and a whole-buffer colour clear
+    // before any change swaps the memory instead.
+    void Present();
+    const VxImage &Front() const;
 
     // Rows of flat-coloured triangles without depth, stencil or perspective
     // are shaded with the row kernels, and depth-tested pixels are tested
@@ -175,15 +176,36 @@ public:
 
 private:
     void ApplyPendingClears(bool depth, bool stencil);
+    // A strip or fan of four corners that make a screen-aligned rectangle,
+    // shaded whole rows at a time where that gives the two triangles' pixels
+    // (flat colour, row-shaded states, the same texture coordinates on both
+    // halves): the number of triangles drawn, or -1 where it does not apply.
+    template <typename VertexAt>
+    int DrawQuadAsRectangle(const VxRasterState &state, int primitiveType, std::size_t count,
+                            const VertexAt &vertexAt);
+    // The same for the rectangle's two triangles, corners in drawing order.
+    int DrawScreenRectangle(const VxRasterState &state, const VxScreenVertex *const (&one)[3],
+                            const VxScreenVertex *const (&two)[3]);
     // Called before the colour buffer changes; whole: every pixel is about to
     // be overwritten.
     void DetachFront(bool whole);
+    // Called before row y of the colour buffer changes.
+    void DetachRow(int y) {
+        if (m_Presented && !m_RowSaved[static_cast<std::size_t>(y)])
+            SaveFrontRow(y);
+    }
+    void SaveFrontRow(int y) const;
 
     int m_Width = 0;
     int m_Height = 0;
-    VxImage m_Image;          // the colour buffer
-    VxImage m_Shown;          // the front picture once the colour buffer moved on
-    bool m_Presented = false; // the colour buffer is the front picture
+    VxImage m_Image; // the colour buffer
+    // The front picture: while presented, row y is in m_Shown once
+    // m_RowSaved[y] is set and still in the colour buffer otherwise; then the
+    // whole picture in m_Shown. Front() completes it, hence mutable.
+    mutable VxImage m_Shown;
+    mutable bool m_Presented = false;
+    mutable std::vector<std::uint8_t> m_RowSaved;
+    mutable int m_SavedRows = 0;
     std::vector<float> m_Depth;
     std::vector<std::uint8_t> m_Stencil;
     // Whole-buffer clears not yet written out.

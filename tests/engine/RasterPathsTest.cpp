@@ -332,6 +332,75 @@ TEST_P(RasterPaths, QuadsDrawnOneAfterAnotherGiveTheSameBuffersBothWays) {
             ASSERT_EQ(general.Pixel(x, y), fast.Pixel(x, y)) << x << "," << y;
 }
 
+TEST_P(RasterPaths, ScreenRectanglesAsStripsAndFansGiveTheSameBuffersBothWays) {
+    // Four corners of a screen-aligned rectangle are shaded a row at a time
+    // on the fast way: every corner order, edges on and between pixel
+    // centres, texture coordinates that differ in their last bits between
+    // the two triangles, clipping and culling must give the two triangles'
+    // pixels and triangle count.
+    struct Rect {
+        float l, t, r, b, u0, u1, v0, v1;
+    };
+    const Rect rects[] = {
+        {3.5f, 4.5f, 11.5f, 12.5f, 0, 1, 0, 1},
+        {2, 3, 30, 21, 0, 1, 0, 1},
+        {1.3f, 2.7f, 44.1f, 37.9f, 0, 1, 0, 1},
+        {40.5f, 30.5f, 5.5f, 2.5f, 0, 1, 0, 1},
+        {-6.5f, -3.5f, 57.5f, 21.5f, -0.3f, 1.7f, 0.1f, 2.2f},
+        {7.25f, 5.75f, 29.0f, 31.0f, 0.9f, 0.2f, 1, 0},
+    };
+    const Texture texture(7, 5, 5);
+    struct StateCase {
+        bool textured;
+        int filter;
+        bool blend;
+        int cull;
+        bool clipped;
+    };
+    const StateCase states[] = {{true, kFilterNearest, true, 1, false},
+                                {true, kFilterLinear, true, 1, true},
+                                {true, kFilterLinear, false, 2, false},
+                                {true, kFilterNearest, false, 3, true},
+                                {false, kFilterNearest, true, 1, false}};
+    for (const Rect &q : rects)
+        for (const StateCase &c : states)
+            for (int order = 0; order < 6; ++order) {
+                const std::uint32_t color = c.textured ? 0xC0FFFFFFu : 0x80406080u;
+                const VxScreenVertex lt{q.l, q.t, 0.5f, 1, color, q.u0, q.v0},
+                    rt{q.r, q.t, 0.5f, 1, color, q.u1, q.v0}, rb{q.r, q.b, 0.5f, 1, color, q.u1, q.v1},
+                    lb{q.l, q.b, 0.5f, 1, color, q.u0, q.v1};
+                // Two strips, then fans from each corner either way round.
+                const std::vector<std::vector<VxScreenVertex>> orders = {{lb, lt, rb, rt}, {lt, lb, rt, rb},
+                                                                         {lt, rt, rb, lb}, {rb, lb, lt, rt},
+                                                                         {rt, lt, lb, rb}, {lb, rb, rt, lt}};
+                const int type = order < 2 ? kPrimitiveTriangleStrip : kPrimitiveTriangleFan;
+                VxRasterState s;
+                if (c.textured)
+                    s.texture = texture.View();
+                s.minFilter = s.magFilter = c.filter;
+                s.alphaBlend = c.blend;
+                s.srcBlend = 5;
+                s.dstBlend = 6;
+                s.cullMode = c.cull;
+                if (c.clipped)
+                    s.clip = {4, 6, 33, 29};
+                VxRasterizer general(kWidth, kHeight), fast(kWidth, kHeight);
+                general.SetFastPaths(false);
+                int drawn[2] = {};
+                for (VxRasterizer *r : {&general, &fast}) {
+                    Prefill(*r);
+                    drawn[r == &fast] =
+                        r->DrawTriangles(s, type, orders[static_cast<std::size_t>(order)], {});
+                }
+                const std::string what = std::to_string(q.l) + "," + std::to_string(q.t) + " order " +
+                                         std::to_string(order) + " cull " + std::to_string(c.cull);
+                ASSERT_EQ(drawn[0], drawn[1]) << what;
+                for (int y = 0; y < kHeight; ++y)
+                    for (int x = 0; x < kWidth; ++x)
+                        ASSERT_EQ(general.Pixel(x, y), fast.Pixel(x, y)) << what << " at " << x << "," << y;
+            }
+}
+
 INSTANTIATE_TEST_SUITE_P(Kernels, RasterPaths, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool> &kernels) {
                              return kernels.param ? "Sse2" : "Best";

@@ -289,6 +289,41 @@ TEST(Rasterizer, SourceAlphaBlendMatchesTheFormula) {
             }
 }
 
+TEST(Rasterizer, ThePresentedPictureStaysWhileRowsChangeOneByOne) {
+    // Rows are put aside as they first change: a picture read in the middle
+    // of a frame, and after more drawing, is still the presented one.
+    VxRasterizer r(8, 6);
+    for (int y = 0; y < 6; ++y) {
+        const VxRasterRect row{0, y, 8, y + 1};
+        r.Clear(&row, true, 0xFF000000u | static_cast<std::uint32_t>(y), false, 1, false, 0);
+    }
+    r.Present();
+    auto frontRows = [&] {
+        std::vector<std::uint32_t> firsts;
+        for (int y = 0; y < 6; ++y)
+            firsts.push_back(r.Front().pixels[static_cast<std::size_t>(y) * 8 + 5]);
+        return firsts;
+    };
+    const std::vector<std::uint32_t> presented = frontRows();
+    DrawQuad(r, VxRasterState{}, Quad(0, 1, 8, 3, 0xFFFF0000u));
+    EXPECT_EQ(frontRows(), presented);
+    const VxRasterRect lowest{2, 5, 6, 6};
+    r.Clear(&lowest, true, 0xFF00FF00u, false, 1, false, 0);
+    DrawQuad(r, VxRasterState{}, Quad(0, 0, 8, 1, 0xFF0000FFu));
+    EXPECT_EQ(frontRows(), presented);
+    EXPECT_EQ(r.Pixel(5, 1), 0xFFFF0000u);
+    EXPECT_EQ(r.Pixel(5, 5), 0xFF00FF00u);
+    EXPECT_EQ(r.Pixel(5, 0), 0xFF0000FFu);
+    EXPECT_EQ(r.Pixel(5, 3), 0xFF000003u);
+    r.Present();
+    EXPECT_EQ(r.Front().pixels[5], 0xFF0000FFu);
+    // A whole clear after some rows moved keeps the picture whole too.
+    DrawQuad(r, VxRasterState{}, Quad(0, 4, 8, 5, 0xFFFFFFFFu));
+    r.Clear(nullptr, true, 0xFF123456u, false, 1, false, 0);
+    EXPECT_EQ(r.Front().pixels[5], 0xFF0000FFu);
+    EXPECT_EQ(r.Front().pixels[4 * 8 + 5], 0xFF000004u);
+}
+
 TEST(Rasterizer, ThePresentedPictureStaysUntilTheNextPresent) {
     // The colour buffer stands in for the front until it changes, whichever
     // way it changes.
