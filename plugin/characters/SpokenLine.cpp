@@ -164,7 +164,9 @@ void CSpokenLine::SetDuration(float soundLength) {
 }
 
 float CSpokenLine::GetProgress() const {
-    if (m_Duration == 0.0f)
+    // No time to run (no sound, or extra time that takes back more than the
+    // sound lasts): the line is over, else its players would wait for good.
+    if (!(m_Duration > 0.0f))
         return 1.0f;
     return std::min(1.0f, m_Elapsed / m_Duration);
 }

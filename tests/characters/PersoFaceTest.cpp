@@ -7,6 +7,7 @@
 #include "engine/CKDataArray.h"
 #include "engine/CKMesh.h"
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -193,6 +194,20 @@ TEST_F(PersoFaceTest, ALineWithoutSoundEndsOnTheNextFrame) {
     EXPECT_EQ(voiced.GetDuration(), 1500.0f);
     voiced.UpdateTime();
     EXPECT_FLOAT_EQ(voiced.GetProgress(), kFrameMs / 1500.0f);
+}
+
+TEST_F(PersoFaceTest, ExtraTimeThatTakesBackMoreThanTheSoundEndsTheLine) {
+    struct Case {
+        int extraTime;
+        float soundLength;
+    };
+    const Case cases[] = {{-1000, 1000.0f}, {-1500, 1000.0f}, {std::numeric_limits<int>::min(), 1000.0f}};
+    for (const Case &c : cases) {
+        CSpokenLine line(-1, -1, -1, -1, c.extraTime, 0);
+        line.SetDuration(c.soundLength);
+        line.UpdateTime();
+        EXPECT_EQ(line.GetProgress(), 1.0f) << c.extraTime << " ms on a sound of " << c.soundLength;
+    }
 }
 
 } // namespace
