@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 namespace {
@@ -105,6 +106,33 @@ TEST_F(MarkBlocksTest, LoadingCreatesTheSystemsSizedByMaximumMarksAndDeleteDestr
     block->CallCallbackFunction(CKM_BEHAVIORDELETE);
     EXPECT_EQ(g_FootPrintManager.GetFootSystem(), nullptr);
     EXPECT_EQ(g_FootPrintManager.GetOwner(), nullptr);
+}
+
+TEST_F(MarkBlocksTest, AMaximumBeyondWhatAPoolCanDrawIsHeldToTheMostAndReported) {
+    struct Case {
+        int asked;
+        int pool;
+        bool reported;
+    };
+    const Case cases[] = {
+        {16384, 16384, false},
+        {16385, 16384, true},
+        {std::numeric_limits<int>::max(), 16384, true},
+        {-1, 0, true},
+    };
+    CKBehavior *block = MarkSystem();
+    for (const Case &c : cases) {
+        block->SetLocalParameterValue(0, &c.asked, sizeof c.asked);
+        block->CallCallbackFunction(CKM_BEHAVIORSETTINGSEDITED);
+        for (const CFootPrintSystem *system :
+             {g_FootPrintManager.GetFootSystem(), g_FootPrintManager.GetSplashSystem(),
+              g_FootPrintManager.GetSnowSystem()})
+            EXPECT_EQ(system->GetPoolSize(), c.pool) << c.asked;
+        EXPECT_EQ(debugger.Take().find("Mark System V2: 'Maximum Marks' must be between 0 and 16384") !=
+                      std::string::npos,
+                  c.reported)
+            << c.asked;
+    }
 }
 
 TEST_F(MarkBlocksTest, OnInstallsTheThreeCallbacksAndOffRemovesOnlyTheFootPrints) {

@@ -14,6 +14,7 @@
 #include "engine/CKMaterial.h"
 #include "engine/CKParameter.h"
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -76,9 +77,18 @@ void RemoveRenderCallBack(const CKBehavior *behavior, const char *name) {
         object->RemoveRenderCallBack();
 }
 
+// The most marks a pool can draw: four corners each, addressed by 16-bit
+// vertex indices. A composition asking for more would also have the pools
+// claim memory without end.
+constexpr int kMostMarks = 65536 / 4;
+
 void UpdateMaximum(const CKBehavior *behavior) {
     int count = g_FootPrintManager.GetMaxPrints();
     behavior->GetLocalParameterValue(kMaximumMarks, &count);
+    if (count < 0 || count > kMostMarks) {
+        Assert("Mark System V2: 'Maximum Marks' must be between 0 and %d, not %d", kMostMarks, count);
+        count = std::clamp(count, 0, kMostMarks);
+    }
     g_FootPrintManager.UpdateNumberOfFootPrint(count);
 }
 
