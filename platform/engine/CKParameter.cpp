@@ -302,6 +302,9 @@ void CKParameter::SetGUID(CKGUID type) {
 }
 
 const CKParameter *CKParameter::GetValueHolder() const {
+    // Most parameters hold their own value.
+    if (m_Source == 0)
+        return this;
     // Sources chain at most a few steps; the bound stops a cycle.
     const CKParameter *p = this;
     for (int i = 0; i < 8; ++i) {

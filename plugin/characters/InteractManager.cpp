@@ -171,10 +171,12 @@ void CInteractManager::BootInit() {
     }
     m_LookCandidates.reserve(kReservedLookCandidates);
     m_Items.reserve(kReservedItems);
+    m_Serials.reserve(kReservedItems);
 }
 
 CInteractItem *CInteractManager::AppendItem(std::unique_ptr<CInteractItem> item) {
     item->m_Serial = ++m_LastSerial;
+    m_Serials.push_back(item->m_Serial);
     m_Items.push_back(std::move(item));
     return m_Items.back().get();
 }
@@ -282,6 +284,7 @@ void CInteractManager::RemoveItem(CInteractItem *item) {
             if (CK3dEntity *plane = item->m_WalkingPlane)
                 warps->RemoveObject(plane);
         }
+    m_Serials.erase(m_Serials.begin() + (found - m_Items.begin()));
     m_Items.erase(found);
 }
 
@@ -289,6 +292,7 @@ void CInteractManager::ClearItems() {
     m_CurrentItem = nullptr;
     m_LookCandidates.clear();
     m_Items.clear();
+    m_Serials.clear();
     if (CKGroup *group = m_EntityGroup)
         group->Clear();
     if (CKGroup *group = m_WarpGroup)
@@ -302,18 +306,23 @@ void CInteractManager::OnCKReset() {
         item->ForgetObject();
     m_LookCandidates.clear();
     m_Items.clear();
+    m_Serials.clear();
     m_CurrentItem = nullptr;
 }
 
 CInteractItem *CInteractManager::FindItemBySerial(int serial) const {
-    if (serial <= 0)
+    if (serial <= 0 || m_Serials.empty())
         return nullptr;
-    // Items join the list with rising serials and leave it without reordering
-    // it: the list is sorted by serial. Every waiting activation block asks
-    // once a frame.
-    const auto found = std::lower_bound(m_Items.begin(), m_Items.end(), serial,
-                                        [](const auto &item, int wanted) { return item->m_Serial < wanted; });
-    return found != m_Items.end() && (*found)->m_Serial == serial ? found->get() : nullptr;
+    // Items join the list with rising serials and mostly leave it all at once
+    // (a scene change): a serial usually sits at its distance from the first.
+    const auto guess = static_cast<std::size_t>(serial - m_Serials.front());
+    if (serial >= m_Serials.front() && guess < m_Serials.size() && m_Serials[guess] == serial)
+        return m_Items[guess].get();
+    // The list stays sorted by serial when items leave it one by one.
+    const auto found = std::lower_bound(m_Serials.begin(), m_Serials.end(), serial);
+    return found != m_Serials.end() && *found == serial
+               ? m_Items[static_cast<std::size_t>(found - m_Serials.begin())].get()
+               : nullptr;
 }
 
 CInteractItem *CInteractManager::FindItemByEntity(const CK3dEntity *entity) const {

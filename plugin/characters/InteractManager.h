@@ -146,6 +146,10 @@ private:
 
     float m_HeroineFov = 1.9198623f;
     std::vector<std::unique_ptr<CInteractItem>> m_Items;
+    // The items' serials in the same order (rising): a waiting activation
+    // block looks its item up every frame, in a list it reads without
+    // touching the items.
+    std::vector<int> m_Serials;
     CInteractItem *m_CurrentItem = nullptr; // always one of m_Items, or null
     CKHandle<CKGroup> m_EntityGroup;
     CKHandle<CKGroup> m_WarpGroup;

@@ -306,6 +306,24 @@ TEST_F(InteractManagerTest, SerialsAreNeverReusedUntilTheGlobalsAreReset) {
     EXPECT_EQ(Item(kArrowAction)->GetSerial(), first) << "the reset routine restarts the count";
 }
 
+// Items leave one by one from the front and the middle: the lookup by
+// serial still finds each remaining item and none of the removed ones.
+TEST_F(InteractManagerTest, SerialLookupFollowsItemsRemovedOneByOne) {
+    std::vector<CInteractItem *> items;
+    std::vector<int> serials;
+    for (int i = 0; i < 5; ++i) {
+        items.push_back(Item(kArrowAction));
+        serials.push_back(items.back()->GetSerial());
+    }
+    g_InteractManager.RemoveItem(items[2]);
+    g_InteractManager.RemoveItem(items[0]);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        CInteractItem *expected = i == 0 || i == 2 ? nullptr : items[i];
+        EXPECT_EQ(g_InteractManager.FindItemBySerial(serials[i]), expected) << i;
+    }
+    EXPECT_EQ(g_InteractManager.FindItemBySerial(serials.back() + 1), nullptr);
+}
+
 TEST_F(InteractManagerTest, InKeyboardControlWalkingOntoAWarpPlaneTakesTheWarp) {
     control.mouse = false;
     auto *heroine = static_cast<CKCharacter *>(context.CreateObject(CKCID_CHARACTER, "Nirel"));
