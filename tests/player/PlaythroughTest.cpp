@@ -56,6 +56,9 @@ const std::vector<std::string> kMilestones = {
     // New Game: the harbour
     "  Warping from -1 to 21030",
     "Loaded 'harbour.cmo'",
+    // the heroine in her coat and glasses on the quay
+    "CNirelia::UpdateCurrentNirel: Nirel character change detected, going from '[No character]' to "
+    "'Nirel2'\n",
     // the figure on the quay, reporting what it plays
     "CPerso::ActivateAnimationDebug: Activated for perso 'Figure'",
     "perso:Figure            anim:TurnLeft",
@@ -73,6 +76,8 @@ const std::vector<std::string> kMilestones = {
     // the lighthouse
     "  Warping from 21030 to 21040",
     "Loaded 'lighthouse.cmo'",
+    // the letter read, she put on her warm coat for the lighthouse
+    "CNirelia::UpdateCurrentNirel: Nirel character change detected, going from 'Nirel2' to 'Nirel'\n",
     // the lighthouse's back button: a crate under the cursor switches it on,
     // its click goes back to the harbour
     "  Warping from 21040 to 21030",
@@ -87,21 +92,16 @@ const std::vector<std::string> kMilestones = {
 
 // What a log line says when a file the game asked for is not there.
 const char *const kMissingMarkers[] = {
-    "Could not load texture!", "has no texture", "Unable to open bink",
-    "Could not load image",    "couldn't open",  "Can't open",
-    "Could not load file",     "Can't find",     "can't find",
-    "wasn't loaded",           "was not loaded", "Could not preload",
-    "could not find sound",
+    "Could not load texture!", "has no texture",     "Unable to open bink",
+    "Could not load image",    "couldn't open",      "Can't open",
+    "Could not load file",     "Can't find",         "can't find",
+    "wasn't loaded",           "was not loaded",     "Could not preload",
+    "could not find sound",    "could not be found",
 };
 
 // Reports of files the demo does not have yet, each to be removed by the
 // issue that adds the file.
-const std::vector<const char *> kKnownMissing = {
-    // A loaded save places the heroine, who is not in the harbour yet.
-    "FindFloorCharacter: Can't find perso 'Nirel'",
-    // The heroine's footsteps, loaded at boot, which the demo has no sounds for yet.
-    "could not find sound 'b_pas",
-};
+const std::vector<const char *> kKnownMissing = {};
 
 std::vector<std::string> UnexpectedMissingReports(const std::string &log) {
     std::vector<std::string> reports;
