@@ -972,10 +972,13 @@ int VxRasterizer::DrawScreenRectangle(const VxRasterState &state, const VxScreen
     std::uint32_t *const pixels = m_Image.pixels.data();
     RowShader rows;
     rows.Prepare(state, a.color, textured, mapping.filter, mapping.u, mapping.v, x0, x1, y0, m_RowScratch);
+    const bool fullRows = x0 == 0 && lastColumn == m_Width - 1;
     for (int py = y0; py <= lastRow; ++py) {
         const std::size_t row = static_cast<std::size_t>(py) * m_Width;
         DetachRow(py);
-        if (py < lastRow)
+        // A full-width row runs on into the next, which the processor
+        // fetches by itself.
+        if (py < lastRow && !fullRows)
             for (int px = x0; px <= lastColumn + 16; px += 16)
                 __builtin_prefetch(pixels + row + m_Width + std::min(px, lastColumn), 1);
         rows.Shade(pixels + row, py, x0, lastColumn);
