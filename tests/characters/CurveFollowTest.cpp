@@ -11,6 +11,7 @@
 #include "engine/CKCurve.h"
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 namespace {
@@ -304,6 +305,25 @@ TEST_F(CurveFollowTest, V4WalksToTheEndEvenWithNoWholeLoopPlanned) {
         EXPECT_EQ(out, 0) << "the walk ends";
         EXPECT_GT(Position().x, 0.5f) << "along the curve";
     }
+}
+
+TEST_F(CurveFollowTest, V4EndsOnALoopCountSavedBelowAnyPlan) {
+    Travel("Loop", 16.0f, 1.5f);
+    Travel("StopG", 8.0f, 0.5f);
+    CKBehavior *follow = Follow(FillBehaviorCharacterCurveFollowV4Decl, Line(20.0f));
+    SetText(follow, 4, "Loop");
+    SetText(follow, 5, "StopG");
+    Step(follow, 0);
+    const int fewest = std::numeric_limits<int>::min();
+    follow->SetLocalParameterValue(10, &fewest, sizeof fewest);
+    int out = -1;
+    for (int frames = 0; frames < 300 && out != 0; ++frames) {
+        Step(*perso);
+        Step(follow, 1);
+        out = FiredOutput(follow);
+    }
+    EXPECT_EQ(out, 0) << "the first loop's end is its last";
+    EXPECT_EQ(LocalInt(follow, 10), 0);
 }
 
 TEST_F(CurveFollowTest, V4ReportsWhatItLacks) {

@@ -10,6 +10,7 @@
 #include "plugin/characters/blocks/CharacterBlocks.h"
 #include "shared/DebugLog.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -214,7 +215,9 @@ bool StepAnimations(CKBehavior *behavior, CPerso &perso) {
             if (!finished)
                 SetLocal(behavior, kHasCountedLastFrame, 0);
         } else if (finished) {
-            const int remaining = LocalInt(behavior, kLoopsRemaining) - 1;
+            // A count below 1 (planned so, or saved so) ends with this loop,
+            // and counting it down could run past the smallest int.
+            const int remaining = std::max(LocalInt(behavior, kLoopsRemaining), 1) - 1;
             SetLocal(behavior, kLoopsRemaining, remaining);
             SetLocal(behavior, kHasCountedLastFrame, 1);
             // A plan of no loops stops at the first loop's end.
