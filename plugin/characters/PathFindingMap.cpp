@@ -369,6 +369,37 @@ bool CPathFindingMap::IsLineWalkable(const CPathFindingNode &a, const CPathFindi
     return true;
 }
 
+bool CPathFindingMap::IsLineWalkableAlong(AxisLine &line, const CPathFindingNode &a,
+                                          const CPathFindingNode &b) {
+    const int dc = b.column - a.column;
+    const int dr = b.row - a.row;
+    if ((dc != 0) == (dr != 0))
+        return IsLineWalkable(a, b);
+    // As IsLineWalkable walks it: with no slope, every cell of the line sits
+    // the half-cell bias off the line's axis.
+    const int s = (dc != 0 ? dc : dr) > 0 ? 1 : -1;
+    const int offset = TruncToInt(static_cast<float>(s) * (g_PFCellSize + 1.1920929e-7f) / 2.0f);
+    const int stepColumn = dc != 0 ? s : 0, stepRow = dr != 0 ? s : 0;
+    const int columnOffset = dc != 0 ? 0 : offset, rowOffset = dc != 0 ? offset : 0;
+    if (line.from != &a || line.stepColumn != stepColumn || line.stepRow != stepRow ||
+        line.columnOffset != columnOffset || line.rowOffset != rowOffset)
+        line = {&a, stepColumn, stepRow, columnOffset, rowOffset, 0, -1};
+    const int steps = std::abs(dc != 0 ? dc : dr);
+    auto cellColumn = [&](int i) { return a.column + stepColumn * i + columnOffset; };
+    auto cellRow = [&](int i) { return a.row + stepRow * i + rowOffset; };
+    while (line.blocked < 0 && line.free < steps) {
+        const CPathFindingNode *node = NodeAt(cellColumn(line.free), cellRow(line.free));
+        if (!node || !IsFree(*node))
+            line.blocked = line.free;
+        else
+            ++line.free;
+    }
+    if (steps <= line.free)
+        return true;
+    MarkDebugNode(cellColumn(line.blocked), cellRow(line.blocked), 0.9f);
+    return false;
+}
+
 // ---- Open list ------------------------------------------------------------------------------
 
 namespace {
@@ -653,37 +684,38 @@ void CPathFindingMap::AStarSearch(CPathFindingNode *start, CPathFindingNode *goa
 // The search's inner step, with TraverseCost's sums in its order: the
 // neighbours are known to be adjacent, so its checks are left out.
 void CPathFindingMap::ExpandNode(CPathFindingNode &r, const CPathFindingNode &goal) {
+    // The eight neighbours in the order every search visits them.
+    static constexpr int kStepColumn[8] = {-1, 0, 1, -1, 1, -1, 0, 1};
+    static constexpr int kStepRow[8] = {-1, -1, -1, 0, 0, 1, 1, 1};
     const int column = r.column, row = r.row, rows = m_Z;
+    const int goalColumn = goal.column, goalRow = goal.row;
     const std::uint32_t generation = m_Generation;
     // Away from the border every neighbour exists: no bounds to check.
     const bool inside = column > 0 && row > 0 && column + 1 < m_X && row + 1 < rows;
     if (inside)
         for (int dc = -1; dc <= 1; ++dc)
-            for (int dr = -1; dr <= 1; dr += 2)
-                __builtin_prefetch(&r + (dc * rows + dr), 1);
-    int parentDc = 0, parentDr = 0;
-    if (r.parent) {
-        parentDc = column - r.parent->column;
-        parentDr = row - r.parent->row;
-    }
+            __builtin_prefetch(&r + (dc * rows - 1), 1);
+    const bool hasParent = r.parent != nullptr;
+    const int parentDc = hasParent ? column - r.parent->column : 0;
+    const int parentDr = hasParent ? row - r.parent->row : 0;
+    const float g = r.g;
     for (int k = 0; k < 8; ++k) {
-        int dc = 0, dr = 0;
-        DirectionSteps(k, dc, dr);
+        const int dc = kStepColumn[k], dr = kStepRow[k];
         CPathFindingNode *n = inside ? &r + (dc * rows + dr) : NodeAt(column + dc, row + dr);
         if (!n)
             continue;
         if (n->generation != generation)
             Clear(*n, generation);
         float step = n->cost * (dc != 0 && dr != 0 ? 1.414f : 1.0f);
-        if (r.parent && (parentDc != dc || parentDr != dr))
+        if (hasParent && (parentDc != dc || parentDr != dr))
             step += 0.5f;
-        const float cost = step + r.g;
+        const float cost = step + g;
         if ((n->open || n->closed) && cost >= n->g)
             continue;
         n->parent = &r;
         n->g = cost;
-        const int gc = std::abs(goal.column - n->column);
-        const int gr = std::abs(goal.row - n->row);
+        const int gc = std::abs(goalColumn - n->column);
+        const int gr = std::abs(goalRow - n->row);
         n->h = static_cast<float>(std::min(gc, gr)) * 1.414f + static_cast<float>(std::abs(gc - gr));
         n->f = n->g + n->h;
         n->closed = 0;
@@ -728,8 +760,9 @@ void CPathFindingMap::OptimizePath() {
     };
     int a = 1, b = 3;
     bool found = false;
+    AxisLine line;
     while (b <= n - 1) {
-        if (IsLineWalkable(*m_Path[a], *m_Path[b])) {
+        if (IsLineWalkableAlong(line, *m_Path[a], *m_Path[b])) {
             found = true;
             ++b;
         } else {

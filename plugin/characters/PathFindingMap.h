@@ -256,6 +256,18 @@ private:
     // The unclamped cell under a world point; false (reported) without nodes.
     bool CellOf(const VxVector &point, int &column, int &row);
     void InsertOpen(CPathFindingNode *node);
+    // What the smoothing knows of the straight line along a row or a column
+    // from one node: such a line crosses the cells of every shorter one.
+    struct AxisLine {
+        const CPathFindingNode *from = nullptr;
+        int stepColumn = 0, stepRow = 0;
+        int columnOffset = 0, rowOffset = 0;
+        int free = 0;     // steps known walkable
+        int blocked = -1; // the first step known not walkable, -1 when none
+    };
+    // IsLineWalkable, answered from the line's record where a and b share a
+    // row or a column.
+    bool IsLineWalkableAlong(AxisLine &line, const CPathFindingNode &a, const CPathFindingNode &b);
     void ExpandNode(CPathFindingNode &r, const CPathFindingNode &goal);
     // Starts a search: every node's search fields count as cleared.
     void BeginSearch();

@@ -359,6 +359,8 @@ public:
     CK3dEntity *GetShadow(int index) const;
 
 protected:
+    // One blob of UpdateShadows, the character's visibility given.
+    void PlaceShadowBlob(int index, float height, bool characterVisible);
     // The slot player's pieces.
     void SyncFrames(CKAnimation *animation);
     void TrackFrame(CKAnimation *animation);

@@ -294,13 +294,20 @@ void CPerso::UpdateShadows() {
     m_ShadowRight = Normalize(CrossProduct(up, VxVector::axisZ()));
     m_ShadowDir = Normalize(CrossProduct(m_ShadowRight, up));
     m_ShadowUp = Normalize(CrossProduct(m_ShadowDir, m_ShadowRight));
+    // The character's visibility is the same for all seven.
+    const bool characterVisible = m_Character->IsVisible();
     for (int i = 0; i < kPersoShadowCount; ++i)
-        UpdateShadowBlob(i, height, normal, m_ShadowDir);
+        PlaceShadowBlob(i, height, characterVisible);
     m_PreviousNormal = normal;
 }
 
 void CPerso::UpdateShadowBlob(int index, float height, const VxVector & /*normal*/,
                               const VxVector & /*facing*/) {
+    CKCharacter *character = m_Character;
+    PlaceShadowBlob(index, height, character && character->IsVisible());
+}
+
+void CPerso::PlaceShadowBlob(int index, float height, bool characterVisible) {
     CK3dEntity *shadow = GetShadow(index);
     CKBodyPart *bone = index >= 0 && index < kPersoShadowCount
                            ? m_ShadowBones[static_cast<std::size_t>(index)].Get()
@@ -311,7 +318,7 @@ void CPerso::UpdateShadowBlob(int index, float height, const VxVector & /*normal
         shadow->Show(CKHIDE);
         return;
     }
-    if (CKCharacter *character = m_Character; character && character->IsVisible() && !shadow->IsVisible())
+    if (characterVisible && !shadow->IsVisible())
         shadow->Show(CKSHOW);
     VxVector position = WorldPosition(bone);
     position.y = height + 0.005f;
