@@ -14,6 +14,8 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 
 using nlohmann::json;
 
@@ -41,45 +43,87 @@ int CKBehavior::FileOutputCount() const {
 
 namespace {
 
+// One value of "params" or "locals" against its parameter type.
+bool CheckValue(const json &v, const CKParameterTypeDesc *type, const char *key, std::size_t i,
+                CKCompositionReader &reader) {
+    if (v.is_null())
+        return true;
+    if (!type)
+        return reader.Fail(std::string("\"") + key + "\" " + std::to_string(i) + " has an unknown type");
+    if (v.is_object() && v.contains("source")) {
+        // Another behaviour's output parameter: [behaviour id, output parameter index].
+        const json &src = v["source"];
+        if (std::string_view(key) != "params" || !src.is_array() || src.size() != 2 ||
+            !src[1].is_number_integer() || src[1].get<std::int64_t>() < 0)
+            return reader.Fail(std::string("\"") + key + "\" " + std::to_string(i) +
+                               ": a source is [behaviour, output parameter] and only for inputs");
+        if (!reader.CheckRef(src[0], CKCID_BEHAVIOR, "source") || src[0].is_null())
+            return reader.Fail("a source must name a behaviour of the file");
+        return true;
+    }
+    if (v.is_object()) {
+        auto ref = v.find("object");
+        if (type->kind != CKParameterKind::Object || ref == v.end())
+            return reader.Fail(std::string("\"") + key + "\" " + std::to_string(i) +
+                               ": not an object parameter");
+        return reader.CheckRef(*ref, type->cid, key);
+    }
+    std::vector<CKBYTE> bytes;
+    if (!v.is_string() || !CKParseParameterText(*type, v.get<std::string>(), bytes))
+        return reader.Fail(std::string("\"") + key + "\" " + std::to_string(i) +
+                           ": value does not fit type " + type->name);
+    return true;
+}
+
+// The type of an input parameter that a block adds to its prototype's (a
+// block with variable inputs, such as a morpher with a mesh count): its entry
+// is {"name", "type": [a, b], "value" or "source"}.
+std::optional<CKGUID> AddedParameterType(const json &v) {
+    if (!v.is_object() || !v.contains("name") || !v["name"].is_string())
+        return std::nullopt;
+    auto type = v.find("type");
+    if (type == v.end() || !type->is_array() || type->size() != 2 || !(*type)[0].is_number_unsigned() ||
+        !(*type)[1].is_number_unsigned() || (*type)[0].get<std::uint64_t>() > 0xFFFFFFFFu ||
+        (*type)[1].get<std::uint64_t>() > 0xFFFFFFFFu)
+        return std::nullopt;
+    return CKGUID(CKDWORD((*type)[0].get<std::uint64_t>()), CKDWORD((*type)[1].get<std::uint64_t>()));
+}
+
+// The value part of an added parameter's entry, in the form of a declared one's.
+json AddedParameterValue(const json &v) {
+    if (auto src = v.find("source"); src != v.end())
+        return json{{"source", *src}};
+    return v.value("value", json());
+}
+
+// Most input parameters a block may add to its prototype's in a file.
+constexpr std::size_t kMaxAddedParameters = 256;
+
 bool CheckValues(const json &entry, const char *key, const std::vector<CKParameterDeclaration> &decls,
-                 CKCompositionReader &reader) {
+                 bool mayAdd, CKCompositionReader &reader) {
     auto it = entry.find(key);
     if (it == entry.end())
         return true;
-    if (!it->is_array() || it->size() > decls.size())
-        return reader.Fail(std::string("\"") + key + "\" must be a list of at most " +
-                           std::to_string(decls.size()) + " values");
+    const std::size_t most = decls.size() + (mayAdd ? kMaxAddedParameters : 0);
+    if (!it->is_array() || it->size() > most)
+        return reader.Fail(std::string("\"") + key + "\" must be a list of at most " + std::to_string(most) +
+                           " values");
     for (std::size_t i = 0; i < it->size(); ++i) {
         const json &v = (*it)[i];
-        const CKParameterTypeDesc *type = CKGetParameterType(decls[i].type);
-        if (v.is_null())
-            continue;
-        if (!type)
-            return reader.Fail(std::string("\"") + key + "\" " + std::to_string(i) + " has an unknown type");
-        if (v.is_object() && v.contains("source")) {
-            // Another behaviour's output parameter: [behaviour id, output parameter index].
-            const json &src = v["source"];
-            if (std::string_view(key) != "params" || !src.is_array() || src.size() != 2 ||
-                !src[1].is_number_integer() || src[1].get<std::int64_t>() < 0)
-                return reader.Fail(std::string("\"") + key + "\" " + std::to_string(i) +
-                                   ": a source is [behaviour, output parameter] and only for inputs");
-            if (!reader.CheckRef(src[0], CKCID_BEHAVIOR, "source") || src[0].is_null())
-                return reader.Fail("a source must name a behaviour of the file");
-            continue;
-        }
-        if (v.is_object()) {
-            auto ref = v.find("object");
-            if (type->kind != CKParameterKind::Object || ref == v.end())
-                return reader.Fail(std::string("\"") + key + "\" " + std::to_string(i) +
-                                   ": not an object parameter");
-            if (!reader.CheckRef(*ref, type->cid, key))
+        if (i < decls.size()) {
+            if (!CheckValue(v, CKGetParameterType(decls[i].type), key, i, reader))
                 return false;
             continue;
         }
-        std::vector<CKBYTE> bytes;
-        if (!v.is_string() || !CKParseParameterText(*type, v.get<std::string>(), bytes))
+        const std::optional<CKGUID> type = AddedParameterType(v);
+        if (!type || !CKGetParameterType(*type))
             return reader.Fail(std::string("\"") + key + "\" " + std::to_string(i) +
-                               ": value does not fit type " + type->name);
+                               ": an added parameter needs a \"name\" and a known \"type\"");
+        if (v.contains("source") && v.contains("value"))
+            return reader.Fail(std::string("\"") + key + "\" " + std::to_string(i) +
+                               ": an added parameter has a \"value\" or a \"source\", not both");
+        if (!CheckValue(AddedParameterValue(v), CKGetParameterType(*type), key, i, reader))
+            return false;
     }
     return true;
 }
@@ -99,13 +143,13 @@ bool ReadNames(const json &entry, const char *key, std::vector<std::string> &out
     return true;
 }
 
-void ApplyValues(const json &entry, const char *key, CKBehavior *b, bool locals,
+void ApplyValues(const json &entry, const char *key, CKBehavior *b, bool locals, std::size_t declared,
                  CKCompositionReader &reader) {
     auto it = entry.find(key);
     if (it == entry.end())
         return;
     for (std::size_t i = 0; i < it->size(); ++i) {
-        const json &v = (*it)[i];
+        const json v = i < declared ? (*it)[i] : AddedParameterValue((*it)[i]);
         CKParameter *p = locals ? static_cast<CKParameter *>(b->GetLocalParameter(int(i)))
                                 : static_cast<CKParameter *>(b->GetInputParameter(int(i)));
         if (!p || v.is_null() || (v.is_object() && v.contains("source")))
@@ -187,8 +231,9 @@ bool CKBehavior::LoadData(const json &entry, CKCompositionReader &reader) {
         }
         m_File->proto = decl->GetProto();
         m_File->version = decl->GetVersion();
-        if (!CheckValues(entry, "params", m_File->proto->GetInParameters(), reader) ||
-            !CheckValues(entry, "locals", m_File->proto->GetLocalParameters(), reader))
+        const bool mayAdd = (m_File->proto->GetBehaviorFlags() & CKBEHAVIOR_VARIABLEPARAMETERINPUTS) != 0;
+        if (!CheckValues(entry, "params", m_File->proto->GetInParameters(), mayAdd, reader) ||
+            !CheckValues(entry, "locals", m_File->proto->GetLocalParameters(), false, reader))
             return false;
         if (entry.contains("behaviors") || entry.contains("inputs") || entry.contains("outputs"))
             return reader.Fail("a block has no \"behaviors\", \"inputs\" or \"outputs\" of its own");
@@ -238,7 +283,8 @@ bool CKBehavior::CheckData(const json &entry, CKCompositionReader &reader) {
             if (!sp || index >= std::int64_t(sp->GetOutParameters().size()))
                 return reader.Fail("a parameter source names no output parameter");
             const CKGUID from = sp->GetOutParameters()[std::size_t(index)].type;
-            const CKGUID to = m_File->proto->GetInParameters()[i].type;
+            const auto &declared = m_File->proto->GetInParameters();
+            const CKGUID to = i < declared.size() ? declared[i].type : *AddedParameterType(v);
             const CKParameterTypeDesc *ft = CKGetParameterType(from), *tt = CKGetParameterType(to);
             const bool objects =
                 ft && tt && ft->kind == CKParameterKind::Object && tt->kind == CKParameterKind::Object;
@@ -306,7 +352,11 @@ void CKBehavior::PrepareFromFile(CKCompositionReader &reader) {
 
 void CKBehavior::ResolveData(const json &entry, CKCompositionReader &reader) {
     PrepareFromFile(reader);
-    ApplyValues(entry, "params", this, false, reader);
+    const std::size_t declared = m_File->proto ? m_File->proto->GetInParameters().size() : 0;
+    if (auto ps = entry.find("params"); ps != entry.end())
+        for (std::size_t i = declared; i < ps->size(); ++i)
+            CreateInputParameter((*ps)[i]["name"].get<std::string>().c_str(), *AddedParameterType((*ps)[i]));
+    ApplyValues(entry, "params", this, false, declared, reader);
     if (auto ps = entry.find("params"); ps != entry.end())
         for (std::size_t i = 0; i < ps->size(); ++i)
             if (const json &v = (*ps)[i]; v.is_object() && v.contains("source"))
@@ -315,7 +365,7 @@ void CKBehavior::ResolveData(const json &entry, CKCompositionReader &reader) {
                     if (CKParameter *p = GetInputParameter(int(i)))
                         p->SetDirectSource(b->GetOutputParameter(v["source"][1].get<int>()));
                 }
-    ApplyValues(entry, "locals", this, true, reader);
+    ApplyValues(entry, "locals", this, true, SIZE_MAX, reader);
     if (!m_ProtoGuid.IsValid())
         CreateVariables(entry, this, reader);
     if (auto t = entry.find("target"); t != entry.end())
@@ -363,26 +413,41 @@ void CKBehavior::SaveData(json &entry, CKCompositionWriter &writer) const {
         entry["priority"] = m_Priority;
     if (m_ProtoGuid.IsValid()) {
         entry["guid"] = {m_ProtoGuid.d1, m_ProtoGuid.d2};
-        auto values = [&](const std::vector<CK_ID> &list) {
+        auto valueOf = [&](const CKParameter *p) -> json {
+            if (json src = SourceRef(p, writer); !src.is_null())
+                return json{{"source", src}};
+            if (p && p->GetTypeDesc() && p->GetTypeDesc()->kind == CKParameterKind::Object)
+                return json{{"object", writer.Ref(p->GetValueObject())}};
+            if (p && p->GetTypeDesc() && p->GetTypeDesc()->kind != CKParameterKind::Pointer &&
+                p->GetTypeDesc()->kind != CKParameterKind::Buffer)
+                return p->GetStringValue();
+            return nullptr;
+        };
+        // Parameters beyond the prototype's carry their name and type.
+        auto values = [&](const std::vector<CK_ID> &list, std::size_t declared) {
             json arr = json::array();
-            for (CK_ID id : list) {
-                auto *p = static_cast<CKParameter *>(m_Context->GetObject(id));
-                if (json src = SourceRef(p, writer); !src.is_null())
-                    arr.push_back(json{{"source", src}});
-                else if (p && p->GetTypeDesc() && p->GetTypeDesc()->kind == CKParameterKind::Object)
-                    arr.push_back(json{{"object", writer.Ref(p->GetValueObject())}});
-                else if (p && p->GetTypeDesc() && p->GetTypeDesc()->kind != CKParameterKind::Pointer &&
-                         p->GetTypeDesc()->kind != CKParameterKind::Buffer)
-                    arr.push_back(p->GetStringValue());
-                else
-                    arr.push_back(nullptr);
+            for (std::size_t i = 0; i < list.size(); ++i) {
+                auto *p = static_cast<CKParameter *>(m_Context->GetObject(list[i]));
+                json value = valueOf(p);
+                if (i < declared || !p) {
+                    arr.push_back(std::move(value));
+                    continue;
+                }
+                json added{{"name", p->Name()}, {"type", {p->GetGUID().d1, p->GetGUID().d2}}};
+                if (value.is_object() && value.contains("source"))
+                    added["source"] = value["source"];
+                else if (!value.is_null())
+                    added["value"] = std::move(value);
+                arr.push_back(std::move(added));
             }
             return arr;
         };
+        CKObjectDeclaration *declaration = CKGetPluginManager()->GetDeclarationByGuid(m_ProtoGuid);
+        const CKBehaviorPrototype *proto = declaration ? declaration->GetProto() : nullptr;
         if (!m_InParams.empty())
-            entry["params"] = values(m_InParams);
+            entry["params"] = values(m_InParams, proto ? proto->GetInParameters().size() : SIZE_MAX);
         if (!m_Locals.empty())
-            entry["locals"] = values(m_Locals);
+            entry["locals"] = values(m_Locals, SIZE_MAX);
         if (IsTargetable())
             if (CKParameter *t = GetTargetParameter(); t && t->GetValueObject())
                 entry["target"] = writer.Ref(t->GetValueObject());

@@ -329,3 +329,107 @@ TEST(Scripts, InputParametersReadOtherBlocksOutputs) {
     EXPECT_EQ(c.LoadFromText(bad, nullptr, 0, &error), CKERR_INVALIDFILE);
     EXPECT_EQ(c.GetObjectCount(), 0);
 }
+
+// A block with variable inputs keeps the parameters added to its prototype's
+// (a morpher's further meshes): each with its name, type and value or source,
+// through a load, a run, a save and a second load.
+TEST(Compositions, AddedInputParametersLoadRunAndSaveAgain) {
+    LoadTestPlugin();
+    const char *text = R"({"format": "morvane-composition", "version": 1, "objects": [
+        {"id": 1, "class": "Group", "name": "Holder"},
+        {"id": 2, "class": "Behavior", "script": true, "owner": 1, "inputs": ["Start"], "behaviors": [3, 4],
+         "links": [{"from": [2, 0], "to": [3, 0]}, {"from": [3, 0], "to": [4, 0]}]},
+        {"id": 3, "class": "Behavior", "name": "Count", "guid": [2119630849, 1], "params": ["7"]},
+        {"id": 4, "class": "Behavior", "name": "Sum", "guid": [2119630851, 3],
+         "params": ["2", {"name": "Term 2", "type": [1515656957, 1155692247], "value": "5"},
+                    {"name": "Term 3", "type": [1515656957, 1155692247], "source": [3, 0]},
+                    {"name": "Term 4", "type": [1515656957, 1155692247]}]}]})";
+    auto sumAfterAFrame = [](CKContext &ctx) {
+        ctx.GetCurrentLevel()->LaunchScene(nullptr);
+        ctx.Play();
+        ctx.Process();
+        int sum = -1;
+        static_cast<CKBehavior *>(ctx.GetObjectByName("Sum"))->GetOutputParameterValue(0, &sum);
+        return sum;
+    };
+    auto names = [](CKContext &ctx) {
+        std::vector<std::string> out;
+        auto *sum = static_cast<CKBehavior *>(ctx.GetObjectByName("Sum"));
+        for (int i = 0; sum && i < sum->GetInputParameterCount(); ++i)
+            out.push_back(sum->GetInputParameter(i)->GetName());
+        return out;
+    };
+    const std::vector<std::string> expected{"Term 1", "Term 2", "Term 3", "Term 4"};
+    CKContext ctx;
+    std::string error;
+    std::vector<CKObject *> loaded;
+    ASSERT_EQ(ctx.LoadFromText(text, &loaded, 0, &error), CK_OK) << error;
+    EXPECT_EQ(names(ctx), expected);
+    EXPECT_EQ(sumAfterAFrame(ctx), 2 + 5 + 7);
+
+    const std::string saved = ctx.SaveToText(loaded);
+    CKContext again;
+    ASSERT_EQ(again.LoadFromText(saved, nullptr, 0, &error), CK_OK) << error << saved;
+    EXPECT_EQ(names(again), expected);
+    EXPECT_EQ(sumAfterAFrame(again), 2 + 5 + 7 + 7) << saved; // the counter's own total went on
+    auto *sum = static_cast<CKBehavior *>(again.GetObjectByName("Sum"));
+    EXPECT_EQ(sum->GetInputParameter(2)->GetRealSource(),
+              static_cast<CKBehavior *>(again.GetObjectByName("Count"))->GetOutputParameter(0));
+    EXPECT_EQ(sum->GetInputParameter(3)->GetGUID(), CKPGUID_INT);
+}
+
+TEST(Compositions, AddedInputParametersThatDoNotFitLoadNothing) {
+    LoadTestPlugin();
+    const std::string head = R"({"format": "morvane-composition", "version": 1, "objects": [
+        {"id": 1, "class": "Group", "name": "Holder"},)";
+    struct Case {
+        const char *why;
+        std::string block;
+        const char *reason;
+    };
+    const std::string intType = R"("type": [1515656957, 1155692247])";
+    const Case cases[] = {
+        {"a block without variable inputs",
+         R"({"id": 2, "class": "Behavior", "guid": [2119630849, 1], "params": ["1", {"name": "More", )" +
+             intType + R"(, "value": "1"}]})",
+         "must be a list of at most 1 values"},
+        {"no name",
+         R"({"id": 2, "class": "Behavior", "guid": [2119630851, 3], "params": ["1", {)" + intType +
+             R"(, "value": "1"}]})",
+         "needs a \"name\" and a known \"type\""},
+        {"an unknown type", R"({"id": 2, "class": "Behavior", "guid": [2119630851, 3],
+             "params": ["1", {"name": "More", "type": [1, 2], "value": "1"}]})",
+         "needs a \"name\" and a known \"type\""},
+        {"a type that is no pair of 32-bit words", R"({"id": 2, "class": "Behavior", "guid": [2119630851, 3],
+             "params": ["1", {"name": "More", "type": [4294967296, 1155692247]}]})",
+         "needs a \"name\" and a known \"type\""},
+        {"a value that does not fit",
+         R"({"id": 2, "class": "Behavior", "guid": [2119630851, 3],
+             "params": ["1", {"name": "More", )" +
+             intType + R"(, "value": "x"}]})",
+         "value does not fit type"},
+        {"an object for a number",
+         R"({"id": 2, "class": "Behavior", "guid": [2119630851, 3],
+             "params": ["1", {"name": "More", )" +
+             intType + R"(, "value": {"object": 1}}]})",
+         "not an object parameter"},
+        {"a value and a source",
+         R"({"id": 2, "class": "Behavior", "guid": [2119630851, 3],
+             "params": ["1", {"name": "More", )" +
+             intType + R"(, "value": "1", "source": [2, 0]}]})",
+         "not both"},
+        {"a source of another type", R"({"id": 2, "class": "Behavior", "guid": [2119630851, 3],
+             "params": ["1", {"name": "More", "type": [1200114751, 1126968352], "source": [2, 0]}]})",
+         "source has another type"},
+        {"a bare value", R"({"id": 2, "class": "Behavior", "guid": [2119630851, 3], "params": ["1", "2"]})",
+         "needs a \"name\" and a known \"type\""},
+    };
+    for (const Case &c : cases) {
+        const std::string text = head + c.block + "]}";
+        CKContext ctx;
+        std::string error;
+        EXPECT_EQ(ctx.LoadFromText(text, nullptr, 0, &error), CKERR_INVALIDFILE) << c.why;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << c.why << ": " << error;
+        EXPECT_EQ(ctx.GetObjectCount(), 0) << c.why;
+    }
+}

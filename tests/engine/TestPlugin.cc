@@ -81,6 +81,37 @@ CKERROR CreateWaiterProto(CKBehaviorPrototype **pproto) {
     return CK_OK;
 }
 
+// "Summer": when "In" fires, writes the sum of all its integer input
+// parameters ("Term 1" and those added to it) to "Sum" and fires "Out".
+int SummerBehavior(const CKBehaviorContext &bc) {
+    CKBehavior *beh = bc.Behavior;
+    beh->ActivateInput(0, false);
+    int sum = 0;
+    for (int i = 0; i < beh->GetInputParameterCount(); ++i) {
+        int term = 0;
+        if (beh->GetInputParameterValue(i, &term) == CK_OK)
+            sum += term;
+    }
+    beh->SetOutputParameterValue(0, &sum);
+    beh->ActivateOutput(0);
+    return CKBR_OK;
+}
+
+CKERROR CreateSummerProto(CKBehaviorPrototype **pproto) {
+    CKBehaviorPrototype *proto = CreateCKBehaviorPrototype("Summer");
+    if (!proto)
+        return CKERR_OUTOFMEMORY;
+    proto->DeclareInput("In");
+    proto->DeclareOutput("Out");
+    proto->DeclareInParameter("Term 1", CKPGUID_INT, "0");
+    proto->DeclareOutParameter("Sum", CKPGUID_INT, "0");
+    proto->SetFlags(CK_BEHAVIORPROTOTYPE_NORMAL);
+    proto->SetBehaviorFlags(CKBEHAVIOR_VARIABLEPARAMETERINPUTS);
+    proto->SetFunction(SummerBehavior);
+    *pproto = proto;
+    return CK_OK;
+}
+
 CKObjectDeclaration *Declare(const char *name, CKGUID guid, CKDLL_CREATEPROTOFUNCTION create) {
     CKObjectDeclaration *od = CreateCKObjectDeclaration(name);
     od->SetDescription(name);
@@ -115,4 +146,5 @@ extern "C" __attribute__((visibility("default"))) void
 RegisterBehaviorDeclarations(XObjectDeclarationArray *reg) {
     CKStoreDeclaration(reg, Declare("Counter", CKGUID(0x7e570001, 0x1), CreateCounterProto));
     CKStoreDeclaration(reg, Declare("Waiter", CKGUID(0x7e570002, 0x2), CreateWaiterProto));
+    CKStoreDeclaration(reg, Declare("Summer", CKGUID(0x7e570003, 0x3), CreateSummerProto));
 }
