@@ -505,9 +505,12 @@ void CSceneManager::ApplySceneFog() {
             }
         }
     }
+    // The render context draws fog while its fog render state is on: the
+    // mode alone does not switch it.
     if (row < 0) {
         if (rc) {
             rc->SetFogMode(kFogNone);
+            rc->SetState(CKRS_FOGENABLE, 0);
         }
         return;
     }
@@ -522,6 +525,7 @@ void CSceneManager::ApplySceneFog() {
     const auto colour = static_cast<CKDWORD>(red * 65536 + green * 256 + blue);
     if (rc) {
         rc->SetFogMode(kFogLinear);
+        rc->SetState(CKRS_FOGENABLE, 1);
         rc->SetFogStart(fogStart);
         rc->SetFogEnd(fogEnd);
         rc->SetFogColor(colour);

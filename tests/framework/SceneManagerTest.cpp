@@ -163,6 +163,7 @@ TEST_F(SceneManagerTest, ChangeWithoutFadeStepsThroughEveryPhase) {
     EXPECT_EQ(m_Render->GetAttachedCamera(), m_Context.GetObjectByNameAndClass("Camera21030", CKCID_CAMERA));
     EXPECT_EQ(m_Render->GetCurrentRenderOptions(), kRenderOptionsPlay);
     EXPECT_EQ(m_Render->GetFogMode(), 3);
+    EXPECT_EQ(m_Render->GetState(CKRS_FOGENABLE), 1u);
     EXPECT_FLOAT_EQ(m_Render->GetFogStart(), 1.5f);
     EXPECT_FLOAT_EQ(m_Render->GetFogEnd(), 40.0f);
     EXPECT_EQ(m_Render->GetFogColor(), 0x102030u);
@@ -367,12 +368,14 @@ TEST_F(SceneManagerTest, MenuScenesLoadNothingFlushTheCacheAndUseTheMenuCamera) 
     g_PreloadManager.AddSpriteScene({1, 0, -1});
     for (int scene : {-3, -4}) {
         SCOPED_TRACE(scene);
+        m_Render->SetState(CKRS_FOGENABLE, 1); // left on by a fogged scene
         m_Manager.StartSceneChange(scene);
         // The change ends with the menu's own fade-in.
         EXPECT_EQ(Finish(), 14);
         EXPECT_EQ(m_Render->GetAttachedCamera(), m_Menu);
         EXPECT_TRUE(g_DynamicArray.empty());
         EXPECT_EQ(m_Render->GetFogMode(), 0);
+        EXPECT_EQ(m_Render->GetState(CKRS_FOGENABLE), 0u);
     }
     EXPECT_EQ(g_PreloadManager.GetCount(), 0);
     EXPECT_EQ(m_Context.GetObject(sprite), nullptr);
