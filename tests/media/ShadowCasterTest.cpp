@@ -186,6 +186,17 @@ TEST_F(ShadowCasterTest, TheShadowDarkensTheReceiverByTheIntensity) {
     EXPECT_EQ(rc->GetRenderTarget(), nullptr);
 }
 
+// The fill of the shadow texture is drawn without fog: a fogged scene gets
+// its fog back for the rest of the frame.
+TEST_F(ShadowCasterTest, ThePassLeavesTheFogAsItFoundIt) {
+    for (CKDWORD fog : {1u, 0u}) {
+        rc->SetState(CKRS_FOGENABLE, fog);
+        EXPECT_EQ(Step(block, 0), CKBR_ACTIVATENEXTFRAME);
+        ASSERT_NE(ShadowTexture(), nullptr);
+        EXPECT_EQ(rc->GetState(CKRS_FOGENABLE), fog);
+    }
+}
+
 TEST_F(ShadowCasterTest, OffTakesEverythingAwayAndLowDetailHidesTheReceivers) {
     Step(block, 0);
     ASSERT_NE(ShadowTexture(), nullptr);

@@ -388,6 +388,8 @@ void RenderShadowTexture(CKBehavior *behavior, CKRenderContext *rc, CK3dEntity *
     background->SetTexture(nullptr);
     rc->AttachViewpointToCamera(camera);
     const CKDWORD options = rc->GetCurrentRenderOptions();
+    // The fill switches fog off; the frame's own drawing needs it back.
+    const CKDWORD fog = rc->GetState(CKRS_FOGENABLE);
     if (texture && rc->SetRenderTarget(texture)) {
         const CKDWORD reduced = options & ~(CK_RENDER_USECAMERARATIO | CK_RENDER_DOBACKTOFRONT);
         rc->PrepareCameras(reduced);
@@ -401,6 +403,7 @@ void RenderShadowTexture(CKBehavior *behavior, CKRenderContext *rc, CK3dEntity *
                  look.soft ? k : start);
         rc->SetState(CKRS_ZENABLE, 1);
         rc->SetRenderTarget(nullptr);
+        rc->SetState(CKRS_FOGENABLE, fog);
     }
     rc->AttachViewpointToCamera(savedCamera);
     rc->PrepareCameras(options);
