@@ -26,10 +26,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -242,18 +244,34 @@ TEST(DemoRun, InProcessTheHarbourMaskHoldsTheBackgroundUnderItsAlpha) {
         InOrder(log, {"Loaded 'harbour.cmo'", "Loaded 'lighthouse.cmo'", "CCKApplication destroyed.\n"}));
 }
 
-// The lighthouse's effects corner, two seconds into the scene: the cube's
-// reflection shows in the mirror floor under it and stops at the floor's near
-// edge, where the reflected cube would go on.
+// The lighthouse's effects corner, two seconds into the scene and half a
+// second later: the cube's reflection shows in the mirror floor under it and
+// stops at the floor's near edge; the scene is fogged but for the one of two
+// white lanterns that is excluded from fog; the cube's shadow darkens the
+// wall's receiver; the morph holds its blend of two shapes; the ball moves
+// along the wall, held off it by the slider.
 struct CornerCheck {
     int framesInScene = 0;
     bool sampled = false;
     std::uint32_t cube = 0, reflection = 0, pastTheMirror = 0;
+    std::uint32_t foggedLantern = 0, clearLantern = 0, shadowOnTheWall = 0, wallInTheLight = 0;
+    VxVector morphApex, ballEarlier, ballLater;
 };
 
 bool Reddish(std::uint32_t argb) {
     const int r = (argb >> 16) & 0xFF, g = (argb >> 8) & 0xFF, b = argb & 0xFF;
     return r > 30 && 2 * r > 3 * g && 2 * r > 3 * b;
+}
+
+int Channel(std::uint32_t argb, int shift) {
+    return static_cast<int>((argb >> shift) & 0xFF);
+}
+
+VxVector PositionOf(CKContext &context, const char *name) {
+    VxVector at;
+    if (auto *entity = CKCast<CK3dEntity>(context.GetObjectByName(name), CKCID_3DENTITY))
+        entity->GetPosition(&at);
+    return at;
 }
 
 class CornerEngine : public CEnginePlayerEngine {
@@ -266,22 +284,35 @@ public:
         const CKScene *scene = level ? level->GetCurrentScene() : nullptr;
         if (m_Check.sampled || !scene || std::string(scene->GetName()) != "Scene21040")
             return;
-        if (++m_Check.framesInScene < 120)
+        ++m_Check.framesInScene;
+        if (m_Check.framesInScene == 150) {
+            m_Check.ballLater = PositionOf(*context, "corner ball");
+            m_Check.sampled = true;
+        }
+        if (m_Check.framesInScene != 120)
             return;
         const CKRenderContext *rc = context->GetPlayerRenderContext();
         if (!rc)
             return;
-        m_Check.cube = rc->GetBackBuffer().Pixel(678, 455);
-        m_Check.reflection = rc->GetBackBuffer().Pixel(678, 520);
-        m_Check.pastTheMirror = rc->GetBackBuffer().Pixel(678, 552);
-        m_Check.sampled = true;
+        const auto &frame = rc->GetBackBuffer();
+        m_Check.cube = frame.Pixel(678, 455);
+        m_Check.reflection = frame.Pixel(678, 520);
+        m_Check.pastTheMirror = frame.Pixel(678, 552);
+        m_Check.foggedLantern = frame.Pixel(745, 406);
+        m_Check.clearLantern = frame.Pixel(777, 406);
+        m_Check.shadowOnTheWall = frame.Pixel(731, 480);
+        m_Check.wallInTheLight = frame.Pixel(731, 540);
+        m_Check.ballEarlier = PositionOf(*context, "corner ball");
+        auto *morph = CKCast<CK3dEntity>(context->GetObjectByName("corner morph"), CKCID_3DENTITY);
+        if (CKMesh *mesh = morph ? morph->GetCurrentMesh() : nullptr)
+            mesh->GetVertexPosition(2, &m_Check.morphApex);
     }
 
 private:
     CornerCheck &m_Check;
 };
 
-TEST(DemoRun, InProcessTheLighthouseMirrorShowsTheCubeOnlyInsideIt) {
+TEST(DemoRun, InProcessTheLighthouseCornerShowsEachEffect) {
     testing_support::RuntimeSandbox sandbox;
     const fs::path game = CopyGame(sandbox.Folder().Path());
     CGameOptions options;
@@ -312,6 +343,28 @@ TEST(DemoRun, InProcessTheLighthouseMirrorShowsTheCubeOnlyInsideIt) {
     EXPECT_TRUE(Reddish(check.cube)) << std::hex << check.cube;
     EXPECT_TRUE(Reddish(check.reflection)) << std::hex << check.reflection;
     EXPECT_FALSE(Reddish(check.pastTheMirror)) << std::hex << check.pastTheMirror;
+    // The lanterns are white and pre-lit, 8 units away in the fog of the
+    // lighthouse's "FogArray" row (4.5 to 12 units, colour 120, 135, 160).
+    EXPECT_EQ(check.clearLantern & 0xFFFFFFu, 0xFFFFFFu) << std::hex << check.clearLantern;
+    const float fog = (8.0f - 4.5f) / (12.0f - 4.5f);
+    for (auto [shift, colour] : {std::pair{16, 120}, {8, 135}, {0, 160}})
+        EXPECT_NEAR(Channel(check.foggedLantern, shift), 255.0f + (colour - 255.0f) * fog, 3.0f)
+            << std::hex << check.foggedLantern;
+    // Where the cube hides the light, the wall's receiver darkens the wall.
+    for (int shift : {16, 8, 0})
+        EXPECT_LT(Channel(check.shadowOnTheWall, shift) * 10, Channel(check.wallInTheLight, shift) * 6)
+            << std::hex << check.shadowOnTheWall << " " << check.wallInTheLight;
+    // The morph's apex: a quarter of the first shape's and three quarters of
+    // the second's.
+    EXPECT_NEAR(check.morphApex.x, 0.25f * 0.65f + 0.75f * 0.8f, 1e-5f);
+    EXPECT_NEAR(check.morphApex.y, 0.25f * -0.05f + 0.75f * -0.22f, 1e-5f);
+    // The ball moves along the wall, held at the slider's radius (0.06) in
+    // front of it.
+    EXPECT_GT(std::abs(check.ballLater.y - check.ballEarlier.y), 0.02f);
+    for (const VxVector &ball : {check.ballEarlier, check.ballLater}) {
+        EXPECT_NEAR(ball.z, 5.3f - 0.06f, 1e-3f);
+        EXPECT_NEAR(ball.x, 1.2f, 1e-3f);
+    }
     EXPECT_TRUE(InOrder(log, {"Mirror Effect : Stencil Buffer Support \n",
                               "Mirror Effect : Support For Texture Render \n", "Loaded 'lighthouse.cmo'"}));
 }
