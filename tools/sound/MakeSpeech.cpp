@@ -9,6 +9,7 @@
 // name and renamed into place once espeak-ng has succeeded.
 
 #include "os/Files.h"
+#include "os/Text.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -25,24 +26,13 @@ extern char **environ;
 
 namespace {
 
-bool SameId(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    }
-    return true;
-}
-
 // The text of id in a string table: "id text" lines, '#' comments.
 std::optional<std::string> FindText(const std::string &table, std::string_view id) {
     for (const std::string &line : os::SplitLines(table)) {
         if (line.empty() || line[0] == '#')
             continue;
         const std::size_t space = line.find_first_of(" \t");
-        if (space == std::string::npos || !SameId(std::string_view(line).substr(0, space), id))
+        if (space == std::string::npos || !os::EqualsNoCase(std::string_view(line).substr(0, space), id))
             continue;
         const std::size_t text = line.find_first_not_of(" \t", space);
         if (text == std::string::npos)
