@@ -49,6 +49,10 @@ void CPersoManager::Process() {
         perso->AdvanceAnimation();
         perso->Process();
     }
+    // A scene without the heroine (a close-up) can still give her a line in
+    // a dialogue; nothing else runs her, and the dialogue waits for the line.
+    if (!g_Nirelia.GetCharacter())
+        g_Nirelia.UpdateSpeech();
 }
 
 void CPersoManager::OnCKReset() {

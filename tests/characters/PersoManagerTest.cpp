@@ -83,6 +83,17 @@ TEST_F(PersoManagerTest, OfTwoSpeakersTheLaterIsFoundAndTheEarlierStopped) {
     g_PersoManager.OnCKReset();
 }
 
+TEST_F(PersoManagerTest, AHeroineLineEndsInASceneWithoutHer) {
+    // A close-up has no heroine; a dialogue's line of hers must still end.
+    ASSERT_EQ(g_Nirelia.GetCharacter(), nullptr);
+    CSpokenLine line(-1, -1, -1, -1, 0, 0);
+    g_Nirelia.PlayLine(&line, true);
+    g_SceneNumber = 21041;
+    g_PersoManager.Process();
+    EXPECT_TRUE(line.IsFinished());
+    EXPECT_EQ(g_Nirelia.GetLine(), nullptr);
+}
+
 TEST_F(PersoManagerTest, RemovingASpeakingCharacterEndsItsLineFirst) {
     CPerso *speaker = Register("Speaker");
     CSpokenLine line(-1, -1, -1, -1, 0, 0);
