@@ -34,24 +34,6 @@ const std::set<std::string> kAuthoringTools = {
 // whoever puts one of them into the demo takes it off here (the test fails
 // while a block in the demo is still listed).
 const std::set<std::string> kNotInTheDemoYet = {
-    // Array management
-    "GetGameState",
-    "GetItemState",
-    "GetSceneState",
-    "HasVisitedScene",
-    "IsConceptActive",
-    "IsSceneCloseUp",
-    "SetConceptActivity",
-    "SetSceneState",
-    "SetConceptSpoken",
-    "HasTalkedToAbout",
-    "HasTalkedTo",
-    "SetSceneVisited",
-    "GetGameString",
-    "TestGameState",
-    "GetCinematicPlayed",
-    "IsItemInInventory",
-    "SwitchItemState",
     // Base
     "SetFOVforPan",
     "WaitActivationWarp",
@@ -62,10 +44,8 @@ const std::set<std::string> kNotInTheDemoYet = {
     "SetPersoActive",
     "RandomLookAt",
     "GetCurrentMeshOnPerso",
-    "SetHeadControl",
     "ActiveFootPrint",
     "SetFootPrintUVs",
-    "PreloadAnimation",
     "PickRandomAnimation",
     "SetForceLQShadow",
     "GetOrrunState",
@@ -82,7 +62,6 @@ const std::set<std::string> kNotInTheDemoYet = {
     "OrrunSetStateChangeDelays",
     "OrrunSetPathfindingSettings",
     "OrrunSetFacialAnimsSettings",
-    "SetPersoBlinkState",
     "ForceCharacterUpdate",
     "ForceAnimationFrame",
     // Cutscenes
@@ -91,7 +70,6 @@ const std::set<std::string> kNotInTheDemoYet = {
     "CharacterCurveFollowV3",
     "IsInCutSceneMode",
     "FadeObject",
-    "SetLookAtCustomPos",
     "PersoOrient",
     "CharacterCurveFollowV4",
     "OrrunCutsceneMode",
@@ -134,12 +112,7 @@ const std::set<std::string> kNotInTheDemoYet = {
     "SetNirelParams",
     "NirelGetCollisionGroup",
     // Sound
-    "SoundPlayer",
-    "SetDefaultFloorType",
-    "GetSoundInfo",
     "RemoveMP3Blank",
-    "PreloadSound",
-    "ActivateSoundDebug",
     // Utilities
     "ScreenMappingV2",
     "SetRenderLast",
@@ -150,7 +123,6 @@ const std::set<std::string> kNotInTheDemoYet = {
     "SetLightPower",
     "StencilRender",
     "SnapPosition",
-    "GetCurrentAnimation",
     "SetTimeFactor",
     "SnapInFrontOfCam",
     // Animation

@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -61,6 +63,9 @@ const std::vector<std::string> kMilestones = {
     "'Nirel2'\n",
     // the figure on the quay, reporting what it plays
     "CPerso::ActivateAnimationDebug: Activated for perso 'Figure'",
+    // the harbour's chime, made ready, measured and played with the sound
+    // report on
+    "SoundPlayer: Starting sound 'DemoChime' from script 'Harbour Sounds Script'. Fire&Forget=1\n",
     "perso:Figure            anim:TurnLeft",
     "perso:Figure            anim:TurnRight",
     // the keeper's talk through the notepad, then a call from the keypad
@@ -163,6 +168,22 @@ std::vector<std::string> ScriptShots(const std::string &script) {
     return ::testing::AssertionSuccess();
 }
 
+// A field of the save's record whose id (24 bytes, padded with NULs) is `id`,
+// in any case: field 0 is the first int32 after the id.
+std::optional<std::int32_t> SavedRecordField(const std::vector<std::uint8_t> &bytes, const std::string &id,
+                                             int field) {
+    constexpr std::size_t kIdBytes = 24;
+    std::vector<std::uint8_t> key(kIdBytes, 0);
+    std::copy(id.begin(), id.end(), key.begin());
+    const auto sameLetter = [](std::uint8_t a, std::uint8_t b) { return std::tolower(a) == std::tolower(b); };
+    const auto found = std::search(bytes.begin(), bytes.end(), key.begin(), key.end(), sameLetter);
+    const std::size_t at = static_cast<std::size_t>(found - bytes.begin()) + kIdBytes + 4 * field;
+    if (found == bytes.end() || at + 4 > bytes.size())
+        return std::nullopt;
+    return static_cast<std::int32_t>(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 |
+                                     static_cast<std::uint32_t>(bytes[at + 3]) << 24);
+}
+
 ::testing::AssertionResult MatchesReference(const fs::path &shot, const fs::path &reference) {
     std::optional<VxImage> actual = VxLoadImageFile(shot);
     std::optional<VxImage> expected = VxLoadImageFile(reference);
@@ -234,6 +255,12 @@ TEST(Playthrough, PlaysTheSliceInOrderWithNothingMissing) {
         os::ReadFile(game / "Morvane 2 Demo Saves" / "save0000.sav");
     ASSERT_TRUE(save.has_value());
     EXPECT_TRUE(IsHarbourSave(*save));
+    // The harbour's scripts read the tables and wrote what they found: its
+    // records agree (the rope and its film with the harbour visited), and the
+    // keeper's talk about the lantern opened the one about the letter.
+    EXPECT_EQ(SavedRecordField(*save, "harbour_checked", 0), 1);
+    EXPECT_EQ(SavedRecordField(*save, "keeper_letter_read", 0), 1);
+    EXPECT_EQ(SavedRecordField(*save, "Kp_Letter", 1), 1);
     const std::optional<VxImage> screenshot = VxLoadImageFile(game / "ScreenShot" / "ScreenShot00000.JPG");
     ASSERT_TRUE(screenshot.has_value());
     EXPECT_EQ(screenshot->width, 800);
