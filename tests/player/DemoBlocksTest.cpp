@@ -116,14 +116,10 @@ const std::set<std::string> kNotInTheDemoYet = {
     // Utilities
     "ScreenMappingV2",
     "SetRenderLast",
-    "SetPickable",
-    "IsInFOV",
-    "IsInFOV2d",
     "SetSceneRandom",
     "SetLightPower",
     "StencilRender",
     "SnapPosition",
-    "SetTimeFactor",
     "SnapInFrontOfCam",
     // Animation
     "WaitAnimationStop",

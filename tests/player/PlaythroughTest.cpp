@@ -261,6 +261,9 @@ TEST(Playthrough, PlaysTheSliceInOrderWithNothingMissing) {
     EXPECT_EQ(SavedRecordField(*save, "harbour_checked", 0), 1);
     EXPECT_EQ(SavedRecordField(*save, "keeper_letter_read", 0), 1);
     EXPECT_EQ(SavedRecordField(*save, "Kp_Letter", 1), 1);
+    // The lighthouse's ball, 14 degrees off its camera's axis (12 seen from
+    // above), is inside a 40-degree cone and outside a flat 20-degree one.
+    EXPECT_EQ(SavedRecordField(*save, "lighthouse_lookout", 0), 1);
     const std::optional<VxImage> screenshot = VxLoadImageFile(game / "ScreenShot" / "ScreenShot00000.JPG");
     ASSERT_TRUE(screenshot.has_value());
     EXPECT_EQ(screenshot->width, 800);
