@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <unordered_set>
 
 // ---- Context's level -----------------------------------------------------------
 
@@ -32,6 +33,23 @@ void CKScene::AddObjectToScene(CKObject *object, bool dependencies) {
             for (int i = 0; i < be->GetScriptCount(); ++i)
                 if (CKBehavior *s = be->GetScript(i); s && !IsObjectHere(s))
                     m_Objects.push_back(Member{s->GetID(), 0, true});
+}
+
+void CKScene::AddObjectsToScene(const std::vector<CKObject *> &objects) {
+    std::unordered_set<CK_ID> members;
+    members.reserve(m_Objects.size() + objects.size());
+    for (const Member &m : m_Objects)
+        members.insert(m.id);
+    auto add = [&](CKObject *o) {
+        if (o && o != this && members.insert(o->GetID()).second)
+            m_Objects.push_back(Member{o->GetID(), 0, true});
+    };
+    for (CKObject *object : objects) {
+        add(object);
+        if (auto *be = CKCast<CKBeObject>(object, CKCID_BEOBJECT))
+            for (int i = 0; i < be->GetScriptCount(); ++i)
+                add(be->GetScript(i));
+    }
 }
 
 void CKScene::RemoveObjectFromScene(CKObject *object, bool dependencies) {
@@ -119,13 +137,45 @@ CKERROR CKLevel::AddObject(CKObject *object) {
     CKScene *s = EnsureLevelScene();
     if (!s || !object)
         return CKERR_INVALIDPARAMETER;
-    s->AddObjectToScene(object);
+    if (m_InAddSequence)
+        m_Added.push_back(object->GetID());
+    else
+        s->AddObjectToScene(object);
     return CK_OK;
 }
 
 CKERROR CKLevel::RemoveObject(CKObject *object) {
+    if (object)
+        std::erase(m_Added, object->GetID());
     if (CKScene *s = GetLevelScene())
         s->RemoveObjectFromScene(object);
+    return CK_OK;
+}
+
+CKERROR CKLevel::BeginAddSequence() {
+    if (m_InAddSequence) {
+        m_Context->OutputToConsoleEx("BeginAddSequence: level '%s' already has an add sequence open",
+                                     GetName());
+        return CKERR_INVALIDOPERATION;
+    }
+    m_InAddSequence = true;
+    return CK_OK;
+}
+
+CKERROR CKLevel::EndAddSequence() {
+    if (!m_InAddSequence) {
+        m_Context->OutputToConsoleEx("EndAddSequence: level '%s' has no add sequence open", GetName());
+        return CKERR_INVALIDOPERATION;
+    }
+    m_InAddSequence = false;
+    std::vector<CKObject *> objects;
+    objects.reserve(m_Added.size());
+    for (CK_ID id : m_Added)
+        if (CKObject *o = m_Context->GetObject(id))
+            objects.push_back(o);
+    m_Added.clear();
+    if (CKScene *s = EnsureLevelScene())
+        s->AddObjectsToScene(objects);
     return CK_OK;
 }
 

@@ -15,6 +15,9 @@ public:
     using CKBeObject::CKBeObject;
 
     void AddObjectToScene(CKObject *object, bool dependencies = true);
+    // The same for many objects at once (with dependencies): each is checked
+    // against the members once, not against every member.
+    void AddObjectsToScene(const std::vector<CKObject *> &objects);
     void RemoveObjectFromScene(CKObject *object, bool dependencies = true);
     bool IsObjectHere(const CKObject *object) const;
     int GetObjectCount() const { return int(m_Objects.size()); }
@@ -102,9 +105,20 @@ public:
     int GetSceneCount() const { return int(m_Scenes.size()); }
     CKScene *GetScene(int index) const;
 
-    // Puts the object in the level scene.
+    // Puts the object in the level scene, at once or, inside an add
+    // sequence, when the sequence ends.
     CKERROR AddObject(CKObject *object);
     CKERROR RemoveObject(CKObject *object);
+
+    // An add sequence gathers what is added to the level (a loaded
+    // composition, object by object) and puts it in the level scene in one
+    // go when it ends, scripts included: until then the objects are not in
+    // the level, and those destroyed or removed meanwhile never join it.
+    // Sequences do not nest: a second begin, or an end without a begin, is
+    // told on the console, returns CKERR_INVALIDOPERATION and changes nothing.
+    CKERROR BeginAddSequence();
+    CKERROR EndAddSequence();
+    bool IsInAddSequence() const { return m_InAddSequence; }
 
     // The scene change happens at the start of the next frame.
     void SetNextActiveScene(CKScene *scene, CKDWORD activity = CK_SCENEOBJECTACTIVITY_SCENEDEFAULT,
@@ -138,6 +152,8 @@ private:
     bool m_HasNext = false;
     CKDWORD m_NextActivity = 0, m_NextReset = 0;
     std::vector<CK_ID> m_Scenes;
+    bool m_InAddSequence = false;
+    std::vector<CK_ID> m_Added;                  // by the open add sequence, in order
     mutable std::vector<CK_ID> m_RenderContexts; // destroyed ones are dropped when read
 };
 

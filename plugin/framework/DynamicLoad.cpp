@@ -40,6 +40,8 @@ bool LoadDynamic(const char *fileName, std::vector<std::uint32_t> &loaded) {
     loaded.clear();
     loaded.reserve(objects.size());
     CKLevel *level = g_NemoContext->GetCurrentLevel();
+    // A sequence already open is left to its owner to end.
+    const bool ownSequence = level && !level->IsInAddSequence() && level->BeginAddSequence() == CK_OK;
     for (CKObject *object : objects) {
         if (level) {
             level->AddObject(object);
@@ -48,6 +50,9 @@ bool LoadDynamic(const char *fileName, std::vector<std::uint32_t> &loaded) {
             }
         }
         loaded.push_back(object->GetID());
+    }
+    if (ownSequence) {
+        level->EndAddSequence();
     }
     return true;
 }

@@ -74,6 +74,31 @@ TEST_F(AnimationCleaner, AFileWithoutAnimationIsReportedAndAFailedLoadEndsTheSet
     EXPECT_FALSE(Output("Hero/wave.nmo")) << "the set ends at the file that failed";
 }
 
+// The loaded objects join the level in one add sequence, closed on every
+// path, also when the file holds no character and the run ends.
+TEST_F(AnimationCleaner, EveryRunClosesTheLevelsAddSequence) {
+    struct Case {
+        const char *extraFile; // under Cleaned/, listed before hero.nmo
+        const char *report;
+    } cases[] = {
+        {nullptr, "Animation cleaner finished!"},
+        {"a_prop.nmo", "AnimationCleaner: WARNING! No character detected in file"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.report);
+        if (c.extraFile)
+            WriteFile(std::string(kCharacters) + "Cleaned/" + c.extraFile,
+                      Composition(R"({"id": 1, "class": "Mesh", "name": "Prop Mesh"})"));
+        m_Debug.Take();
+        Attach(FillBehaviorZ_AnimationCleanerDecl);
+        const std::vector<std::string> console = m_Context.TakeConsoleLines();
+        const std::string reports = m_Debug.Take() + testing::PrintToString(console);
+        EXPECT_THAT(reports, testing::HasSubstr(c.report));
+        EXPECT_THAT(reports, testing::Not(testing::HasSubstr("AddSequence")));
+        EXPECT_FALSE(m_Context.GetCurrentLevel()->IsInAddSequence());
+    }
+}
+
 TEST_F(AnimationCleaner, AnOutputFolderThatCannotBeMadeIsReported) {
     WriteFile(std::string(kCharacters) + "Animation_Cleaned/Hero", "a file where the folder goes");
     m_Debug.Take();

@@ -186,6 +186,85 @@ TEST(Levels, ASceneStartsItsScriptsAsTheirFlagsInItSay) {
     }
 }
 
+// Objects added inside an add sequence join the level scene together, with
+// their scripts, once it ends; what was removed or destroyed meanwhile never
+// joins, and an object added twice is there once.
+TEST(Levels, AnAddSequencePutsItsObjectsInTheLevelSceneWhenItEnds) {
+    CKContext ctx;
+    auto *level = static_cast<CKLevel *>(ctx.CreateObject(CKCID_LEVEL, "Level"));
+    ctx.SetCurrentLevel(level);
+    auto *before = static_cast<CKBeObject *>(ctx.CreateObject(CKCID_GROUP, "Before"));
+    level->AddObject(before);
+    auto *kept = static_cast<CKBeObject *>(ctx.CreateObject(CKCID_GROUP, "Kept"));
+    auto *script = static_cast<CKBehavior *>(ctx.CreateObject(CKCID_BEHAVIOR, "Kept Script"));
+    script->AddInput("Start");
+    script->SetFunction([](const CKBehaviorContext &) { return int(CKBR_ACTIVATENEXTFRAME); });
+    kept->AddScript(script);
+    CKObject *destroyed = ctx.CreateObject(CKCID_GROUP, "Destroyed");
+    CKObject *removed = ctx.CreateObject(CKCID_GROUP, "Removed");
+    CKScene *levelScene = level->GetLevelScene();
+    const int membersBefore = levelScene->GetObjectCount();
+
+    ASSERT_EQ(level->BeginAddSequence(), CK_OK);
+    EXPECT_TRUE(level->IsInAddSequence());
+    for (CKObject *o : {static_cast<CKObject *>(kept), destroyed, removed, static_cast<CKObject *>(kept),
+                        static_cast<CKObject *>(before)})
+        EXPECT_EQ(level->AddObject(o), CK_OK);
+    EXPECT_FALSE(levelScene->IsObjectHere(kept));
+    const CK_ID destroyedId = destroyed->GetID();
+    ctx.DestroyObject(destroyed);
+    level->RemoveObject(removed);
+    ASSERT_EQ(level->EndAddSequence(), CK_OK);
+
+    EXPECT_FALSE(level->IsInAddSequence());
+    EXPECT_TRUE(levelScene->IsObjectHere(kept));
+    EXPECT_TRUE(levelScene->IsObjectHere(script));
+    EXPECT_FALSE(levelScene->IsObjectHere(removed));
+    EXPECT_EQ(levelScene->GetObjectCount(), membersBefore + 2); // the object and its script, once
+    for (int i = 0; i < levelScene->GetObjectCount(); ++i) {
+        ASSERT_NE(levelScene->GetObject(i), nullptr);
+        EXPECT_NE(levelScene->GetObject(i)->GetID(), destroyedId);
+    }
+    level->LaunchScene(nullptr);
+    EXPECT_TRUE(script->IsActive());
+    // Outside a sequence an object joins at once.
+    level->AddObject(removed);
+    EXPECT_TRUE(levelScene->IsObjectHere(removed));
+    EXPECT_TRUE(ctx.TakeConsoleLines().empty());
+}
+
+// Sequences do not nest: a second begin, an end too many, or one on a level
+// without any, is told and refused; the open sequence goes on unharmed.
+TEST(Levels, UnbalancedAddSequencesAreToldAndRefused) {
+    CKContext ctx;
+    auto *level = static_cast<CKLevel *>(ctx.CreateObject(CKCID_LEVEL, "Town"));
+    ctx.SetCurrentLevel(level);
+    CKObject *early = ctx.CreateObject(CKCID_GROUP, "Early");
+    CKObject *late = ctx.CreateObject(CKCID_GROUP, "Late");
+    const std::string noSequence = "EndAddSequence: level 'Town' has no add sequence open";
+
+    EXPECT_EQ(level->EndAddSequence(), CKERR_INVALIDOPERATION);
+    EXPECT_EQ(ctx.TakeConsoleLines(), std::vector<std::string>{noSequence});
+    ASSERT_EQ(level->BeginAddSequence(), CK_OK);
+    level->AddObject(early);
+    EXPECT_EQ(level->BeginAddSequence(), CKERR_INVALIDOPERATION);
+    EXPECT_EQ(ctx.TakeConsoleLines(),
+              std::vector<std::string>{"BeginAddSequence: level 'Town' already has an add sequence open"});
+    EXPECT_TRUE(level->IsInAddSequence());
+    level->AddObject(late);
+    EXPECT_FALSE(level->GetLevelScene()->IsObjectHere(early));
+    EXPECT_EQ(level->EndAddSequence(), CK_OK);
+    EXPECT_TRUE(level->GetLevelScene()->IsObjectHere(early));
+    EXPECT_TRUE(level->GetLevelScene()->IsObjectHere(late));
+    EXPECT_EQ(level->EndAddSequence(), CKERR_INVALIDOPERATION);
+    EXPECT_EQ(ctx.TakeConsoleLines(), std::vector<std::string>{noSequence});
+    // A level destroyed with a sequence open takes it along.
+    ASSERT_EQ(level->BeginAddSequence(), CK_OK);
+    level->AddObject(early);
+    ctx.DestroyObject(level);
+    EXPECT_EQ(ctx.GetObject(early->GetID()), early);
+}
+
 // A reset takes away what was made while playing: loaded or created as
 // dynamic objects, after the managers (and so the behaviours) heard of it.
 TEST(Contexts, AResetDestroysTheDynamicObjectsAndKeepsTheOthers) {

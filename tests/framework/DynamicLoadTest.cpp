@@ -68,7 +68,24 @@ TEST_F(DynamicLoadTest, LoadReplacesTheListWithDynamicObjectsAndAddsScenesToTheL
     g_GameOptions.SetAntiAlias(0);
     ASSERT_TRUE(LoadDynamic("TOWN.CMO", list));
     EXPECT_EQ(m_Context.GetRenderManager()->GetRenderOptions("Antialias"), 0u);
+    EXPECT_FALSE(m_Level->IsInAddSequence());
+    EXPECT_TRUE(m_Context.TakeConsoleLines().empty());
     EXPECT_EQ(m_Debug.Take(), "");
+}
+
+// A load inside an add sequence that someone else opened leaves it to them:
+// the loaded objects join the level when they end it.
+TEST_F(DynamicLoadTest, AnAddSequenceOpenedBeforeIsLeftToItsOwner) {
+    std::vector<std::uint32_t> list;
+    ASSERT_EQ(m_Level->BeginAddSequence(), CK_OK);
+    ASSERT_TRUE(LoadDynamic("Town.cmo", list));
+    EXPECT_TRUE(m_Level->IsInAddSequence());
+    CKObject *props = m_Context.GetObjectByName("Props");
+    EXPECT_FALSE(m_Level->GetLevelScene()->IsObjectHere(props));
+    EXPECT_EQ(m_Level->EndAddSequence(), CK_OK);
+    EXPECT_TRUE(m_Level->GetLevelScene()->IsObjectHere(props));
+    EXPECT_EQ(m_Level->GetSceneCount(), 1);
+    EXPECT_TRUE(m_Context.TakeConsoleLines().empty());
 }
 
 TEST_F(DynamicLoadTest, FailedLoadLeavesTheListAndReportsThePath) {

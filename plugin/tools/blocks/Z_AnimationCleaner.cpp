@@ -80,6 +80,19 @@ bool DrivesVisibleMesh(CKObjectAnimation *track) {
     return false;
 }
 
+// The loaded objects join the current level together.
+void AddToLevel(CKContext *context, const std::vector<CKObject *> &objects) {
+    CKLevel *level = context->GetCurrentLevel();
+    if (!level)
+        return;
+    // A sequence already open is left to its owner to end.
+    const bool ownSequence = !level->IsInAddSequence() && level->BeginAddSequence() == CK_OK;
+    for (CKObject *object : objects)
+        level->AddObject(object);
+    if (ownSequence)
+        level->EndAddSequence();
+}
+
 class AnimationCleaner {
 public:
     explicit AnimationCleaner(CKContext *context) : m_Context(context) {
@@ -131,6 +144,7 @@ bool AnimationCleaner::CleanCharacterFile(const std::string &name) {
         Assert("AnimationCleaner: Could not load character '%s'", path.c_str());
         return false;
     }
+    AddToLevel(m_Context, loaded);
     CKCharacter *character = nullptr;
     int characters = 0;
     for (CKObject *object : loaded)
