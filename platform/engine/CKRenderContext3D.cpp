@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -300,7 +301,8 @@ bool CKRenderContext::SetRenderTarget(CKTexture *texture) {
             const int h = std::min(current->GetHeight(), m_Buffer.Height());
             for (int y = 0; y < h; ++y)
                 std::memcpy(pixels + std::size_t(y) * current->GetWidth() * 4,
-                            m_Buffer.Pixels() + std::size_t(y) * m_Buffer.Width(), std::size_t(w) * 4);
+                            std::as_const(m_Buffer).Pixels() + std::size_t(y) * m_Buffer.Width(),
+                            std::size_t(w) * 4);
             current->ReleaseSurfacePtr();
         }
     }

@@ -487,15 +487,25 @@ class RowShader {
 public:
     void Prepare(const VxRasterState &state, std::uint32_t flat, bool textured, int filter, const Plane &u,
                  const Plane &v, int x0, int x1, int y0, VxRowScratch &scratch);
-    void Shade(std::uint32_t *row, int py, int lo, int hi);
+    // For rows y0..y1 that all start at column lo: the texel row of each,
+    // worked out in one go rather than row by row between the kernels.
+    void PrepareRows(int y0, int y1, int lo, VxRowScratch &scratch);
+    // Shades lo..hi of a row over the pixels of under (indexed like row, and
+    // maybe row itself): every pixel lo..hi is written.
+    void Shade(std::uint32_t *row, const std::uint32_t *under, int py, int lo, int hi);
 
 private:
     enum class AlphaTest { kNone, kNever, kPerPixel };
     enum class Write { kPlain, kSourceAlpha, kFactors };
 
-    void ShadeConstant(std::uint32_t *out, int n) const;
+    void ShadeConstant(std::uint32_t *out, const std::uint32_t *under, int n) const;
     const std::uint32_t *Fetch(int py, int lo, int hi);
-    void Store(std::uint32_t *out, const std::uint32_t *colors, int n) const;
+    void Store(std::uint32_t *out, const std::uint32_t *under, const std::uint32_t *colors, int n) const;
+    // Where nothing is drawn, out keeps the pixels under.
+    static void Keep(std::uint32_t *out, const std::uint32_t *under, int n) {
+        if (out != under)
+            std::memcpy(out, under, static_cast<std::size_t>(n) * sizeof *out);
+    }
     bool Passes(std::uint32_t color) const {
         return Compare<int>(m_State->alphaFunc, static_cast<int>(color >> 24), m_State->alphaRef);
     }
@@ -521,8 +531,11 @@ private:
     int *m_SecondColumns = nullptr;
     int *m_ColumnWeights = nullptr;
     bool m_UnweightedColumns = false;
-    // One texel row per screen row when v does not change along it.
+    // One texel row per screen row when v does not change along it, from
+    // m_TexelRows (rows from m_FirstRow) where PrepareRows made them.
     bool m_FixedRow = false;
+    const int *m_TexelRows = nullptr;
+    int m_FirstRow = 0;
     int m_X0 = 0;
     std::uint32_t *m_Colors = nullptr;
     int *m_Columns = nullptr;
@@ -566,6 +579,7 @@ void RowShader::Prepare(const VxRasterState &state, std::uint32_t flat, bool tex
     m_SecondColumns = m_Columns + span;
     m_ColumnWeights = m_SecondColumns + span;
     m_FixedRow = v.dx == 0;
+    m_TexelRows = nullptr;
     m_FixedColumns = textured && u.dy == 0;
     m_ConsecutiveColumns = false;
     m_UnweightedColumns = false;
@@ -603,40 +617,60 @@ void RowShader::Prepare(const VxRasterState &state, std::uint32_t flat, bool tex
     scratch.unweighted = m_UnweightedColumns;
 }
 
-void RowShader::Shade(std::uint32_t *row, int py, int lo, int hi) {
-    if (m_AlphaTest == AlphaTest::kNever)
+void RowShader::PrepareRows(int y0, int y1, int lo, VxRowScratch &scratch) {
+    if (!m_Textured || !m_FixedRow || !m_FixedColumns || m_Linear || y1 < y0)
         return;
+    const VxRasterTexture &t = m_State->texture;
+    std::vector<int> &rows = scratch.texelRows;
+    rows.resize(static_cast<std::size_t>(y1 - y0 + 1));
+    for (int py = y0; py <= y1; ++py) {
+        const double vRow = m_V.origin + m_V.dy * py;
+        rows[static_cast<std::size_t>(py - y0)] =
+            NearestIndex(vRow + m_V.dx * lo, m_TexH, t.height, m_State->addressMode);
+    }
+    m_TexelRows = rows.data();
+    m_FirstRow = y0;
+}
+
+void RowShader::Shade(std::uint32_t *row, const std::uint32_t *under, int py, int lo, int hi) {
     std::uint32_t *out = row + lo;
+    under += lo;
     const int n = hi - lo + 1;
+    if (m_AlphaTest == AlphaTest::kNever) {
+        Keep(out, under, n);
+        return;
+    }
     if (!m_Textured) {
-        ShadeConstant(out, n);
+        ShadeConstant(out, under, n);
         return;
     }
     const std::uint32_t *colors = Fetch(py, lo, hi);
     if (m_ModulatedOver) {
-        vxspan::BlendSrcAlphaModulated(out, colors, n, m_Flat);
+        vxspan::BlendSrcAlphaModulated(out, colors, n, m_Flat, under);
         return;
     }
     if (m_Modulate) {
         vxspan::Modulate(m_Colors, colors, n, m_Flat);
         colors = m_Colors;
     }
-    Store(out, colors, n);
+    Store(out, under, colors, n);
 }
 
-void RowShader::ShadeConstant(std::uint32_t *out, int n) const {
-    if (m_AlphaTest == AlphaTest::kPerPixel && !Passes(m_Flat))
+void RowShader::ShadeConstant(std::uint32_t *out, const std::uint32_t *under, int n) const {
+    if (m_AlphaTest == AlphaTest::kPerPixel && !Passes(m_Flat)) {
+        Keep(out, under, n);
         return;
+    }
     switch (m_Write) {
     case Write::kPlain:
         vxspan::Fill(out, n, m_Flat);
         break;
     case Write::kSourceAlpha:
-        vxspan::BlendSrcAlphaConst(out, n, m_Flat);
+        vxspan::BlendSrcAlphaConst(out, n, m_Flat, under);
         break;
     case Write::kFactors:
         for (int i = 0; i < n; ++i)
-            out[i] = Blend(m_State->srcBlend, m_State->dstBlend, m_Flat, out[i]);
+            out[i] = Blend(m_State->srcBlend, m_State->dstBlend, m_Flat, under[i]);
         break;
     }
 }
@@ -664,8 +698,9 @@ const std::uint32_t *RowShader::Fetch(int py, int lo, int hi) {
         // Every sample falls on a texel centre: single texels, as nearest.
     }
     if (m_FixedColumns && m_FixedRow) {
-        const int y = m_Linear ? TapsOf(static_cast<float>(vRow + m_V.dx * lo), t.height, mode).first
-                               : NearestIndex(vRow + m_V.dx * lo, m_TexH, t.height, mode);
+        const int y = m_Linear      ? TapsOf(static_cast<float>(vRow + m_V.dx * lo), t.height, mode).first
+                      : m_TexelRows ? m_TexelRows[py - m_FirstRow]
+                                    : NearestIndex(vRow + m_V.dx * lo, m_TexH, t.height, mode);
         const std::uint32_t *texels = t.pixels + static_cast<std::size_t>(y) * t.width;
         const int *columns = m_Columns + (lo - m_X0);
         if (m_ConsecutiveColumns)
@@ -683,20 +718,23 @@ const std::uint32_t *RowShader::Fetch(int py, int lo, int hi) {
     return colors;
 }
 
-void RowShader::Store(std::uint32_t *out, const std::uint32_t *colors, int n) const {
+void RowShader::Store(std::uint32_t *out, const std::uint32_t *under, const std::uint32_t *colors,
+                      int n) const {
     if (m_AlphaTest == AlphaTest::kPerPixel) {
         for (int i = 0; i < n; ++i) {
-            if (!Passes(colors[i]))
+            if (!Passes(colors[i])) {
+                out[i] = under[i];
                 continue;
+            }
             switch (m_Write) {
             case Write::kPlain:
                 out[i] = colors[i];
                 break;
             case Write::kSourceAlpha:
-                out[i] = BlendSrcAlpha(colors[i], out[i]);
+                out[i] = BlendSrcAlpha(colors[i], under[i]);
                 break;
             case Write::kFactors:
-                out[i] = Blend(m_State->srcBlend, m_State->dstBlend, colors[i], out[i]);
+                out[i] = Blend(m_State->srcBlend, m_State->dstBlend, colors[i], under[i]);
                 break;
             }
         }
@@ -707,11 +745,11 @@ void RowShader::Store(std::uint32_t *out, const std::uint32_t *colors, int n) co
         std::memcpy(out, colors, static_cast<std::size_t>(n) * sizeof *out);
         break;
     case Write::kSourceAlpha:
-        vxspan::BlendSrcAlpha(out, colors, n);
+        vxspan::BlendSrcAlpha(out, colors, n, under);
         break;
     case Write::kFactors:
         for (int i = 0; i < n; ++i)
-            out[i] = Blend(m_State->srcBlend, m_State->dstBlend, colors[i], out[i]);
+            out[i] = Blend(m_State->srcBlend, m_State->dstBlend, colors[i], under[i]);
         break;
     }
 }
@@ -739,9 +777,8 @@ void VxRasterizer::Resize(int width, int height) {
     m_Image.height = m_Shown.height = m_Height;
     m_Image.pixels.assign(n, 0);
     m_Shown.pixels.assign(n, 0);
-    m_Presented = false;
-    m_RowSaved.assign(static_cast<std::size_t>(m_Height), 0);
-    m_SavedRows = 0;
+    m_RowHome.assign(static_cast<std::size_t>(m_Height), kRowBoth);
+    m_ClearRow.assign(static_cast<std::size_t>(m_Width), 0);
     m_Depth.assign(n, 1.0f);
     m_Stencil.assign(n, 0);
     m_DepthClear.reset();
@@ -749,40 +786,87 @@ void VxRasterizer::Resize(int width, int height) {
 }
 
 void VxRasterizer::Present() {
-    m_Presented = true;
-    m_SavedRows = 0;
-    std::fill(m_RowSaved.begin(), m_RowSaved.end(), std::uint8_t{0});
-}
-
-const VxImage &VxRasterizer::Front() const {
-    if (!m_Presented || m_SavedRows == 0)
-        return m_Presented ? m_Image : m_Shown;
-    // Part of the picture is put aside already: the rest joins it.
-    for (int y = 0; y < m_Height; ++y)
-        if (!m_RowSaved[static_cast<std::size_t>(y)])
-            SaveFrontRow(y);
-    return m_Shown;
-}
-
-void VxRasterizer::SaveFrontRow(int y) const {
-    m_RowSaved[static_cast<std::size_t>(y)] = 1;
-    const std::size_t row = static_cast<std::size_t>(y) * m_Width;
-    std::memcpy(m_Shown.pixels.data() + row, m_Image.pixels.data() + row,
-                static_cast<std::size_t>(m_Width) * sizeof(std::uint32_t));
-    if (++m_SavedRows == m_Height)
-        m_Presented = false;
-}
-
-void VxRasterizer::DetachFront(bool whole) {
-    if (!m_Presented)
-        return;
-    if (whole && m_SavedRows == 0) {
-        m_Presented = false;
-        m_Shown.pixels.swap(m_Image.pixels);
+    // Either the stale rows come back and the buffers swap, or the changed
+    // rows go to the picture: whichever copies fewer. After a whole clear no
+    // row is as presented: always a swap.
+    int stale = 0, changed = 0;
+    bool cleared = false;
+    for (const std::uint8_t home : m_RowHome) {
+        stale += home == kRowShown;
+        changed += home == kRowChanged;
+        cleared = cleared || home == kRowCleared;
+    }
+    if (stale <= changed || cleared) {
+        SettleAll();
+        m_Image.pixels.swap(m_Shown.pixels);
+        std::fill(m_RowHome.begin(), m_RowHome.end(), std::uint8_t{kRowShown});
         return;
     }
-    for (int y = 0; y < m_Height && m_Presented; ++y)
-        DetachRow(y);
+    const std::size_t width = static_cast<std::size_t>(m_Width);
+    for (std::size_t y = 0; y < m_RowHome.size(); ++y)
+        if (m_RowHome[y] == kRowChanged) {
+            std::memcpy(m_Shown.pixels.data() + y * width, m_Image.pixels.data() + y * width,
+                        width * sizeof(std::uint32_t));
+            m_RowHome[y] = kRowBoth;
+        }
+}
+
+void VxRasterizer::BringBack(int y, int from, int to) const {
+    if (from >= to)
+        return;
+    const std::size_t row = static_cast<std::size_t>(y) * m_Width;
+    std::uint32_t *out = m_Image.pixels.data() + row;
+    if (m_RowHome[static_cast<std::size_t>(y)] == kRowCleared)
+        std::fill(out + from, out + to, m_ClearColor);
+    else
+        std::memcpy(out + from, m_Shown.pixels.data() + row + from,
+                    static_cast<std::size_t>(to - from) * sizeof(std::uint32_t));
+}
+
+void VxRasterizer::Settle(int y) const {
+    std::uint8_t &home = m_RowHome[static_cast<std::size_t>(y)];
+    if (home == kRowChanged || home == kRowBoth)
+        return;
+    BringBack(y, 0, m_Width);
+    home = home == kRowShown ? kRowBoth : kRowChanged;
+}
+
+void VxRasterizer::SettleAll() const {
+    for (int y = 0; y < m_Height; ++y)
+        Settle(y);
+}
+
+std::uint32_t *VxRasterizer::RowForChange(int y) {
+    Settle(y);
+    m_RowHome[static_cast<std::size_t>(y)] = kRowChanged;
+    return m_Image.pixels.data() + static_cast<std::size_t>(y) * m_Width;
+}
+
+const std::uint32_t *VxRasterizer::RowUnder(int y, int lo, int hi) {
+    std::uint8_t &home = m_RowHome[static_cast<std::size_t>(y)];
+    const std::size_t row = static_cast<std::size_t>(y) * m_Width;
+    const std::uint32_t *under = m_Image.pixels.data() + row;
+    if (home == kRowShown)
+        under = m_Shown.pixels.data() + row;
+    else if (home == kRowCleared)
+        under = m_ClearRow.data();
+    if (home == kRowShown || home == kRowCleared) {
+        BringBack(y, 0, lo);
+        BringBack(y, hi + 1, m_Width);
+    }
+    home = kRowChanged;
+    return under;
+}
+
+std::uint32_t *VxRasterizer::Pixels() {
+    for (int y = 0; y < m_Height; ++y)
+        RowForChange(y);
+    return m_Image.pixels.data();
+}
+
+const std::uint32_t *VxRasterizer::Pixels() const {
+    SettleAll();
+    return m_Image.pixels.data();
 }
 
 void VxRasterizer::ApplyPendingClears(bool depth, bool stencil) {
@@ -819,14 +903,20 @@ void VxRasterizer::Clear(const VxRasterRect *rect, bool color, std::uint32_t arg
         stencil = false;
     }
     ApplyPendingClears(depth, stencil);
-    if (color && whole)
-        DetachFront(true);
-    for (int y = r.top; color && y < r.bottom; ++y)
-        DetachRow(y);
+    // A whole colour clear is only noted as well: rows drawn over read the
+    // colour from one row of it, and the rest are filled when needed.
+    if (color && whole) {
+        m_ClearColor = argb;
+        std::fill(m_ClearRow.begin(), m_ClearRow.end(), argb);
+        std::fill(m_RowHome.begin(), m_RowHome.end(), std::uint8_t{kRowCleared});
+        color = false;
+    }
     for (int y = r.top; y < r.bottom; ++y) {
         const std::size_t row = static_cast<std::size_t>(y) * m_Width;
-        if (color)
+        if (color) {
+            RowUnder(y, r.left, r.right - 1);
             std::fill(m_Image.pixels.begin() + row + r.left, m_Image.pixels.begin() + row + r.right, argb);
+        }
         if (depth)
             std::fill(m_Depth.begin() + row + r.left, m_Depth.begin() + row + r.right, z);
         if (stencil)
@@ -837,6 +927,7 @@ void VxRasterizer::Clear(const VxRasterRect *rect, bool color, std::uint32_t arg
 std::uint32_t VxRasterizer::Pixel(int x, int y) const {
     if (x < 0 || y < 0 || x >= m_Width || y >= m_Height)
         return 0;
+    Settle(y);
     return m_Image.pixels[static_cast<std::size_t>(y) * m_Width + x];
 }
 
@@ -857,6 +948,7 @@ std::uint8_t VxRasterizer::Stencil(int x, int y) const {
 }
 
 VxImage VxRasterizer::Snapshot() const {
+    SettleAll();
     VxImage image;
     image.width = m_Width;
     image.height = m_Height;
@@ -972,16 +1064,17 @@ int VxRasterizer::DrawScreenRectangle(const VxRasterState &state, const VxScreen
     std::uint32_t *const pixels = m_Image.pixels.data();
     RowShader rows;
     rows.Prepare(state, a.color, textured, mapping.filter, mapping.u, mapping.v, x0, x1, y0, m_RowScratch);
+    rows.PrepareRows(y0, lastRow, x0, m_RowScratch);
     const bool fullRows = x0 == 0 && lastColumn == m_Width - 1;
     for (int py = y0; py <= lastRow; ++py) {
         const std::size_t row = static_cast<std::size_t>(py) * m_Width;
-        DetachRow(py);
+        const std::uint32_t *under = RowUnder(py, x0, lastColumn);
         // A full-width row runs on into the next, which the processor
         // fetches by itself.
         if (py < lastRow && !fullRows)
             for (int px = x0; px <= lastColumn + 16; px += 16)
                 __builtin_prefetch(pixels + row + m_Width + std::min(px, lastColumn), 1);
-        rows.Shade(pixels + row, py, x0, lastColumn);
+        rows.Shade(pixels + row, under, py, x0, lastColumn);
     }
     return 2;
 }
@@ -1113,17 +1206,18 @@ bool VxRasterizer::DrawTriangle(const VxRasterState &state, const VxScreenVertex
         }
         if (lo > hi)
             continue;
-        DetachRow(py);
         const std::size_t row = static_cast<std::size_t>(py) * m_Width;
         if (rowShading) {
+            const std::uint32_t *under = RowUnder(py, lo, hi);
             // The next row's pixels are a frame width away, too far for the
             // processor to guess: asked for while this row is shaded.
             if (py < y1)
                 for (int px = lo; px <= hi + 16; px += 16)
                     __builtin_prefetch(pixels + row + m_Width + std::min(px, hi), 1);
-            rows.Shade(pixels + row, py, lo, hi);
+            rows.Shade(pixels + row, under, py, lo, hi);
             continue;
         }
+        RowForChange(py);
         const double zRow = zPlane.origin + zPlane.dy * py;
         const double uRow = uPlane.origin + uPlane.dy * py, vRow = vPlane.origin + vPlane.dy * py;
         const double qRow = qPlane.origin + qPlane.dy * py;

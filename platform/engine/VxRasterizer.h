@@ -120,6 +120,7 @@ struct VxRowScratch {
     };
     std::vector<std::uint32_t> colors;
     std::vector<int> columns;
+    std::vector<int> texelRows;
     std::optional<ColumnKey> key;
     bool consecutive = false;
     bool unweighted = false;
@@ -148,23 +149,23 @@ public:
                       const VxScreenVertex &c);
 
     // Writing through Pixels() counts as a change of the colour buffer.
-    std::uint32_t *Pixels() {
-        DetachFront(false);
-        return m_Image.pixels.data();
-    }
-    const std::uint32_t *Pixels() const { return m_Image.pixels.data(); }
+    std::uint32_t *Pixels();
+    const std::uint32_t *Pixels() const;
     std::uint32_t Pixel(int x, int y) const;
     float Depth(int x, int y) const;
     std::uint8_t Stencil(int x, int y) const;
     // A copy of the colour buffer.
     VxImage Snapshot() const;
     // Shows the colour buffer as it is now: Front() is that picture until the
-    // next Present. The colour buffer itself serves as the front until it
-    // changes; each row is put aside just before it first changes (while it
-    // is in the cache for the drawing), and a whole-buffer colour clear
-    // before any change swaps the memory instead.
+    // next Present. Nothing is copied for rows that the frame drew over whole:
+    // the two buffers swap, and each row of the colour buffer keeps being read
+    // from the picture until it is drawn on; drawing that covers a whole run
+    // of a row reads the pixels it goes over from there as it writes, so a
+    // full-screen background costs no copy at all. Where most rows are still
+    // as presented, the changed rows are copied to the picture instead. A
+    // whole-buffer colour clear is only noted the same way.
     void Present();
-    const VxImage &Front() const;
+    const VxImage &Front() const { return m_Shown; }
 
     // Rows of flat-coloured triangles without depth, stencil or perspective
     // are shaded with the row kernels, and depth-tested pixels are tested
@@ -186,26 +187,35 @@ private:
     // The same for the rectangle's two triangles, corners in drawing order.
     int DrawScreenRectangle(const VxRasterState &state, const VxScreenVertex *const (&one)[3],
                             const VxScreenVertex *const (&two)[3]);
-    // Called before the colour buffer changes; whole: every pixel is about to
-    // be overwritten.
-    void DetachFront(bool whole);
-    // Called before row y of the colour buffer changes.
-    void DetachRow(int y) {
-        if (m_Presented && !m_RowSaved[static_cast<std::size_t>(y)])
-            SaveFrontRow(y);
-    }
-    void SaveFrontRow(int y) const;
+    // Where the pixels of a row of the colour buffer are.
+    enum RowHome : std::uint8_t {
+        kRowChanged, // in the colour buffer, drawn on since the last Present
+        kRowBoth,    // in the colour buffer, and the same in the picture
+        kRowShown,   // in the picture only (the colour buffer's row is stale)
+        kRowCleared, // the pending clear colour (the colour buffer's row is stale)
+    };
+    // Brings a stale row's pixels from..to (exclusive) into the colour buffer.
+    void BringBack(int y, int from, int to) const;
+    // Makes row y of the colour buffer hold its pixels (for reading).
+    void Settle(int y) const;
+    void SettleAll() const;
+    // Row y of the colour buffer, about to be changed anywhere.
+    std::uint32_t *RowForChange(int y);
+    // Row y about to be written at every pixel lo..hi, with the pixels there
+    // before: the rest of the row is settled, and the returned row (indexed
+    // by x, maybe the colour buffer's own) holds the old pixels lo..hi.
+    const std::uint32_t *RowUnder(int y, int lo, int hi);
 
     int m_Width = 0;
     int m_Height = 0;
-    VxImage m_Image; // the colour buffer
-    // The front picture: while presented, row y is in m_Shown once
-    // m_RowSaved[y] is set and still in the colour buffer otherwise; then the
-    // whole picture in m_Shown. Front() completes it, hence mutable.
-    mutable VxImage m_Shown;
-    mutable bool m_Presented = false;
-    mutable std::vector<std::uint8_t> m_RowSaved;
-    mutable int m_SavedRows = 0;
+    // The colour buffer and the presented picture. Rows of the colour buffer
+    // can be stale (m_RowHome) and reading settles them, hence mutable.
+    mutable VxImage m_Image;
+    VxImage m_Shown;
+    mutable std::vector<std::uint8_t> m_RowHome;
+    // The colour of a noted whole-buffer clear, and a row of it to read from.
+    std::uint32_t m_ClearColor = 0;
+    std::vector<std::uint32_t> m_ClearRow;
     std::vector<float> m_Depth;
     std::vector<std::uint8_t> m_Stencil;
     // Whole-buffer clears not yet written out.

@@ -16,9 +16,10 @@
 namespace vxspan {
 
 struct KernelSet {
-    void (*blend)(std::uint32_t *, const std::uint32_t *, int);
-    void (*blendConst)(std::uint32_t *, int, std::uint32_t);
-    void (*blendModulated)(std::uint32_t *, const std::uint32_t *, int, std::uint32_t);
+    // Blends: out, source, the pixels under (may be out), count.
+    void (*blend)(std::uint32_t *, const std::uint32_t *, const std::uint32_t *, int);
+    void (*blendConst)(std::uint32_t *, const std::uint32_t *, int, std::uint32_t);
+    void (*blendModulated)(std::uint32_t *, const std::uint32_t *, const std::uint32_t *, int, std::uint32_t);
     void (*modulate)(std::uint32_t *, const std::uint32_t *, int, std::uint32_t);
     void (*bilinear)(std::uint32_t *, const std::uint32_t *, const std::uint32_t *, const int *, const int *,
                      const int *, std::uint32_t, int);
@@ -108,34 +109,35 @@ template <typename S> inline typename S::V Over(const Channels<S> &s, typename S
 }
 
 // Opaque and clear runs are common in pictures (a background is all opaque):
-// the formula gives the source or the destination there exactly.
+// the formula gives the source or the destination there exactly, and an
+// opaque run does not even read the destination.
 template <typename S> struct OverStep {
-    typename S::V operator()(typename S::V s, typename S::V d) const {
+    typename S::V operator()(typename S::V s, const std::uint32_t *d) const {
         if (S::AllOpaque(s))
             return s;
         if (S::AllClear(s))
-            return d;
-        return Over<S>(Split<S>(s), d);
+            return S::Load(d);
+        return Over<S>(Split<S>(s), S::Load(d));
     }
 };
 
 // A colour whose red and blue are 255 leaves them as they are (x * 255 / 255).
 template <typename S, bool kWhiteRedBlue> struct ModulatedOverStep {
     Channels<S> color;
-    typename S::V operator()(typename S::V t, typename S::V d) const {
+    typename S::V operator()(typename S::V t, const std::uint32_t *d) const {
         // Texel alpha 0 stays 0 whatever the colour: the destination stays.
         if (S::AllClear(t))
-            return d;
+            return S::Load(d);
         const Channels<S> texel = Split<S>(t);
         const Channels<S> s{kWhiteRedBlue ? texel.rb : Mul8<S>(texel.rb, color.rb),
                             Mul8<S>(texel.ag, color.ag)};
-        return Over<S>(s, d);
+        return Over<S>(s, S::Load(d));
     }
 };
 
 template <typename S> struct ModulateStep {
     Channels<S> color;
-    typename S::V operator()(typename S::V t, typename S::V) const {
+    typename S::V operator()(typename S::V t, const std::uint32_t *) const {
         const Channels<S> texel = Split<S>(t);
         return Join<S>({Mul8<S>(texel.rb, color.rb), Mul8<S>(texel.ag, color.ag)});
     }
@@ -145,15 +147,16 @@ template <typename S> struct ModulateStep {
 template <typename S> struct ConstantOverStep {
     Channels<S> base;
     typename S::V inverseAlpha;
-    typename S::V operator()(typename S::V, typename S::V d) const {
-        const Channels<S> dst = Split<S>(d);
+    typename S::V operator()(typename S::V, const std::uint32_t *d) const {
+        const Channels<S> dst = Split<S>(S::Load(d));
         return Join<S>({Div255<S>(S::Add16(base.rb, S::Mul16(dst.rb, inverseAlpha))),
                         Div255<S>(S::Add16(base.ag, S::Mul16(dst.ag, inverseAlpha)))});
     }
 };
 
-// out[i] = step(src[i], dst[i]) along the row; the last pixels go through a
-// register's worth of scratch. src or dst may be null for steps that take none.
+// out[i] = step(src[i], &dst[i]) along the row (the step loads from dst
+// what it needs); the last pixels go through a register's worth of scratch.
+// src or dst may be null for steps that take none.
 template <typename S, typename Step>
 inline void Run(std::uint32_t *out, const std::uint32_t *src, const std::uint32_t *dst, int n,
                 const Step &step) {
@@ -161,7 +164,7 @@ inline void Run(std::uint32_t *out, const std::uint32_t *src, const std::uint32_
     const typename S::V zero = S::Set32(0);
     int i = 0;
     for (; i + kLanes <= n; i += kLanes)
-        S::Store(out + i, step(src ? S::Load(src + i) : zero, dst ? S::Load(dst + i) : zero));
+        S::Store(out + i, step(src ? S::Load(src + i) : zero, dst ? dst + i : nullptr));
     if (i == n)
         return;
     const std::size_t bytes = static_cast<std::size_t>(n - i) * sizeof(std::uint32_t);
@@ -170,7 +173,7 @@ inline void Run(std::uint32_t *out, const std::uint32_t *src, const std::uint32_
         std::memcpy(s, src + i, bytes);
     if (dst)
         std::memcpy(d, dst + i, bytes);
-    S::Store(o, step(S::Load(s), S::Load(d)));
+    S::Store(o, step(S::Load(s), d));
     std::memcpy(out + i, o, bytes);
 }
 
@@ -178,25 +181,28 @@ template <typename S> inline Channels<S> ColorChannels(std::uint32_t color) {
     return Split<S>(S::Set32(color));
 }
 
-template <typename S> void BlendSrcAlphaKernel(std::uint32_t *dst, const std::uint32_t *src, int n) {
-    Run<S>(dst, src, dst, n, OverStep<S>{});
+template <typename S>
+void BlendSrcAlphaKernel(std::uint32_t *dst, const std::uint32_t *src, const std::uint32_t *under, int n) {
+    Run<S>(dst, src, under, n, OverStep<S>{});
 }
 
-template <typename S> void BlendSrcAlphaConstKernel(std::uint32_t *dst, int n, std::uint32_t color) {
+template <typename S>
+void BlendSrcAlphaConstKernel(std::uint32_t *dst, const std::uint32_t *under, int n, std::uint32_t color) {
     const Channels<S> c = ColorChannels<S>(color);
     const typename S::V a = S::SpreadHigh(c.ag);
     const typename S::V bias = S::Set16(127);
     const ConstantOverStep<S> step{{S::Add16(S::Mul16(c.rb, a), bias), S::Add16(S::Mul16(c.ag, a), bias)},
                                    S::Sub16(S::Set16(255), a)};
-    Run<S>(dst, nullptr, dst, n, step);
+    Run<S>(dst, nullptr, under, n, step);
 }
 
 template <typename S>
-void BlendSrcAlphaModulatedKernel(std::uint32_t *dst, const std::uint32_t *src, int n, std::uint32_t color) {
+void BlendSrcAlphaModulatedKernel(std::uint32_t *dst, const std::uint32_t *src, const std::uint32_t *under,
+                                  int n, std::uint32_t color) {
     if ((color & 0x00FF00FFu) == 0x00FF00FFu)
-        Run<S>(dst, src, dst, n, ModulatedOverStep<S, true>{ColorChannels<S>(color)});
+        Run<S>(dst, src, under, n, ModulatedOverStep<S, true>{ColorChannels<S>(color)});
     else
-        Run<S>(dst, src, dst, n, ModulatedOverStep<S, false>{ColorChannels<S>(color)});
+        Run<S>(dst, src, under, n, ModulatedOverStep<S, false>{ColorChannels<S>(color)});
 }
 
 template <typename S>

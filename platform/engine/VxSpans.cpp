@@ -66,19 +66,20 @@ void Fill(std::uint32_t *dst, int n, std::uint32_t color) {
         std::fill_n(dst, n, color);
 }
 
-void BlendSrcAlpha(std::uint32_t *dst, const std::uint32_t *src, int n) {
+void BlendSrcAlpha(std::uint32_t *dst, const std::uint32_t *src, int n, const std::uint32_t *under) {
     if (n > 0)
-        Active().blend(dst, src, n);
+        Active().blend(dst, src, under ? under : dst, n);
 }
 
-void BlendSrcAlphaConst(std::uint32_t *dst, int n, std::uint32_t color) {
+void BlendSrcAlphaConst(std::uint32_t *dst, int n, std::uint32_t color, const std::uint32_t *under) {
     if (n > 0)
-        Active().blendConst(dst, n, color);
+        Active().blendConst(dst, under ? under : dst, n, color);
 }
 
-void BlendSrcAlphaModulated(std::uint32_t *dst, const std::uint32_t *src, int n, std::uint32_t color) {
+void BlendSrcAlphaModulated(std::uint32_t *dst, const std::uint32_t *src, int n, std::uint32_t color,
+                            const std::uint32_t *under) {
     if (n > 0)
-        Active().blendModulated(dst, src, n, color);
+        Active().blendModulated(dst, src, under ? under : dst, n, color);
 }
 
 void Modulate(std::uint32_t *out, const std::uint32_t *src, int n, std::uint32_t color) {

@@ -14,13 +14,16 @@ namespace vxspan {
 
 // dst[0..n) = color.
 void Fill(std::uint32_t *dst, int n, std::uint32_t color);
-// dst[i] = src[i] over dst[i] by the source's alpha.
-void BlendSrcAlpha(std::uint32_t *dst, const std::uint32_t *src, int n);
-// dst[i] = color over dst[i] by the colour's alpha.
-void BlendSrcAlphaConst(std::uint32_t *dst, int n, std::uint32_t color);
-// dst[i] = (src[i] times color) over dst[i]: Modulate and BlendSrcAlpha in
+// The blends read the pixels they go over from under (null: dst itself), so
+// that a row can be drawn over pixels kept elsewhere in one pass.
+// dst[i] = src[i] over under[i] by the source's alpha.
+void BlendSrcAlpha(std::uint32_t *dst, const std::uint32_t *src, int n, const std::uint32_t *under = nullptr);
+// dst[i] = color over under[i] by the colour's alpha.
+void BlendSrcAlphaConst(std::uint32_t *dst, int n, std::uint32_t color, const std::uint32_t *under = nullptr);
+// dst[i] = (src[i] times color) over under[i]: Modulate and BlendSrcAlpha in
 // one pass.
-void BlendSrcAlphaModulated(std::uint32_t *dst, const std::uint32_t *src, int n, std::uint32_t color);
+void BlendSrcAlphaModulated(std::uint32_t *dst, const std::uint32_t *src, int n, std::uint32_t color,
+                            const std::uint32_t *under = nullptr);
 // out[i] = src[i] times color, channel by channel (out may be src).
 void Modulate(std::uint32_t *out, const std::uint32_t *src, int n, std::uint32_t color);
 

@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -523,6 +525,48 @@ TEST(RowKernels, ModulatedBlendIsModulateThenBlend) {
                 ASSERT_EQ(oneStep, twoSteps) << n << " " << baseline << " " << color;
             }
         }
+    }
+    vxspan::ForceBaseline(false);
+}
+
+// Blending over pixels kept elsewhere gives what blending in place gives, and
+// leaves those pixels alone.
+TEST(RowKernels, BlendsOverAnotherRowMatchBlendsInPlace) {
+    using Blend = std::function<void(std::uint32_t *, const std::uint32_t *, int, const std::uint32_t *)>;
+    const std::uint32_t colors[] = {0x80FFFFFFu, 0xC0804020u};
+    std::vector<std::pair<std::string, Blend>> kernels = {
+        {"source alpha", [](std::uint32_t *out, const std::uint32_t *src, int n,
+                            const std::uint32_t *under) { vxspan::BlendSrcAlpha(out, src, n, under); }},
+    };
+    for (std::uint32_t color : colors) {
+        kernels.push_back(
+            {"constant " + std::to_string(color),
+             [color](std::uint32_t *out, const std::uint32_t *, int n, const std::uint32_t *under) {
+                 vxspan::BlendSrcAlphaConst(out, n, color, under);
+             }});
+        kernels.push_back(
+            {"modulated " + std::to_string(color),
+             [color](std::uint32_t *out, const std::uint32_t *src, int n, const std::uint32_t *under) {
+                 vxspan::BlendSrcAlphaModulated(out, src, n, color, under);
+             }});
+    }
+    for (bool baseline : {false, true}) {
+        vxspan::ForceBaseline(baseline);
+        std::uint32_t seed = 5;
+        for (const auto &[name, blend] : kernels)
+            for (int n : {1, 7, 8, 9, 17, 64, 1001}) {
+                std::vector<std::uint32_t> src(static_cast<std::size_t>(n)), under(src.size());
+                for (std::size_t i = 0; i < src.size(); ++i) {
+                    src[i] = NoisyPixel(seed);
+                    under[i] = NoisyPixel(seed);
+                }
+                const std::vector<std::uint32_t> kept = under;
+                std::vector<std::uint32_t> inPlace = under, over(src.size(), 0xDEADBEEFu);
+                blend(inPlace.data(), src.data(), n, nullptr);
+                blend(over.data(), src.data(), n, under.data());
+                ASSERT_EQ(over, inPlace) << name << " " << n << " " << baseline;
+                ASSERT_EQ(under, kept) << name << " " << n << " " << baseline;
+            }
     }
     vxspan::ForceBaseline(false);
 }

@@ -4,6 +4,8 @@
 
 #include <array>
 #include <functional>
+#include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -354,6 +356,83 @@ TEST(Rasterizer, ThePresentedPictureStaysUntilTheNextPresent) {
         r.Clear(nullptr, true, 0xFF00FF00u, false, 1.0f, false, 0);
         r.Clear(nullptr, true, 0xFFFF0000u, false, 1.0f, false, 0);
         EXPECT_EQ(frontAt(0), 0xFF0000FFu) << c.name;
+    }
+}
+
+TEST(Rasterizer, FramesDrawnOverStalePixelsMatchFramesDrawnOverSettledOnes) {
+    // After a Present or a whole clear, rows are drawn over pixels still in
+    // the picture or still pending; the model reads every pixel back before
+    // each step, so that all its drawing goes over settled pixels. Both must
+    // show and hold the same pictures after every step.
+    constexpr int kW = 24, kH = 10;
+    std::vector<std::uint32_t> texels(kW * kH);
+    for (std::size_t i = 0; i < texels.size(); ++i)
+        texels[i] = (i % 3 == 0 ? 0xFF000000u : (i % 3 == 1 ? 0x80000000u : 0u)) |
+                    static_cast<std::uint32_t>(i * 2654435761u >> 8);
+    VxRasterState blended;
+    blended.alphaBlend = true;
+    blended.srcBlend = 5;
+    blended.dstBlend = 6;
+    VxRasterState background = blended;
+    background.texture = {texels.data(), kW, kH};
+    VxRasterState never;
+    never.alphaTest = true;
+    never.alphaFunc = 1;
+    VxRasterState tested = background;
+    tested.alphaTest = true;
+    tested.alphaFunc = 5;
+    tested.alphaRef = 100;
+    const VxScreenVertex gouraud[3] = {
+        {1.0f, 1.0f, 0, 1, 0xFF102030u}, {20.0f, 3.0f, 0, 1, 0x80FFEEDDu}, {6.0f, 9.5f, 0, 1, 0xC0405060u}};
+    const VxRasterRect band{3, 2, 19, 5};
+    const std::map<std::string, std::function<void(VxRasterizer &)>> steps = {
+        {"present", [](VxRasterizer &r) { r.Present(); }},
+        {"background",
+         [&](VxRasterizer &r) { DrawQuad(r, background, Quad(-0.5f, -0.5f, kW - 0.5f, kH - 0.5f)); }},
+        {"veil", [&](VxRasterizer &r) { DrawQuad(r, blended, Quad(0, 0, kW, kH, 0x80203040u)); }},
+        {"quad",
+         [&](VxRasterizer &r) { DrawQuad(r, background, Quad(2.3f, 1.6f, 14.8f, 7.2f, 0xC0FFFFFFu)); }},
+        {"tested", [&](VxRasterizer &r) { DrawQuad(r, tested, Quad(0, 3, kW, 9, 0xFFFFFFFFu, 0.2f, 0.9f)); }},
+        {"never", [&](VxRasterizer &r) { DrawQuad(r, never, Quad(0, 0, kW, kH, 0xFF00FF00u)); }},
+        {"triangle", [&](VxRasterizer &r) { r.DrawTriangle(blended, gouraud[0], gouraud[1], gouraud[2]); }},
+        {"whole clear", [](VxRasterizer &r) { r.Clear(nullptr, true, 0x40AABBCCu, false, 1, false, 0); }},
+        {"band clear", [&](VxRasterizer &r) { r.Clear(&band, true, 0xFF0000FFu, false, 1, false, 0); }},
+        {"pixels", [](VxRasterizer &r) { r.Pixels()[kW * 4 + 7] = 0xFF123456u; }},
+    };
+    // Full frames, frames over a pending clear, and frames that change a few
+    // rows only (presented by copying those rows).
+    const std::vector<std::vector<std::string>> frames = {
+        {"background", "quad", "present"},
+        {"background", "veil", "tested", "present"},
+        {"quad", "present"},
+        {"whole clear", "quad", "present"},
+        {"whole clear", "background", "never", "triangle", "present"},
+        {"present"},
+        {"band clear", "pixels", "present"},
+        {"triangle", "whole clear", "band clear", "veil", "present"},
+        {"never", "present"},
+        {"background", "present"},
+        {"whole clear", "present"},
+    };
+    // Reading settles rows, so each check replays the history into a fresh
+    // rasteriser and reads only at the end.
+    VxRasterizer model(kW, kH);
+    std::vector<std::string> history;
+    for (std::size_t frame = 0; frame < frames.size(); ++frame) {
+        for (const std::string &name : frames[frame]) {
+            model.Pixels();
+            steps.at(name)(model);
+            model.Pixels();
+            history.push_back(name);
+            VxRasterizer fast(kW, kH);
+            for (const std::string &done : history)
+                steps.at(done)(fast);
+            const std::string where = std::to_string(frame) + " " + name;
+            ASSERT_EQ(fast.Front().pixels, model.Front().pixels) << where;
+            for (int y = 0; y < kH; ++y)
+                ASSERT_EQ(fast.Pixel(5, y), model.Pixel(5, y)) << where << " row " << y;
+            ASSERT_EQ(fast.Snapshot().pixels, model.Snapshot().pixels) << where;
+        }
     }
 }
 
