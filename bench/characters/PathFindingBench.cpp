@@ -13,7 +13,7 @@
 #include "plugin/characters/PathFindingMap.h"
 
 #include "os/Debugger.h"
-#include "support/PathFindingScene.h"
+#include "support/PathFindingLayouts.h"
 #include "support/Ratio.h"
 
 #include <benchmark/benchmark.h>
@@ -30,68 +30,9 @@
 
 namespace {
 
+using testing_support::PathLayout;
+using testing_support::PathLayoutGrid;
 using testing_support::TextGridScene;
-
-enum Layout { kOpen, kSerpentine, kIsland, kStraight };
-
-std::vector<std::string> Draw(int w, int h, Layout layout) {
-    std::vector<std::string> rows(static_cast<std::size_t>(h), std::string(static_cast<std::size_t>(w), '.'));
-    auto put = [&](int i, int j) {
-        if (i >= 0 && i < w && j >= 0 && j < h)
-            rows[static_cast<std::size_t>(j)][static_cast<std::size_t>(i)] = '#';
-    };
-    switch (layout) {
-    case kOpen:
-        // A handful of furniture blocks.
-        for (int b = 0; b < 6; ++b) {
-            const int x0 = w * (b + 1) / 8, y0 = h * ((b * 3) % 5 + 1) / 7;
-            for (int i = 0; i < w / 10; ++i)
-                for (int j = 0; j < h / 8; ++j)
-                    put(x0 + i, y0 + j);
-        }
-        break;
-    case kSerpentine:
-        // Walls across the room every 8 rows, open at alternate ends.
-        for (int j = 8; j < h - 4; j += 8)
-            for (int i = 0; i < w; ++i)
-                if ((j / 8) % 2 ? i < w - 8 : i > 7)
-                    put(i, j);
-        break;
-    case kIsland:
-        // A closed ring of missing floor around the far corner.
-        for (int i = w - 20; i < w; ++i)
-            for (int t = 0; t < 3; ++t)
-                put(i, h - 20 + t);
-        for (int j = h - 20; j < h; ++j)
-            for (int t = 0; t < 3; ++t)
-                put(w - 20 + t, j);
-        break;
-    case kStraight:
-        break;
-    }
-    return rows;
-}
-
-// The test scene projects a node to (x, z) x 100 pixels, 20 pixels a cell,
-// from the picture's corner: widen the pan (centred on the picture) so that
-// the whole grid is on screen.
-int PanWidth(int w) {
-    return 2 * w * 20 + 800;
-}
-int PanHeight(int h) {
-    return 2 * h * 20 + 600;
-}
-
-struct Fixture {
-    Fixture(int w, int h, Layout layout) : scene(Draw(w, h, layout)) {
-        scene.panWidth = PanWidth(w);
-        scene.panHeight = PanHeight(h);
-        grid = std::make_unique<CPathFindingMap>(scene);
-        grid->ComputeGridScreenCoordinates();
-    }
-    TextGridScene scene;
-    std::unique_ptr<CPathFindingMap> grid;
-};
 
 // The reference search, written as a textbook gives it. Every cell is a node
 // (blocked cells only cost more), as in the game's grid.
@@ -167,24 +108,19 @@ private:
     int m_Expanded = 0;
 };
 
-void FindPathBench(benchmark::State &state, Layout layout) {
+void FindPathBench(benchmark::State &state, PathLayout layout) {
     os::SetDebugEcho(false);
     const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
-    Fixture f(w, h, layout);
-    VxVector s = f.scene.NodeCentre(3, 3), d = f.scene.NodeCentre(w - 4, h - 4);
-    if (layout == kStraight)
-        d = f.scene.NodeCentre(w - 4, 3);
-    if (layout == kSerpentine)
-        d = f.scene.NodeCentre(3, h - 3);
-    CPathFindingNode dest;
+    PathLayoutGrid f(w, h, layout);
     std::size_t length = 0;
-    f.grid->FindPath(s, "Nirel", dest, d, false);
+    f.Walk();
     const int expanded = f.grid->GetSearchCounters().expanded;
     // Per expanded node, so that the two searches may open different nodes.
     double reference = 0.0;
     if (expanded > 0) {
         TextbookAStar textbook(*f.grid);
-        const CPathFindingNode *from = f.grid->GetNodeFromPosition(s), *to = f.grid->GetNodeFromPosition(d);
+        const CPathFindingNode *from = f.grid->GetNodeFromPosition(f.from),
+                               *to = f.grid->GetNodeFromPosition(f.to);
         reference =
             bench_support::SecondsPerCall([&] {
                 benchmark::DoNotOptimize(textbook.Search(from->column, from->row, to->column, to->row));
@@ -194,7 +130,7 @@ void FindPathBench(benchmark::State &state, Layout layout) {
     }
     bench_support::LoopTimer timer;
     for (auto _ : state) {
-        const auto &path = f.grid->FindPath(s, "Nirel", dest, d, false);
+        const auto &path = f.Walk();
         length = path.size();
         benchmark::DoNotOptimize(length);
     }
@@ -211,16 +147,16 @@ void Sizes(benchmark::internal::Benchmark *b) {
 }
 
 void BM_FindPathOpen(benchmark::State &state) {
-    FindPathBench(state, kOpen);
+    FindPathBench(state, PathLayout::Open);
 }
 void BM_FindPathSerpentine(benchmark::State &state) {
-    FindPathBench(state, kSerpentine);
+    FindPathBench(state, PathLayout::Serpentine);
 }
 void BM_FindPathIsland(benchmark::State &state) {
-    FindPathBench(state, kIsland);
+    FindPathBench(state, PathLayout::Island);
 }
 void BM_FindPathStraight(benchmark::State &state) {
-    FindPathBench(state, kStraight);
+    FindPathBench(state, PathLayout::Straight);
 }
 BENCHMARK(BM_FindPathOpen)->Apply(Sizes);
 BENCHMARK(BM_FindPathSerpentine)->Apply(Sizes);
@@ -231,11 +167,9 @@ BENCHMARK(BM_FindPathStraight)->Apply(Sizes);
 void BM_CreateGrid(benchmark::State &state) {
     os::SetDebugEcho(false);
     const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
-    TextGridScene scene(Draw(w, h, kOpen));
-    scene.panWidth = PanWidth(w);
-    scene.panHeight = PanHeight(h);
+    PathLayoutGrid f(w, h, PathLayout::Open);
     for (auto _ : state) {
-        CPathFindingMap grid(scene);
+        CPathFindingMap grid(f.scene);
         grid.ComputeGridScreenCoordinates();
         benchmark::DoNotOptimize(grid.GetNode(1, 1));
     }
@@ -247,7 +181,7 @@ BENCHMARK(BM_CreateGrid)->Apply(Sizes);
 void BM_NearestToMouse(benchmark::State &state) {
     os::SetDebugEcho(false);
     const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
-    Fixture f(w, h, kOpen);
+    PathLayoutGrid f(w, h, PathLayout::Open);
     f.scene.mouseX = 400.0f;
     f.scene.mouseY = 300.0f;
     for (auto _ : state)
@@ -259,7 +193,7 @@ BENCHMARK(BM_NearestToMouse)->Apply(Sizes);
 
 // The companion's retry: a wander of 150 steps from its position.
 void BM_RandomDestination(benchmark::State &state) {
-    Fixture f(128, 96, kOpen);
+    PathLayoutGrid f(128, 96, PathLayout::Open);
     VxVector out;
     int found = 0;
     for (auto _ : state) {

@@ -1,6 +1,7 @@
 #include "plugin/characters/PathFindingMap.h"
 
 #include "support/Capture.h"
+#include "support/PathFindingLayouts.h"
 #include "support/PathFindingScene.h"
 #include "support/PluginGlobals.h"
 
@@ -587,6 +588,54 @@ TEST_F(PathFindingGrid, SteeringKeepsTheMoveAlongTheChosenGridStep) {
     const VxVector slid = r.grid.SteerAlongGrid(q, q + VxVector(1.0f, 0.0f, 0.5f));
     EXPECT_FLOAT_EQ(slid.x, q.x);
     EXPECT_FLOAT_EQ(slid.z, q.z + 0.5f);
+}
+
+// The routes the benchmark grids give, pinned as they were before the search
+// was made faster: how many nodes it expanded and how long its open list
+// grew, and the kept nodes of the walk. The walk is searched twice: the
+// second search must not see the first one's marks.
+TEST_F(PathFindingGrid, BenchmarkGridsKeepTheirRoutes) {
+    using testing_support::PathLayout;
+    struct Case {
+        int w, h;
+        PathLayout layout;
+        int expanded, peakOpen;
+        std::size_t kept;
+        std::uint32_t cellsHash;
+    };
+    const Case cases[] = {
+        {64, 48, PathLayout::Open, 1065, 302, 10, 0xcbcaa527u},
+        {64, 48, PathLayout::Serpentine, 1723, 764, 31, 0xffd0c62eu},
+        {64, 48, PathLayout::Island, 2879, 254, 8, 0x8a26d562u},
+        {64, 48, PathLayout::Straight, 0, 0, 0, 0x811c9dc5u},
+        {128, 96, PathLayout::Open, 4551, 710, 10, 0xad4beef3u},
+        {128, 96, PathLayout::Serpentine, 7339, 3068, 67, 0xa01498fdu},
+        {128, 96, PathLayout::Island, 12012, 450, 8, 0xcd788414u},
+        {128, 96, PathLayout::Straight, 0, 0, 0, 0x811c9dc5u},
+        {255, 100, PathLayout::Open, 6614, 1305, 4, 0xfe944514u},
+        {255, 100, PathLayout::Serpentine, 15371, 6818, 67, 0xffa1080du},
+        {255, 100, PathLayout::Island, 25236, 2995, 8, 0xc28ca8a9u},
+        {255, 100, PathLayout::Straight, 0, 0, 0, 0x811c9dc5u},
+        {255, 255, PathLayout::Open, 7122, 1114, 7, 0x26e8befbu},
+        {255, 255, PathLayout::Serpentine, 40238, 16314, 187, 0x5f4efcb9u},
+        {255, 255, PathLayout::Island, 64749, 1016, 8, 0x6aefeefcu},
+        {255, 255, PathLayout::Straight, 0, 0, 0, 0x811c9dc5u},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " layout " << static_cast<int>(c.layout));
+        testing_support::PathLayoutGrid f(c.w, c.h, c.layout);
+        for (int run = 0; run < 2; ++run) {
+            const auto cells = Cells(f.Walk());
+            std::uint32_t hash = 2166136261u; // FNV-1a over the kept cells
+            for (const auto &[column, row] : cells)
+                for (const int v : {column, row})
+                    hash = (hash ^ static_cast<std::uint32_t>(v)) * 16777619u;
+            EXPECT_EQ(f.grid->GetSearchCounters().expanded, c.expanded);
+            EXPECT_EQ(f.grid->GetSearchCounters().peakOpen, c.peakOpen);
+            EXPECT_EQ(cells.size(), c.kept);
+            EXPECT_EQ(hash, c.cellsHash);
+        }
+    }
 }
 
 // ---- Open list ---------------------------------------------------------------------------------
