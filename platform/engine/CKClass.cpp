@@ -61,15 +61,16 @@ const std::vector<CK_CLASSID> &CKGetClassIds() {
 }
 
 bool CKIsChildClassOf(CK_CLASSID child, CK_CLASSID parent) {
-    // The chain is short (at most six levels); a cycle cannot form because a
-    // class can only name a parent, and we stop after a bounded walk anyway.
+    // Asked for every cast: the walk reads the table directly. The chain is
+    // short (at most six levels); a cycle cannot form because a class can
+    // only name a parent, and we stop after a bounded walk anyway.
+    const std::vector<CKClassDesc> &byId = Registry().byId;
     for (int depth = 0; depth < 64 && child > 0; ++depth) {
         if (child == parent)
             return true;
-        const CKClassDesc *d = CKGetClassDesc(child);
-        if (!d)
+        if (std::size_t(child) >= byId.size() || byId[std::size_t(child)].id == 0)
             return false;
-        child = d->parent;
+        child = byId[std::size_t(child)].parent;
     }
     return false;
 }
