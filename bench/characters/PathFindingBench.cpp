@@ -127,6 +127,7 @@ void FindPathBench(benchmark::State &state, PathLayout layout) {
             }) /
             std::max(textbook.Expanded(), 1);
         state.counters["textbook_expanded"] = textbook.Expanded();
+        state.counters["textbook_ns_per_node"] = reference * 1e9;
     }
     bench_support::LoopTimer timer;
     for (auto _ : state) {

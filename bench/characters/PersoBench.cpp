@@ -129,6 +129,7 @@ void BM_PersoManagerProcess(benchmark::State &state) {
         g_PersoManager.Process();
     }
     timer.Report(state, "x_ProcessAnimation", reference);
+    state.counters["animation_us"] = reference * 1e6;
     g_SceneNumber = -1;
 }
 BENCHMARK(BM_PersoManagerProcess);

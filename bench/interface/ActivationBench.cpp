@@ -78,7 +78,14 @@ void BM_WaitingActivationBlocks(benchmark::State &state) {
     double idleFrame = 0.0;
     {
         ScriptFrame reference(false);
-        idleFrame = bench_support::SecondsPerCall([&] { reference.Frame(); });
+        // Frames in batches: a frame is short enough that the processor
+        // clock read after each call would count in the reference.
+        constexpr int kBatch = 64;
+        idleFrame = bench_support::SecondsPerCall([&] {
+                        for (int i = 0; i < kBatch; ++i)
+                            reference.Frame();
+                    }) /
+                    kBatch;
     }
     ScriptFrame frame(true);
     if (g_InteractManager.GetItems().size() != kBlocks)
@@ -87,6 +94,7 @@ void BM_WaitingActivationBlocks(benchmark::State &state) {
     for (auto _ : state)
         frame.Frame();
     timer.Report(state, "x_IdleBlocks", idleFrame);
+    state.counters["idle_frame_us"] = idleFrame * 1e6;
 }
 BENCHMARK(BM_WaitingActivationBlocks)->Unit(benchmark::kMicrosecond);
 
