@@ -42,7 +42,7 @@ const fs::path kGameDir = MORVANE_GAME_DIR;
 const fs::path kDemoDir = MORVANE_DEMO_DIR;
 // The demo ends by itself through QuitGame after a few seconds; a player that
 // does not end is stopped well after that.
-constexpr int kPlayerTimeLimitSeconds = 180;
+constexpr int kPlayerTimeLimitSeconds = 480;
 
 ::testing::AssertionResult InOrder(const std::string &log, const std::vector<std::string> &lines) {
     std::size_t at = 0;

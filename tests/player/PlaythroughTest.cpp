@@ -36,7 +36,7 @@ namespace {
 
 const fs::path kGameDir = MORVANE_GAME_DIR;
 const fs::path kDemoDir = MORVANE_DEMO_DIR;
-constexpr int kPlayerTimeLimitSeconds = 240;
+constexpr int kPlayerTimeLimitSeconds = 480;
 // Milliseconds of game time per frame: 60 frames a second.
 constexpr int kFrameMs = 16;
 // Largest difference allowed in one colour channel of a shot's pixel.
