@@ -2,7 +2,6 @@
 
 #include <cctype>
 #include <charconv>
-#include <cstdio>
 
 namespace {
 
@@ -44,6 +43,26 @@ std::optional<int> ParseInt(std::string_view token) {
     const auto [end, error] = std::from_chars(first, last, value);
     if (error != std::errc() || end != last || first == last)
         return std::nullopt;
+    return value;
+}
+
+// A decimal integer read the way "%d" reads one: blanks skipped, a sign,
+// digits; the rest of the text stays. A number out of range is none.
+std::optional<int> ScanInt(std::string_view &text) {
+    std::size_t start = 0;
+    while (start < text.size() && IsBlank(text[start]))
+        ++start;
+    std::size_t end = start;
+    if (end < text.size() && (text[end] == '+' || text[end] == '-'))
+        ++end;
+    const std::size_t digits = end;
+    while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end])))
+        ++end;
+    if (end == digits)
+        return std::nullopt;
+    const std::optional<int> value = ParseInt(text.substr(start, end - start));
+    if (value)
+        text.remove_prefix(end);
     return value;
 }
 
@@ -105,11 +124,19 @@ std::optional<std::pair<int, int>> ReadVideoCropFile(std::string_view text) {
     const std::size_t firstLine = text.find('\n');
     if (firstLine == std::string_view::npos)
         return std::nullopt;
-    // A copy ends at the text's end whatever it holds.
-    const std::string rest(text.substr(firstLine + 1));
-    char first[64], second[64], separator = 0;
-    int x = 0, y = 0;
-    if (std::sscanf(rest.c_str(), "%63s %63s %d%c %d", first, second, &x, &separator, &y) != 5)
+    std::string_view rest = text.substr(firstLine + 1);
+    // Written by C tools: a NUL ends the text.
+    rest = rest.substr(0, rest.find('\0'));
+    // Two words of any length (a word never runs into the next field), x,
+    // one separator character, y.
+    if (NextToken(rest).empty() || NextToken(rest).empty())
         return std::nullopt;
-    return std::pair{x, y};
+    const std::optional<int> x = ScanInt(rest);
+    if (!x || rest.empty())
+        return std::nullopt;
+    rest.remove_prefix(1);
+    const std::optional<int> y = ScanInt(rest);
+    if (!y)
+        return std::nullopt;
+    return std::pair{*x, *y};
 }

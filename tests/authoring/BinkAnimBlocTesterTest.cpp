@@ -101,14 +101,24 @@ TEST_F(BinkTester, ASecondStartClosesWhatTheFirstOpened) {
 }
 
 TEST(VideoCropFile, AllFiveFieldsOrNothing) {
+    using namespace std::string_literals;
+    const std::string longWord(100, 'w');
     struct Case {
-        const char *text;
+        std::string text;
         bool read;
         int x, y;
     } cases[] = {
         {"line\nab bik 12, 34", true, 12, 34},
         {"line\nab bik 12 34", true, 12, 34},
+        {"line\nab bik -12;+34", true, -12, 34},
+        {"line\n\tab  bik\n12\n34", true, 12, 34},
+        // Words of any length stay whole.
+        {"line\n" + longWord + " bik 12, 34", true, 12, 34},
+        {"line\nab " + longWord + " 12, 34", true, 12, 34},
         {"line\nab bik 12,", false, 0, 0},
+        {"line\nab bik x12, 34", false, 0, 0},
+        {"line\nab bik 99999999999, 34", false, 0, 0},
+        {"line\nab bik 12\0, 34"s, false, 0, 0}, // a NUL ends the text
         {"no second line", false, 0, 0},
         {"line\nab", false, 0, 0},
     };
