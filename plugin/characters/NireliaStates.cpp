@@ -380,6 +380,10 @@ bool CNirelia::StateCoat(int state) {
                 m_OpenPanelAfterTakeOut = false;
                 GetHeroineScreens().CloseInventory();
             }
+            // The phone is back in her coat: no longer being put away, so
+            // the open inventory darkens the scene again.
+            if (IsNamedPhone(held))
+                GetPlayerControl().SetPhoneClosing(false);
             m_HeldObject.Clear();
             m_WalkingToObject = false;
             SetActionInProgress(false);
@@ -404,6 +408,8 @@ bool CNirelia::StatePhone(int state) {
         m_HeldObject = m_Phone.Get();
         if (!m_Phone) {
             SetActionInProgress(false);
+            if (state == kStatePhonePutAway)
+                GetPlayerControl().SetPhoneClosing(false);
             SetState(kStateIdle);
             return true;
         }

@@ -7,6 +7,7 @@
 #include "plugin/framework/core/PlayerControl.h"
 #include "plugin/framework/tables/ArrayManager.h"
 #include "support/GameTables.h"
+#include "tools/figure/Figure.h"
 
 #include "engine/CKDataArray.h"
 #include "os/Random.h"
@@ -15,6 +16,7 @@
 
 #include <functional>
 #include <limits>
+#include <map>
 #include <set>
 
 namespace {
@@ -29,13 +31,16 @@ public:
     bool CanPlayerAct() const override { return canAct && !busy; }
     void SetActionInProgress(bool inProgress) override { busy = inProgress; }
     bool IsActionInProgress() const override { return busy; }
-    bool mouse = true, cutScene = false, canAct = true, busy = false;
+    void SetPhoneClosing(bool closing) override { phoneClosing = closing; }
+    bool mouse = true, cutScene = false, canAct = true, busy = false, phoneClosing = false;
 };
 
 class FakeScreens final : public CHeroineScreens {
 public:
+    // As the phone panel does: the phone is closing while she puts it away.
     void StartPhonePutAway() override {
         ++putAwayStarts;
+        GetPlayerControl().SetPhoneClosing(true);
         CHeroineScreens::StartPhonePutAway();
     }
     void SetPhonePanelVisible(bool visible) override { panelVisible = visible; }
@@ -404,7 +409,9 @@ TEST_F(NireliaTest, APhoneCallTakesItOutRaisesItAndPutsItAway) {
     EXPECT_EQ(screens.putAwayStarts, 1);
     EXPECT_EQ(g_Nirelia.GetState(), kStatePhoneLower);
     ASSERT_TRUE(ReachesState(kStateCoatPutIn));
+    EXPECT_TRUE(control.phoneClosing);
     ASSERT_TRUE(ReachesState(kStateIdle));
+    EXPECT_FALSE(control.phoneClosing) << "the phone back in her coat is no longer closing";
     EXPECT_FALSE(phone->IsVisible());
     EXPECT_TRUE(screens.inventoryClosed);
     EXPECT_FALSE(g_Nirelia.GetOpenPanelAfterTakeOut());
@@ -433,9 +440,11 @@ TEST_F(NireliaTest, WithoutAPhoneThePhoneStatesReturnToIdle) {
     g_Nirelia.TakeOutPhone();
     EXPECT_EQ(g_Nirelia.GetState(), kStateIdle);
     EXPECT_FALSE(control.busy);
+    control.phoneClosing = true;
     g_Nirelia.PutAwayPhone(); // from idle: lowered first, then nothing to put away
     ASSERT_TRUE(ReachesState(kStateIdle));
     EXPECT_FALSE(control.busy);
+    EXPECT_FALSE(control.phoneClosing);
 }
 
 TEST_F(NireliaTest, StopEndsAClimbAndTheWalk) {
@@ -475,6 +484,29 @@ TEST_F(NireliaTest, TheFloorProbesReachFartherWhileWalking) {
         EXPECT_EQ(g_Nirelia.GetFrontProbeOffset(), front) << state;
         EXPECT_EQ(g_Nirelia.GetLeftProbeOffset(), -8.0f);
     }
+}
+
+// The demo's heroine as the figure tool writes her animations: every slot her
+// table names, in the standard outfits and in the monk's, has its animation,
+// and the climbs' loops and first steps reach the frames they count steps at.
+TEST_F(NireliaTest, TheDemoHeroineHasAnAnimationForEveryNamedSlotOfEachOutfit) {
+    std::map<std::string, float> lengths;
+    for (const figure::Animation &a : figure::HeroineAnimations())
+        lengths[a.name] = a.file["objects"][0]["length"].get<float>();
+    for (const char *outfit : {"Nirel", "NirelMoine"}) {
+        character->SetName(outfit);
+        g_Nirelia.AttachCharacter(character);
+        for (int slot = 0; slot < kNireliaSlotCount; ++slot) {
+            const std::string &name = g_Nirelia.GetSlot(slot)->m_Name;
+            EXPECT_TRUE(name.empty() || lengths.contains(name)) << outfit << " slot " << slot << ": " << name;
+        }
+    }
+    const std::pair<const char *, float> lastCountedFrame[] = {
+        {"Ni_Esc_H", 13.0f},   {"Ni_Esc_B", 14.0f},    {"Ni_Echel_H1", 26.0f},
+        {"Ni_Echel_H", 24.0f}, {"Ni_Echel_B1", 54.5f}, {"Ni_Echel_B", 30.0f},
+    };
+    for (const auto &[name, frame] : lastCountedFrame)
+        EXPECT_GT(lengths[name], frame) << name;
 }
 
 } // namespace
