@@ -7,6 +7,7 @@
 #include "plugin/characters/Nirelia.h"
 #include "plugin/characters/Orrun.h"
 #include "support/PathFindingScene.h"
+#include "tools/figure/Figure.h"
 
 #include "engine/CKMesh.h"
 
@@ -446,6 +447,39 @@ TEST_F(OrrunMeshTest, BarkAndPantCurvesOpenTheMouthForTheirLength) {
             orrun.UpdateFacialAnimation();
         EXPECT_FALSE(orrun.IsFacialAnimationPlaying()) << "over after its length";
     }
+}
+
+// ---- The demo's companion -------------------------------------------------------------------
+
+// The companion as the demo's figure tool writes it: the companion finds every
+// body and face mesh it rebuilds and blends, and every slot it names has an
+// animation of that name.
+TEST(DemoCompanion, HasEveryMeshTheCompanionLooksUpAndAnAnimationForEachNamedSlot) {
+    testing_support::DebugCapture debugger;
+    CKContext context;
+    testing_support::PluginGlobalsGuard globals;
+    g_NemoContext = &context;
+    ASSERT_EQ(context.LoadFromText(figure::CompanionComposition().dump()), CK_OK);
+    auto *character = CKCast<CKCharacter>(
+        context.GetObjectByNameAndClass(figure::kCompanionName, CKCID_CHARACTER), CKCID_CHARACTER);
+    ASSERT_NE(character, nullptr);
+    std::set<std::string> animations;
+    for (const figure::Animation &a : figure::CompanionAnimations()) {
+        const std::string text = a.file.dump();
+        ASSERT_EQ(character->LoadAnimationOnCharacter(text.data(), text.size()), CK_OK) << a.name;
+        animations.insert(a.name);
+    }
+
+    OrrunProbe orrun;
+    orrun.AttachCharacter(character);
+    for (int slot = 0; slot < kOrrunSlotCount; ++slot) {
+        const std::string &name = orrun.GetSlot(slot)->m_Name;
+        EXPECT_TRUE(name.empty() || animations.contains(name)) << "slot " << slot << ": " << name;
+    }
+    const std::string log = debugger.Take();
+    EXPECT_EQ(log.find("not found"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Old Orrun"), std::string::npos) << log;
+    EXPECT_EQ(log.find("failed"), std::string::npos) << log;
 }
 
 } // namespace

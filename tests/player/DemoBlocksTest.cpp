@@ -65,7 +65,6 @@ const std::set<std::string> kNotInTheDemoYet = {
     "ForceCharacterUpdate",
     "ForceAnimationFrame",
     // Cutscenes
-    "CutSceneMode",
     "HasAnimationPassedFrame",
     "CharacterCurveFollowV3",
     "IsInCutSceneMode",
@@ -80,9 +79,7 @@ const std::set<std::string> kNotInTheDemoYet = {
     // Dialog
     "PlayLine",
     "CellphoneNotifier",
-    "NirelReceiveCall",
     "NirelSendCall",
-    "NirelEndCall",
     // FX
     "PlanarMappingV2",
     "FadeScreen",
@@ -104,7 +101,6 @@ const std::set<std::string> kNotInTheDemoYet = {
     "CatchRightClick",
     // The heroine
     "SetNirelPosition",
-    "StaircaseClimb",
     "SetNirelState",
     "LadderClimb",
     "NirelStop",

@@ -222,8 +222,8 @@ TEST(DemoRun, InProcessTheHarbourMaskHoldsTheBackgroundUnderItsAlpha) {
     // New Game on the title screen, then Quit and Yes when the game is back there.
     std::optional<os::InputScript> script =
         os::ParseInputScript("5500 move 432 223\n5600 press left\n5650 release left\n"
-                             "30000 move 432 504\n30100 press left\n30150 release left\n"
-                             "31000 move 321 387\n31100 press left\n31150 release left\n60000 close\n",
+                             "60000 move 432 504\n60100 press left\n60150 release left\n"
+                             "61000 move 321 387\n61100 press left\n61150 release left\n90000 close\n",
                              error);
     ASSERT_TRUE(script.has_value()) << error;
     os::SetWindowBackend(std::make_unique<os::HeadlessWindowBackend>(std::move(*script)));
@@ -506,6 +506,79 @@ TEST(DemoRun, InProcessTheFigureLeavesFadingPrintsOnTheSnowAlone) {
     EXPECT_EQ(check.elsewhere, 0) << "a print at " << check.firstElsewhere;
     // The oldest are fading by the time the harbour gives way to the letter.
     EXPECT_TRUE(check.fading);
+}
+
+// The heroine and the companion in the lighthouse, where nobody clicks: the
+// scene's script has her climb the stairs onto the landing and take a call
+// there; the companion keeps near her on the pier. Their places are read on
+// the last frame the lighthouse shows.
+struct CastCheck {
+    bool seen = false;
+    VxVector heroine, companion;
+};
+
+class CastEngine : public CEnginePlayerEngine {
+public:
+    explicit CastEngine(CastCheck &check) : m_Check(check) {}
+    void Render(std::uint32_t flags) override {
+        CEnginePlayerEngine::Render(flags);
+        CKContext *context = Context();
+        const CKLevel *level = context ? context->GetCurrentLevel() : nullptr;
+        const CKScene *scene = level ? level->GetCurrentScene() : nullptr;
+        if (!scene || std::string(scene->GetName()) != "Scene21040")
+            return;
+        auto *heroine =
+            CKCast<CKCharacter>(context->GetObjectByNameAndClass("Nirel", CKCID_CHARACTER), CKCID_CHARACTER);
+        auto *companion =
+            CKCast<CKCharacter>(context->GetObjectByNameAndClass("Orrun", CKCID_CHARACTER), CKCID_CHARACTER);
+        if (!heroine || !companion)
+            return;
+        heroine->GetPosition(&m_Check.heroine);
+        companion->GetPosition(&m_Check.companion);
+        m_Check.seen = true;
+    }
+
+private:
+    CastCheck &m_Check;
+};
+
+TEST(DemoRun, InProcessTheHeroineEndsOnTheLandingWithTheCompanionNearHer) {
+    testing_support::RuntimeSandbox sandbox;
+    const fs::path game = CopyGame(sandbox.Folder().Path());
+    testing_support::CurrentFolder current(game);
+    os::SetDocumentsFolder(sandbox.Folder().Path() / "documents");
+    os::SetExecutablePath(game / "player");
+    std::string error;
+    // New Game; Quit and Yes on the title screen once the lighthouse is left.
+    std::optional<os::InputScript> script =
+        os::ParseInputScript("5500 move 432 223\n5600 press left\n5650 release left\n"
+                             "60000 move 432 504\n60100 press left\n60150 release left\n"
+                             "61000 move 321 387\n61100 press left\n61150 release left\n90000 close\n",
+                             error);
+    ASSERT_TRUE(script.has_value()) << error;
+    os::SetWindowBackend(std::make_unique<os::HeadlessWindowBackend>(std::move(*script)));
+    os::StepClock(16);
+
+    CastCheck check;
+    EXPECT_EQ(PlayerMain("", std::make_unique<CastEngine>(check), game), 0);
+    os::ReleaseClock();
+    ResetSharedGlobals();
+    os::SetDocumentsFolder(std::nullopt);
+    os::SetExecutablePath(std::nullopt);
+
+    const std::string log = os::ReadTextFile(game / "debug.log").value_or("");
+    ASSERT_TRUE(check.seen) << log;
+    // On the landing (its top 0.5 above the pier), past its three steps.
+    EXPECT_NEAR(check.heroine.y, -2.0f, 0.05f);
+    EXPECT_NEAR(check.heroine.x, 1.6f, 0.3f);
+    EXPECT_GE(check.heroine.z, 30.25f);
+    EXPECT_LE(check.heroine.z, 33.0f);
+    // The companion on the pier, within the distance it runs to close.
+    EXPECT_NEAR(check.companion.y, -2.5f, 0.05f);
+    const float apart = std::hypot(check.companion.x - check.heroine.x, check.companion.z - check.heroine.z);
+    EXPECT_LT(apart, 6.0f) << "the companion at " << check.companion.x << ", " << check.companion.z;
+    EXPECT_TRUE(InOrder(log, {"Loaded 'lighthouse.cmo'", "  Cellphone: Receiving call, CellIn=2\n",
+                              "  Warping from 21040 to -3"}));
 }
 
 } // namespace

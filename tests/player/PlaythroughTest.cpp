@@ -77,12 +77,14 @@ const std::vector<std::string> kMilestones = {
     "perso:Figure            anim:Walk",
     "  Warping from 21030 to 21041",
     "Loaded 'letter.cmo'",
+    // from the quay on she wears her warm coat
+    "CNirelia::UpdateCurrentNirel: Nirel character change detected, going from 'Nirel2' to 'Nirel'\n",
     "  Warping from 21041 to 21030",
     // the lighthouse
     "  Warping from 21030 to 21040",
     "Loaded 'lighthouse.cmo'",
-    // the letter read, she put on her warm coat for the lighthouse
-    "CNirelia::UpdateCurrentNirel: Nirel character change detected, going from 'Nirel2' to 'Nirel'\n",
+    // she runs to the stairs, climbs them and takes a call on the landing
+    "  Cellphone: Receiving call, CellIn=2\n",
     // the lighthouse's back button: a crate under the cursor switches it on,
     // its click goes back to the harbour
     "  Warping from 21040 to 21030",

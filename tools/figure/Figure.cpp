@@ -7,6 +7,8 @@
 #include <cmath>
 #include <map>
 #include <numbers>
+#include <span>
+#include <string_view>
 
 namespace figure {
 namespace {
@@ -134,6 +136,106 @@ const std::array<PartSpec, 23> kParts = {{
     {"Figure_FrontOfHead", "Bip01 Neck", {0, 0.08f, 0}, false, {}, 0},
 }};
 
+// A face shape: its name in the mesh's name and how far it opens the base box.
+struct Shape {
+    const char *name;
+    float open;
+};
+
+// What makes a build of character: its parts, and the shapes its eyes
+// ("..._E_Base") and mouth ("..._M_Base") blend between after their base.
+struct Build {
+    std::span<const PartSpec> parts;
+    std::span<const Shape> eyes;
+    std::span<const Shape> mouth;
+};
+
+constexpr Shape kFigureEyes[] = {{"Normal", 1.0f}, {"Closed", 0.1f}};
+constexpr Shape kFigureMouth[] = {
+    {"Silence", 0.3f}, {"Ox", 1.6f}, {"Roar", 2.0f}, {"New", 1.2f}, {"Church", 1.0f}};
+
+// The companion: a four-legged animal about 0.6 high, in the same shared
+// axes. Its body, face and fur parts carry the mesh names the companion
+// rebuilds its meshes from ("Orrun_Mesh", "Or_M_OpenLarge_Mesh", ...); its
+// legs swing like the figure's, front legs as arms and hind legs as thighs.
+constexpr float kCompanionHipHeight = 0.42f;
+const std::array<PartSpec, 18> kCompanionParts = {{
+    {"Pere", nullptr, {0, kCompanionHipHeight, 0}, false, {}, 0},
+    {"Orrun", "Pere", {0, 0, 0}, true, {{-0.36f, -0.1f, -0.11f}, {0.3f, 0.12f, 0.11f}}, 1},
+    {"Bip01 Neck", "Orrun", {0.26f, 0.08f, 0}, true, {{-0.04f, 0.0f, -0.05f}, {0.06f, 0.16f, 0.05f}}, 1},
+    {"Bip01 Head",
+     "Bip01 Neck",
+     {0.04f, 0.16f, 0},
+     true,
+     {{-0.06f, -0.06f, -0.07f}, {0.16f, 0.07f, 0.07f}},
+     1},
+    {"Or_E_Base",
+     "Bip01 Head",
+     {0.08f, 0.07f, 0},
+     true,
+     {{0.0f, -0.012f, -0.05f}, {0.01f, 0.012f, 0.05f}},
+     2},
+    {"Or_M_Base",
+     "Bip01 Head",
+     {0.16f, -0.03f, 0},
+     true,
+     {{0.0f, -0.012f, -0.035f}, {0.01f, 0.012f, 0.035f}},
+     2},
+    {"Or_Whisker_Opp",
+     "Bip01 Head",
+     {0.16f, 0.0f, 0},
+     true,
+     {{0.0f, -0.004f, -0.08f}, {0.006f, 0.004f, 0.08f}},
+     2},
+    {"Or_HairTop_Opp",
+     "Bip01 Head",
+     {0.0f, 0.07f, 0},
+     true,
+     {{-0.03f, 0.0f, -0.07f}, {0.03f, 0.07f, 0.07f}},
+     0},
+    {"Or_HairDown_Opp",
+     "Orrun",
+     {-0.36f, 0.08f, 0},
+     true,
+     {{-0.22f, -0.02f, -0.02f}, {0.0f, 0.02f, 0.02f}},
+     0},
+    {"Bip01 L UpperArm",
+     "Orrun",
+     {0.2f, -0.06f, 0.07f},
+     true,
+     {{-0.03f, -0.36f, -0.03f}, {0.03f, 0.0f, 0.03f}},
+     0},
+    {"Bip01 R UpperArm",
+     "Orrun",
+     {0.2f, -0.06f, -0.07f},
+     true,
+     {{-0.03f, -0.36f, -0.03f}, {0.03f, 0.0f, 0.03f}},
+     0},
+    {"Bip01 L Thigh",
+     "Orrun",
+     {-0.28f, -0.06f, 0.07f},
+     true,
+     {{-0.035f, -0.36f, -0.035f}, {0.035f, 0.0f, 0.035f}},
+     0},
+    {"Bip01 R Thigh",
+     "Orrun",
+     {-0.28f, -0.06f, -0.07f},
+     true,
+     {{-0.035f, -0.36f, -0.035f}, {0.035f, 0.0f, 0.035f}},
+     0},
+    {"Bip01 L Foot", "Bip01 L Thigh", {0, -0.36f, 0}, false, {}, 0},
+    {"Bip01 R Foot", "Bip01 R Thigh", {0, -0.36f, 0}, false, {}, 0},
+    {"Bip01 Footsteps", nullptr, {0, 0, 0}, false, {}, 0},
+    {"Figure_FrontOfHead", "Bip01 Neck", {0.04f, 0.16f, 0}, false, {}, 0},
+    {"Bip01", "Pere", {0, 0, 0}, false, {}, 0},
+}};
+constexpr Shape kCompanionEyes[] = {{"Closed", 0.1f}, {"Normal", 1.0f}};
+constexpr Shape kCompanionMouth[] = {{"OpenLarge", 2.4f},
+                                     {"OpenMedium", 1.6f},
+                                     {"OpenTongueLongue", 2.8f},
+                                     {"OpenTongueShort", 2.0f},
+                                     {"Silence", 0.4f}};
+
 json Floats(std::initializer_list<float> values) {
     return json(std::vector<float>(values));
 }
@@ -219,7 +321,13 @@ json ShapeMesh(int id, const std::string &name, Box box, float open, int materia
 
 } // namespace
 
-json CharacterComposition(int firstId, const std::string &name, const Colour &cloth) {
+namespace {
+
+bool EndsWith(std::string_view text, std::string_view end) {
+    return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+
+json BuildComposition(int firstId, const std::string &name, const Colour &cloth, const Build &build) {
     Ids ids{firstId};
     json objects = json::array();
     const int texture = ids.Take();
@@ -239,7 +347,7 @@ json CharacterComposition(int firstId, const std::string &name, const Colour &cl
     auto named = [&name](const std::string &part) {
         return part.rfind("Figure_", 0) == 0 ? name + part.substr(6) : part;
     };
-    for (const PartSpec &spec : kParts) {
+    for (const PartSpec &spec : build.parts) {
         const int id = ids.Take();
         const bool isPart = std::string(spec.name) != "Figure_FrontOfHead";
         partIds[spec.name] = id;
@@ -266,26 +374,20 @@ json CharacterComposition(int firstId, const std::string &name, const Colour &cl
             bodyParts.push_back(id);
         if (spec.hasBox) {
             const std::string partName = spec.name;
-            const bool eyes = partName == "Figure_E_Base", mouth = partName == "Figure_M_Base";
+            const bool eyes = EndsWith(partName, "_E_Base"), mouth = EndsWith(partName, "_M_Base");
             json meshes = json::array();
             const int material = materials[spec.material];
             if (eyes || mouth) {
                 // The base mesh, then the shapes the face blends between.
-                const char *const eyeShapes[] = {"Normal", "Closed"};
-                const char *const mouthShapes[] = {"Silence", "Ox", "Roar", "New", "Church"};
-                const float eyeOpen[] = {1.0f, 0.1f};
-                const float mouthOpen[] = {0.3f, 1.6f, 2.0f, 1.2f, 1.0f};
-                const std::string prefix = named(eyes ? "Figure_E_" : "Figure_M_");
+                const std::string prefix = named(partName.substr(0, partName.size() - 4));
                 const int mesh = ids.Take();
                 faceMeshes.push_back(ShapeMesh(mesh, prefix + "Base_Mesh", spec.box, 1.0f, material));
                 meshes.push_back(mesh);
-                const std::size_t count = eyes ? 2 : 5;
-                for (std::size_t k = 0; k < count; ++k) {
-                    const int shape = ids.Take();
-                    faceMeshes.push_back(ShapeMesh(shape,
-                                                   prefix + (eyes ? eyeShapes[k] : mouthShapes[k]) + "_Mesh",
-                                                   spec.box, eyes ? eyeOpen[k] : mouthOpen[k], material));
-                    meshes.push_back(shape);
+                for (const Shape &shape : eyes ? build.eyes : build.mouth) {
+                    const int shapeMesh = ids.Take();
+                    faceMeshes.push_back(
+                        ShapeMesh(shapeMesh, prefix + shape.name + "_Mesh", spec.box, shape.open, material));
+                    meshes.push_back(shapeMesh);
                 }
             } else {
                 const int mesh = ids.Take();
@@ -311,12 +413,24 @@ json CharacterComposition(int firstId, const std::string &name, const Colour &cl
     return {{"format", "morvane-composition"}, {"version", 1}, {"objects", objects}};
 }
 
+} // namespace
+
+json CharacterComposition(int firstId, const std::string &name, const Colour &cloth) {
+    return BuildComposition(firstId, name, cloth, {kParts, kFigureEyes, kFigureMouth});
+}
+
+json CompanionComposition(int firstId) {
+    return BuildComposition(firstId, kCompanionName, kCompanionFur,
+                            {kCompanionParts, kCompanionEyes, kCompanionMouth});
+}
+
 namespace {
 
 // One animation file under construction.
 class AnimationWriter {
 public:
-    AnimationWriter(std::string name, float length, bool orientation) : m_Name(std::move(name)) {
+    AnimationWriter(std::string name, float length, bool orientation, float hipHeight = kHipHeight)
+        : m_Name(std::move(name)), m_HipHeight(hipHeight) {
         m_Animation = {{"id", m_Ids.Take()},
                        {"class", "Keyed Animation"},
                        {"name", m_Name},
@@ -331,7 +445,7 @@ public:
         json position = json::array(), rotation = json::array();
         for (const auto &[frame, forward, bob, turn] : keys) {
             // The character's forward is its -Z.
-            position.push_back(Floats({frame, 0.0f, kHipHeight + bob, -forward}));
+            position.push_back(Floats({frame, 0.0f, m_HipHeight + bob, -forward}));
             const VxQuaternion q = Yaw(kPereYaw + turn);
             rotation.push_back(Floats({frame, q.x, q.y, q.z, q.w}));
         }
@@ -365,6 +479,7 @@ private:
     }
 
     std::string m_Name;
+    float m_HipHeight;
     Ids m_Ids;
     json m_Animation;
     std::vector<json> m_Tracks;
@@ -543,6 +658,17 @@ std::vector<Animation> HeroineAnimations() {
     out.push_back(StairSteps("Ni_Esc_B1", 10.0f, 1, 0.4f));
     out.push_back(StairSteps("Ni_Esc_B2D", 10.0f, 1, 0.4f));
     out.push_back(StairSteps("Ni_Esc_B2G", 10.0f, 1, -0.4f));
+    // Ladders up and down: hands and feet land at frames 12 and 24 (up) and
+    // 15 and 30 (down) of the loops, the first rungs pass frame 26 (up) and
+    // 54.5 (down).
+    out.push_back(StairSteps("Ni_Echel_H", 26.0f, 2, 1.0f));
+    out.push_back(StairSteps("Ni_Echel_H1", 30.0f, 1, 1.0f));
+    out.push_back(StairSteps("Ni_Echel_H2D", 14.0f, 1, 1.0f));
+    out.push_back(StairSteps("Ni_Echel_H2G", 14.0f, 1, -1.0f));
+    out.push_back(StairSteps("Ni_Echel_B", 32.0f, 2, 0.6f));
+    out.push_back(StairSteps("Ni_Echel_B1", 58.0f, 1, 0.6f));
+    out.push_back(StairSteps("Ni_Echel_B2D", 14.0f, 1, 0.6f));
+    out.push_back(StairSteps("Ni_Echel_B2G", 14.0f, 1, -0.6f));
     // The coat, the phone and the idles: gestures.
     out.push_back(Gesture("Ni_Surprise", 16.0f, 1.2f, true));
     out.push_back(Gesture("Ni_Mant_Range", 14.0f, 0.9f, false));
@@ -557,6 +683,135 @@ std::vector<Animation> HeroineAnimations() {
     for (const char *idle : {"Ni_Coquette_Att", "Ni_Froid_Att", "Ni_Atchoum", "Ni_FrotteM", "Ni_Tousse",
                              "Ni_Respire_Att", "Ni_New_Nirel02", "Ni_Cheveux"})
         out.push_back(Gesture(idle, 24.0f, 0.5f, true));
+    return out;
+}
+
+namespace {
+
+// A posture of the companion: how far its hips sink, how its body pitches
+// (up at the front) and how its front and hind legs swing (forward).
+struct Posture {
+    float drop, pitch, front, hind;
+};
+constexpr Posture kStanding{0.0f, 0.0f, 0.0f, 0.0f};
+constexpr Posture kSeated{0.14f, 0.55f, -0.55f, 1.3f};
+constexpr Posture kLying{0.3f, 0.0f, 1.45f, -1.45f};
+
+AnimationWriter CompanionWriter(const std::string &name, float frames, bool orientation = false) {
+    return AnimationWriter(name, frames, orientation, kCompanionHipHeight);
+}
+
+void HoldPosture(AnimationWriter &w, float frames, const Posture &p) {
+    w.Root({{0, 0, -p.drop, 0}, {frames / 2.0f, 0, -p.drop - 0.01f, 0}, {frames, 0, -p.drop, 0}});
+    w.Swing("Orrun", {{0, p.pitch}, {frames, p.pitch}});
+    for (const char *leg : {"Bip01 L UpperArm", "Bip01 R UpperArm"})
+        w.Swing(leg, {{0, p.front}, {frames, p.front}});
+    for (const char *leg : {"Bip01 L Thigh", "Bip01 R Thigh"})
+        w.Swing(leg, {{0, p.hind}, {frames, p.hind}});
+}
+
+// An idle in a posture; `tail` wags the tail, `head` nods.
+Animation CompanionIdle(const std::string &name, float frames, const Posture &p, float tail, float head) {
+    AnimationWriter w = CompanionWriter(name, frames);
+    HoldPosture(w, frames, p);
+    const float q = frames / 4.0f;
+    w.Swing("Or_HairDown_Opp",
+            {{0, 0.3f}, {q, 0.3f + tail}, {2 * q, 0.3f}, {3 * q, 0.3f + tail}, {frames, 0.3f}});
+    w.Swing("Bip01 Neck", {{0, 0}, {2 * q, -head}, {frames, 0}});
+    return w.Finish();
+}
+
+Animation CompanionChange(const std::string &name, float frames, const Posture &from, const Posture &to) {
+    AnimationWriter w = CompanionWriter(name, frames);
+    w.Root({{0, 0, -from.drop, 0}, {frames, 0, -to.drop, 0}});
+    w.Swing("Orrun", {{0, from.pitch}, {frames, to.pitch}});
+    for (const char *leg : {"Bip01 L UpperArm", "Bip01 R UpperArm"})
+        w.Swing(leg, {{0, from.front}, {frames, to.front}});
+    for (const char *leg : {"Bip01 L Thigh", "Bip01 R Thigh"})
+        w.Swing(leg, {{0, from.hind}, {frames, to.hind}});
+    return w.Finish();
+}
+
+// Four legs in diagonal pairs over `stride` and `frames`; `head` lowers the
+// head (a sniffing walk).
+Animation CompanionPace(const std::string &name, float frames, float stride, float swing, float head) {
+    AnimationWriter w = CompanionWriter(name, frames);
+    const float q = frames / 4.0f, s = stride / 4.0f;
+    w.Root({{0, 0, 0, 0},
+            {q, s, 0.02f, 0},
+            {2 * q, 2 * s, 0, 0},
+            {3 * q, 3 * s, 0.02f, 0},
+            {frames, stride, 0, 0}});
+    const std::vector<std::array<float, 2>> ahead = {{0, swing}, {2 * q, -swing}, {frames, swing}};
+    const std::vector<std::array<float, 2>> behind = {{0, -swing}, {2 * q, swing}, {frames, -swing}};
+    w.Swing("Bip01 L UpperArm", ahead);
+    w.Swing("Bip01 R Thigh", ahead);
+    w.Swing("Bip01 R UpperArm", behind);
+    w.Swing("Bip01 L Thigh", behind);
+    w.Swing("Bip01 Neck", {{0, -head}, {frames, -head}});
+    return w.Finish();
+}
+
+Animation CompanionHalt(const std::string &name, float frames, float travel, float swing) {
+    AnimationWriter w = CompanionWriter(name, frames);
+    w.Root({{0, 0, 0, 0}, {frames / 2.0f, travel * 0.75f, 0.01f, 0}, {frames, travel, 0, 0}});
+    w.Swing("Bip01 L UpperArm", {{0, swing}, {frames, 0}});
+    w.Swing("Bip01 R Thigh", {{0, swing}, {frames, 0}});
+    w.Swing("Bip01 R UpperArm", {{0, -swing}, {frames, 0}});
+    w.Swing("Bip01 L Thigh", {{0, -swing}, {frames, 0}});
+    return w.Finish();
+}
+
+Animation CompanionTurn(const std::string &name, float frames, float angle) {
+    AnimationWriter w = CompanionWriter(name, frames, true);
+    w.Root({{0, 0, 0, 0}, {frames / 2.0f, 0, 0, angle / 2.0f}, {frames, 0, 0, angle}});
+    const float step = frames / 4.0f;
+    w.Swing("Bip01 L UpperArm", {{0, 0}, {step, 0.3f}, {2 * step, 0}, {frames, 0}});
+    w.Swing("Bip01 R Thigh", {{0, 0}, {step, 0.3f}, {2 * step, 0}, {frames, 0}});
+    w.Swing("Bip01 R UpperArm", {{0, 0}, {3 * step, 0.3f}, {frames, 0}});
+    w.Swing("Bip01 L Thigh", {{0, 0}, {3 * step, 0.3f}, {frames, 0}});
+    return w.Finish();
+}
+
+} // namespace
+
+std::vector<Animation> CompanionAnimations() {
+    std::vector<Animation> out;
+    // Idles by posture, and the gestures each posture draws.
+    out.push_back(CompanionIdle("O_Att_debout", 30.0f, kStanding, 0.2f, 0.05f));
+    out.push_back(CompanionIdle("O_Att_Assit", 30.0f, kSeated, 0.1f, 0.05f));
+    out.push_back(CompanionIdle("O_Att_Couche", 40.0f, kLying, 0.05f, 0.03f));
+    for (const char *gesture :
+         {"O_Etire", "O_Gratte2", "O_Jape2", "O_Queue1", "O_Sent", "O_Sent2", "O_Sent3"})
+        out.push_back(CompanionIdle(gesture, 24.0f, kStanding, 0.6f, 0.4f));
+    for (const char *gesture : {"O_Gratte1", "O_Jape3", "O_Oreilles"})
+        out.push_back(CompanionIdle(gesture, 24.0f, kSeated, 0.4f, 0.3f));
+    for (const char *gesture : {"O_Baille", "O_Queue2", "O_Museau"})
+        out.push_back(CompanionIdle(gesture, 24.0f, kLying, 0.5f, 0.3f));
+    // Posture changes.
+    out.push_back(CompanionChange("O_Assit", 12.0f, kStanding, kSeated));
+    out.push_back(CompanionChange("O_Couche", 14.0f, kStanding, kLying));
+    out.push_back(CompanionChange("O_Assit_Debout", 12.0f, kSeated, kStanding));
+    out.push_back(CompanionChange("O_Assit_Coucher", 14.0f, kSeated, kLying));
+    out.push_back(CompanionChange("O_Couche_Debout", 14.0f, kLying, kStanding));
+    out.push_back(CompanionChange("O_Couche_Assit", 14.0f, kLying, kSeated));
+    // Walks, runs and sniffing walks with their starts and stops.
+    out.push_back(CompanionPace("O_Marche", 12.0f, 1.0f, 0.45f, 0.0f));
+    out.push_back(CompanionPace("O_Marche1", 8.0f, 0.5f, 0.3f, 0.0f));
+    out.push_back(CompanionHalt("O_Marche2D", 8.0f, 0.3f, 0.45f));
+    out.push_back(CompanionHalt("O_Marche2G", 8.0f, 0.3f, -0.45f));
+    out.push_back(CompanionPace("O_Cours", 8.0f, 1.6f, 0.8f, 0.0f));
+    out.push_back(CompanionPace("O_Cours1", 6.0f, 0.6f, 0.6f, 0.0f));
+    out.push_back(CompanionHalt("O_Cours2D", 8.0f, 0.5f, 0.8f));
+    out.push_back(CompanionHalt("O_Cours2G", 8.0f, 0.5f, -0.8f));
+    out.push_back(CompanionPace("O_Snif", 14.0f, 0.8f, 0.35f, 0.5f));
+    out.push_back(CompanionPace("O_Snif1", 8.0f, 0.4f, 0.3f, 0.4f));
+    out.push_back(CompanionHalt("O_Stop_Snif", 8.0f, 0.2f, 0.35f));
+    out.push_back(CompanionPace("O_Marche_Sent", 14.0f, 0.8f, 0.35f, 0.3f));
+    out.push_back(CompanionPace("O_Marche_Sent1", 8.0f, 0.4f, 0.3f, 0.3f));
+    out.push_back(CompanionHalt("O_Stop_Marche_Sent", 8.0f, 0.2f, 0.35f));
+    out.push_back(CompanionTurn("O_180G", 14.0f, -kPi));
+    out.push_back(CompanionTurn("O_180D", 14.0f, kPi));
     return out;
 }
 
@@ -603,13 +858,10 @@ void ResolveNames(json &value, const std::string &ref, int character, const std:
     }
 }
 
-} // namespace
-
-bool MergeInto(json &composition, std::string &error) {
-    return MergeCharacterInto(composition, kCharacterName, kFigureCloth, error);
-}
-
-bool MergeCharacterInto(json &composition, const std::string &name, const Colour &cloth, std::string &error) {
+// Puts the objects that `make` builds from a first id into the composition
+// under the names "@<name>" and "@<name>*".
+template <class Make>
+bool MergeBuilt(json &composition, const std::string &name, std::string &error, Make make) {
     if (!composition.is_object() || !composition.contains("objects") || !composition["objects"].is_array()) {
         error = "no object list";
         return false;
@@ -620,7 +872,7 @@ bool MergeCharacterInto(json &composition, const std::string &name, const Colour
     for (const json &object : composition["objects"])
         if (object.is_object() && object.contains("id") && object["id"].is_number_integer())
             last = std::max(last, object["id"].get<int>());
-    json added = CharacterComposition(last + 1, name, cloth)["objects"];
+    json added = make(last + 1)["objects"];
     std::vector<int> all;
     json *character = nullptr;
     for (json &object : added) {
@@ -646,6 +898,22 @@ bool MergeCharacterInto(json &composition, const std::string &name, const Colour
         objects.push_back(std::move(object));
     composition["objects"] = std::move(objects);
     return true;
+}
+
+} // namespace
+
+bool MergeInto(json &composition, std::string &error) {
+    return MergeCharacterInto(composition, kCharacterName, kFigureCloth, error);
+}
+
+bool MergeCharacterInto(json &composition, const std::string &name, const Colour &cloth, std::string &error) {
+    return MergeBuilt(composition, name, error,
+                      [&](int firstId) { return CharacterComposition(firstId, name, cloth); });
+}
+
+bool MergeCompanionInto(json &composition, std::string &error) {
+    return MergeBuilt(composition, kCompanionName, error,
+                      [](int firstId) { return CompanionComposition(firstId); });
 }
 
 } // namespace figure

@@ -71,6 +71,18 @@ inline constexpr Outfit kHeroineOutfits[] = {{"Nirel", {0.55f, 0.2f, 0.2f, 1.0f}
                                              {"NirelMoine", {0.45f, 0.35f, 0.25f, 1.0f}}};
 // Where the heroine's animations are read: her animation folder's name.
 inline constexpr const char *kHeroineAnimationFolder = "Nirel";
+// The companion: a four-legged animal of the same kind of parts, one
+// character of this name, with the body, face and fur parts and meshes the
+// companion looks up; its animations under the names of its slots (walks,
+// runs and sniffing walks with their starts, stops and half turns, posture
+// changes, and simple gestures for the idles), read from its animation
+// folder, which carries its name.
+inline constexpr const char *kCompanionName = "Orrun";
+inline constexpr Colour kCompanionFur{0.62f, 0.45f, 0.25f, 1.0f};
+nlohmann::json CompanionComposition(int firstId = 1);
+std::vector<Animation> CompanionAnimations();
+// Puts the companion into a composition, named "@Orrun" and "@Orrun*" there.
+bool MergeCompanionInto(nlohmann::json &composition, std::string &error);
 // The skin: a 64 x 64 picture with a shaded grid, so that texture mapping
 // and lighting show on every face.
 VxImage SkinTexture();

@@ -9,6 +9,10 @@
 // heroine's animations (Data/Animations/Nirel/<name>.nmo) and the
 // composition with her three outfits put in it ("@Nirel", "@Nirel2",
 // "@NirelMoine").
+//
+// makefigure --companion <game folder> <composition> <output>: the same for
+// the companion: its animations (Data/Animations/Orrun/<name>.nmo) and the
+// composition with the companion put in it ("@Orrun").
 
 #include "tools/figure/Figure.h"
 
@@ -31,16 +35,21 @@ bool WriteJson(const std::filesystem::path &path, const nlohmann::json &json) {
     return false;
 }
 
-bool Merge(const std::filesystem::path &source, const std::filesystem::path &output, bool heroine) {
+// Which characters a merge puts into a composition.
+enum class Cast { Figure, Heroine, Companion };
+
+bool Merge(const std::filesystem::path &source, const std::filesystem::path &output, Cast cast) {
     std::ifstream in(source);
     std::stringstream text;
     text << in.rdbuf();
     nlohmann::json composition = nlohmann::json::parse(text.str(), nullptr, false);
     std::string error;
     bool merged = in && !composition.is_discarded();
-    if (merged && heroine) {
+    if (merged && cast == Cast::Heroine) {
         for (const figure::Outfit &outfit : figure::kHeroineOutfits)
             merged = merged && figure::MergeCharacterInto(composition, outfit.name, outfit.cloth, error);
+    } else if (merged && cast == Cast::Companion) {
+        merged = figure::MergeCompanionInto(composition, error);
     } else if (merged) {
         merged = figure::MergeInto(composition, error);
     }
@@ -52,14 +61,15 @@ bool Merge(const std::filesystem::path &source, const std::filesystem::path &out
     return WriteJson(output, composition);
 }
 
-int WriteHeroine(const std::filesystem::path &root, const std::filesystem::path &source,
-                 const std::filesystem::path &output) {
+// Animations into their folder, and the composition with the cast in it.
+int WriteCast(Cast cast, const std::filesystem::path &root, const std::filesystem::path &source,
+              const std::filesystem::path &output) {
+    const bool heroine = cast == Cast::Heroine;
+    const char *folder = heroine ? figure::kHeroineAnimationFolder : figure::kCompanionName;
     bool ok = true;
-    for (const figure::Animation &a : figure::HeroineAnimations())
-        ok = WriteJson(root / "Data" / "Animations" / figure::kHeroineAnimationFolder / (a.name + ".nmo"),
-                       a.file) &&
-             ok;
-    ok = Merge(source, root / output, true) && ok;
+    for (const figure::Animation &a : heroine ? figure::HeroineAnimations() : figure::CompanionAnimations())
+        ok = WriteJson(root / "Data" / "Animations" / folder / (a.name + ".nmo"), a.file) && ok;
+    ok = Merge(source, root / output, cast) && ok;
     return ok ? 0 : 1;
 }
 
@@ -67,10 +77,13 @@ int WriteHeroine(const std::filesystem::path &root, const std::filesystem::path 
 
 int main(int argc, char **argv) {
     if (argc == 5 && std::string_view(argv[1]) == "--heroine")
-        return WriteHeroine(argv[2], argv[3], argv[4]);
+        return WriteCast(Cast::Heroine, argv[2], argv[3], argv[4]);
+    if (argc == 5 && std::string_view(argv[1]) == "--companion")
+        return WriteCast(Cast::Companion, argv[2], argv[3], argv[4]);
     if (argc != 2 && argc != 4) {
         std::fprintf(stderr, "usage: makefigure <game folder> [<composition> <output>]\n"
-                             "       makefigure --heroine <game folder> <composition> <output>\n");
+                             "       makefigure --heroine <game folder> <composition> <output>\n"
+                             "       makefigure --companion <game folder> <composition> <output>\n");
         return 2;
     }
     const std::filesystem::path root = argv[1];
@@ -86,6 +99,6 @@ int main(int argc, char **argv) {
         ok = false;
     }
     if (argc == 4)
-        ok = Merge(argv[2], root / argv[3], false) && ok;
+        ok = Merge(argv[2], root / argv[3], Cast::Figure) && ok;
     return ok ? 0 : 1;
 }
