@@ -79,6 +79,7 @@ const std::vector<std::string> kMilestones = {
     "Loaded 'letter.cmo'",
     // from the quay on she wears her warm coat
     "CNirelia::UpdateCurrentNirel: Nirel character change detected, going from 'Nirel2' to 'Nirel'\n",
+    "  Activation closeup item named 'letter'\n",
     "  Warping from 21041 to 21030",
     // the lighthouse
     "  Warping from 21030 to 21040",
@@ -88,6 +89,8 @@ const std::vector<std::string> kMilestones = {
     // the lighthouse's back button: a crate under the cursor switches it on,
     // its click goes back to the harbour
     "  Warping from 21040 to 21030",
+    // the lantern taken from the crates, which the heroine walked to
+    "  Activation item named 'lantern'\n",
     // the in-game menu: the save written, then loaded back
     "Saving game into slot '0', file name '",
     "  Warping from 21030 to 21030",
