@@ -92,7 +92,6 @@ const std::set<std::string> kNotInTheDemoYet = {
     "QuitGame",
     "IsKeyboardControl",
     // Gameplay
-    "WaitActivation",
     "ShowDocumentCloseup",
     "HasObjectInHand",
     "RebootObject",
