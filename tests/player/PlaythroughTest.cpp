@@ -269,6 +269,11 @@ TEST(Playthrough, PlaysTheSliceInOrderWithNothingMissing) {
     // The lighthouse's ball, 14 degrees off its camera's axis (12 seen from
     // above), is inside a 40-degree cone and outside a flat 20-degree one.
     EXPECT_EQ(SavedRecordField(*save, "lighthouse_lookout", 0), 1);
+    // Around the heroine's call the companion sat, lay down and stood up
+    // again, back in the posture it had before.
+    EXPECT_EQ(SavedRecordField(*save, "companion_sat", 0), 1);
+    EXPECT_EQ(SavedRecordField(*save, "companion_lay", 0), 2);
+    EXPECT_EQ(SavedRecordField(*save, "companion_rested", 0), 1);
     const std::optional<VxImage> screenshot = VxLoadImageFile(game / "ScreenShot" / "ScreenShot00000.JPG");
     ASSERT_TRUE(screenshot.has_value());
     EXPECT_EQ(screenshot->width, 800);
