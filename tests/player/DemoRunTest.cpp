@@ -30,6 +30,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -63,6 +66,58 @@ fs::path CopyGame(const fs::path &folder) {
     fs::remove_all(game / "Morvane 2 Demo Saves");
     fs::create_directory(game / "Morvane 2 Demo Saves");
     return game;
+}
+
+// New Game on the title screen; then the events in between (times in ms,
+// before quitAt); then, at quitAt, once the game is back on the title screen,
+// Quit and Yes; the close half a minute later is only a backstop.
+std::string NewGameThenQuit(int quitAt, const std::string &between = "") {
+    const auto at = [](int ms, const char *event) { return std::to_string(ms) + " " + event + "\n"; };
+    return at(5500, "move 432 223") + at(5600, "press left") + at(5650, "release left") + between +
+           at(quitAt, "move 432 504") + at(quitAt + 100, "press left") + at(quitAt + 150, "release left") +
+           at(quitAt + 1000, "move 321 387") + at(quitAt + 1100, "press left") +
+           at(quitAt + 1150, "release left") + at(quitAt + 30000, "close");
+}
+
+struct InProcessRun {
+    int status = -1;
+    std::string log;
+};
+
+// The demo played inside this process, in a sandbox with its own copy of the
+// game folder, by the input script given, on a stepped clock (60 frames a
+// second of game time, however fast the machine), with the engine given
+// (one that looks at the game while it runs). prepareGame may change the
+// game folder's copy before the run. Gives PlayerMain's status and the
+// run's debug.log; the process is left as it was.
+InProcessRun PlayInProcess(const std::string &input, std::unique_ptr<CEnginePlayerEngine> engine,
+                           const std::function<void(const fs::path &game)> &prepareGame = {}) {
+    testing_support::RuntimeSandbox sandbox;
+    const fs::path game = CopyGame(sandbox.Folder().Path());
+    if (prepareGame)
+        prepareGame(game);
+    std::string error;
+    std::optional<os::InputScript> script = os::ParseInputScript(input, error);
+    if (!script) {
+        ADD_FAILURE() << "the input script: " << error;
+        return {};
+    }
+    InProcessRun run;
+    {
+        testing_support::CurrentFolder current(game);
+        os::SetDocumentsFolder(sandbox.Folder().Path() / "documents");
+        // The game takes its working folder from the program's own.
+        os::SetExecutablePath(game / "player");
+        os::SetWindowBackend(std::make_unique<os::HeadlessWindowBackend>(std::move(*script)));
+        os::StepClock(16);
+        run.status = PlayerMain("", std::move(engine), game);
+        os::ReleaseClock();
+        ResetSharedGlobals();
+        os::SetDocumentsFolder(std::nullopt);
+        os::SetExecutablePath(std::nullopt);
+    }
+    run.log = os::ReadTextFile(game / "debug.log").value_or("");
+    return run;
 }
 
 // On a stepped clock, so that the session's clicks meet the title screen
@@ -212,36 +267,13 @@ private:
 };
 
 TEST(DemoRun, InProcessTheHarbourMaskHoldsTheBackgroundUnderItsAlpha) {
-    testing_support::RuntimeSandbox sandbox;
-    const fs::path game = CopyGame(sandbox.Folder().Path());
-    testing_support::CurrentFolder current(game);
-    os::SetDocumentsFolder(sandbox.Folder().Path() / "documents");
-    // The game takes its working folder from the program's own.
-    os::SetExecutablePath(game / "player");
-    std::string error;
-    // New Game on the title screen, then Quit and Yes when the game is back there.
-    std::optional<os::InputScript> script =
-        os::ParseInputScript("5500 move 432 223\n5600 press left\n5650 release left\n"
-                             "60000 move 432 504\n60100 press left\n60150 release left\n"
-                             "61000 move 321 387\n61100 press left\n61150 release left\n90000 close\n",
-                             error);
-    ASSERT_TRUE(script.has_value()) << error;
-    os::SetWindowBackend(std::make_unique<os::HeadlessWindowBackend>(std::move(*script)));
-    // 60 frames a second of game time, however fast the machine.
-    os::StepClock(16);
-
     MaskCheck check;
-    EXPECT_EQ(PlayerMain("", std::make_unique<WatchedEngine>(check), game), 0);
-    os::ReleaseClock();
-    ResetSharedGlobals();
-    os::SetDocumentsFolder(std::nullopt);
-    os::SetExecutablePath(std::nullopt);
-
-    const std::string log = os::ReadTextFile(game / "debug.log").value_or("");
-    EXPECT_TRUE(check.fetched) << log;
+    const InProcessRun run = PlayInProcess(NewGameThenQuit(60000), std::make_unique<WatchedEngine>(check));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(check.fetched) << run.log;
     EXPECT_EQ(check.mismatches, 0) << check.firstMismatch;
     EXPECT_TRUE(
-        InOrder(log, {"Loaded 'harbour.cmo'", "Loaded 'lighthouse.cmo'", "CCKApplication destroyed.\n"}));
+        InOrder(run.log, {"Loaded 'harbour.cmo'", "Loaded 'lighthouse.cmo'", "CCKApplication destroyed.\n"}));
 }
 
 // The lighthouse's effects corner, two seconds into the scene and half a
@@ -313,32 +345,16 @@ private:
 };
 
 TEST(DemoRun, InProcessTheLighthouseCornerShowsEachEffect) {
-    testing_support::RuntimeSandbox sandbox;
-    const fs::path game = CopyGame(sandbox.Folder().Path());
-    CGameOptions options;
-    options.SetDetailLevel(2); // mirrors need a detail above 0, whatever the machine's speed
-    ASSERT_TRUE(os::WriteFileAtomic(game / "Morvane 2 Demo Saves" / "Config.dat", options.ConfigBytes()));
-    testing_support::CurrentFolder current(game);
-    os::SetDocumentsFolder(sandbox.Folder().Path() / "documents");
-    os::SetExecutablePath(game / "player");
-    std::string error;
-    std::optional<os::InputScript> script =
-        os::ParseInputScript("5500 move 432 223\n5600 press left\n5650 release left\n"
-                             "30000 move 432 504\n30100 press left\n30150 release left\n"
-                             "31000 move 321 387\n31100 press left\n31150 release left\n60000 close\n",
-                             error);
-    ASSERT_TRUE(script.has_value()) << error;
-    os::SetWindowBackend(std::make_unique<os::HeadlessWindowBackend>(std::move(*script)));
-    os::StepClock(16);
-
     CornerCheck check;
-    EXPECT_EQ(PlayerMain("", std::make_unique<CornerEngine>(check), game), 0);
-    os::ReleaseClock();
-    ResetSharedGlobals();
-    os::SetDocumentsFolder(std::nullopt);
-    os::SetExecutablePath(std::nullopt);
-
-    const std::string log = os::ReadTextFile(game / "debug.log").value_or("");
+    const InProcessRun run = PlayInProcess(
+        NewGameThenQuit(30000), std::make_unique<CornerEngine>(check), [](const fs::path &game) {
+            CGameOptions options;
+            options.SetDetailLevel(2); // mirrors need a detail above 0, whatever the machine's speed
+            EXPECT_TRUE(
+                os::WriteFileAtomic(game / "Morvane 2 Demo Saves" / "Config.dat", options.ConfigBytes()));
+        });
+    EXPECT_EQ(run.status, 0);
+    const std::string &log = run.log;
     ASSERT_TRUE(check.sampled) << log;
     EXPECT_TRUE(Reddish(check.cube)) << std::hex << check.cube;
     EXPECT_TRUE(Reddish(check.reflection)) << std::hex << check.reflection;
@@ -475,30 +491,11 @@ private:
 };
 
 TEST(DemoRun, InProcessTheFigureLeavesFadingPrintsOnTheSnowAlone) {
-    testing_support::RuntimeSandbox sandbox;
-    const fs::path game = CopyGame(sandbox.Folder().Path());
-    testing_support::CurrentFolder current(game);
-    os::SetDocumentsFolder(sandbox.Folder().Path() / "documents");
-    os::SetExecutablePath(game / "player");
-    std::string error;
-    std::optional<os::InputScript> script =
-        os::ParseInputScript("5500 move 432 223\n5600 press left\n5650 release left\n"
-                             "30000 move 432 504\n30100 press left\n30150 release left\n"
-                             "31000 move 321 387\n31100 press left\n31150 release left\n60000 close\n",
-                             error);
-    ASSERT_TRUE(script.has_value()) << error;
-    os::SetWindowBackend(std::make_unique<os::HeadlessWindowBackend>(std::move(*script)));
-    os::StepClock(16);
-
     PrintCheck check;
-    EXPECT_EQ(PlayerMain("", std::make_unique<PrintEngine>(check), game), 0);
-    os::ReleaseClock();
-    ResetSharedGlobals();
-    os::SetDocumentsFolder(std::nullopt);
-    os::SetExecutablePath(std::nullopt);
+    const InProcessRun run = PlayInProcess(NewGameThenQuit(30000), std::make_unique<PrintEngine>(check));
     g_PrintWatch = {};
-
-    const std::string log = os::ReadTextFile(game / "debug.log").value_or("");
+    EXPECT_EQ(run.status, 0);
+    const std::string &log = run.log;
     // A print a step once the figure is on the snow, none on the wood or the
     // earth before it.
     EXPECT_GE(check.mostAtOnce, 3) << log;
@@ -543,30 +540,11 @@ private:
 };
 
 TEST(DemoRun, InProcessTheHeroineEndsOnTheLandingWithTheCompanionNearHer) {
-    testing_support::RuntimeSandbox sandbox;
-    const fs::path game = CopyGame(sandbox.Folder().Path());
-    testing_support::CurrentFolder current(game);
-    os::SetDocumentsFolder(sandbox.Folder().Path() / "documents");
-    os::SetExecutablePath(game / "player");
-    std::string error;
-    // New Game; Quit and Yes on the title screen once the lighthouse is left.
-    std::optional<os::InputScript> script =
-        os::ParseInputScript("5500 move 432 223\n5600 press left\n5650 release left\n"
-                             "60000 move 432 504\n60100 press left\n60150 release left\n"
-                             "61000 move 321 387\n61100 press left\n61150 release left\n90000 close\n",
-                             error);
-    ASSERT_TRUE(script.has_value()) << error;
-    os::SetWindowBackend(std::make_unique<os::HeadlessWindowBackend>(std::move(*script)));
-    os::StepClock(16);
-
     CastCheck check;
-    EXPECT_EQ(PlayerMain("", std::make_unique<CastEngine>(check), game), 0);
-    os::ReleaseClock();
-    ResetSharedGlobals();
-    os::SetDocumentsFolder(std::nullopt);
-    os::SetExecutablePath(std::nullopt);
-
-    const std::string log = os::ReadTextFile(game / "debug.log").value_or("");
+    // Quit and Yes on the title screen once the lighthouse is left.
+    const InProcessRun run = PlayInProcess(NewGameThenQuit(60000), std::make_unique<CastEngine>(check));
+    EXPECT_EQ(run.status, 0);
+    const std::string &log = run.log;
     ASSERT_TRUE(check.seen) << log;
     // On the landing (its top 0.5 above the pier), past its three steps.
     EXPECT_NEAR(check.heroine.y, -2.0f, 0.05f);
