@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 
 using nlohmann::json;
@@ -113,6 +114,13 @@ CKObject *CKCompositionReader::Resolve(const json &value) const {
     return it == m_Objects.end() ? nullptr : it->second.object;
 }
 
+CK_CLASSID CKCompositionReader::GetRefClass(const json &value) const {
+    if (!value.is_number_integer())
+        return 0;
+    auto it = m_Objects.find(value.get<std::int64_t>());
+    return it == m_Objects.end() ? 0 : it->second.cid;
+}
+
 void CKCompositionReader::DeclareFileObject(std::int64_t fileId, CK_CLASSID cid, CKObject *object) {
     m_Objects[fileId] = Entry{cid, object};
 }
@@ -124,6 +132,12 @@ void CKCompositionReader::SetCreated(std::int64_t fileId, CKObject *object) {
 json CKCompositionWriter::Ref(const CKObject *object) const {
     if (!object)
         return nullptr;
+    if (m_Numbering) {
+        auto it = std::find(m_Numbered.begin(), m_Numbered.end(), object->GetID());
+        if (it == m_Numbered.end())
+            it = m_Numbered.insert(m_Numbered.end(), object->GetID());
+        return std::int64_t(it - m_Numbered.begin()) + 1;
+    }
     for (const CKObject *o : m_Saved)
         if (o == object)
             return object->GetID();

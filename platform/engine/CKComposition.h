@@ -48,6 +48,8 @@ public:
     // derived; Resolve (resolve phase) gives the created object.
     bool CheckRef(const nlohmann::json &value, CK_CLASSID cid, const char *what);
     CKObject *Resolve(const nlohmann::json &value) const;
+    // The class of the file object a reference names; 0 when it names none.
+    CK_CLASSID GetRefClass(const nlohmann::json &value) const;
 
     // For the loader.
     void DeclareFileObject(std::int64_t fileId, CK_CLASSID cid, CKObject *object);
@@ -67,13 +69,22 @@ private:
 
 class CKCompositionWriter {
 public:
+    CKCompositionWriter() = default;
+    // A writer for one object's state on its own (initial conditions): every
+    // object it refers to is written as its place, from 1, in GetNumbered().
+    struct Numbering {};
+    explicit CKCompositionWriter(Numbering) : m_Numbering(true) {}
+
     // The reference to write for an object: its id when the object is saved
     // too, else null.
     nlohmann::json Ref(const CKObject *object) const;
     void Include(const CKObject *object) { m_Saved.push_back(object); }
+    const std::vector<CK_ID> &GetNumbered() const { return m_Numbered; }
 
 private:
     std::vector<const CKObject *> m_Saved;
+    bool m_Numbering = false;
+    mutable std::vector<CK_ID> m_Numbered;
 };
 
 // How a composition text is loaded (CKContext::LoadFromText is the plain case).

@@ -1,5 +1,7 @@
 #include "engine/CKLevel.h"
 
+#include "engine/CK3dEntity.h"
+#include "engine/CKAttributeManager.h"
 #include "engine/CKBehavior.h"
 #include "engine/CKBehaviorManager.h"
 #include "engine/CKClass.h"
@@ -9,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <string>
 #include <unordered_set>
 
 // ---- Context's level -----------------------------------------------------------
@@ -26,13 +29,13 @@ void CKContext::SetCurrentLevel(CKLevel *level) {
 void CKScene::AddObjectToScene(CKObject *object, bool dependencies) {
     if (!object || object == this || IsObjectHere(object))
         return;
-    m_Objects.push_back(Member{object->GetID(), 0, true});
+    m_Objects.push_back(Member{object->GetID(), 0, true, nullptr});
     // A behavioural object's scripts come with it.
     if (dependencies)
         if (auto *be = CKCast<CKBeObject>(object, CKCID_BEOBJECT))
             for (int i = 0; i < be->GetScriptCount(); ++i)
                 if (CKBehavior *s = be->GetScript(i); s && !IsObjectHere(s))
-                    m_Objects.push_back(Member{s->GetID(), 0, true});
+                    m_Objects.push_back(Member{s->GetID(), 0, true, nullptr});
 }
 
 void CKScene::AddObjectsToScene(const std::vector<CKObject *> &objects) {
@@ -42,7 +45,7 @@ void CKScene::AddObjectsToScene(const std::vector<CKObject *> &objects) {
         members.insert(m.id);
     auto add = [&](CKObject *o) {
         if (o && o != this && members.insert(o->GetID()).second)
-            m_Objects.push_back(Member{o->GetID(), 0, true});
+            m_Objects.push_back(Member{o->GetID(), 0, true, nullptr});
     };
     for (CKObject *object : objects) {
         add(object);
@@ -75,16 +78,156 @@ CKObject *CKScene::GetObject(int index) const {
 }
 
 void CKScene::SetObjectFlags(CKObject *object, CKDWORD flags) {
-    for (Member &m : m_Objects)
-        if (object && m.id == object->GetID())
-            m.flags = flags;
+    Member *m = FindMember(object);
+    if (!m)
+        return;
+    m->flags = flags & ~CKDWORD(CK_SCENEOBJECT_IC);
+    if ((flags & CK_SCENEOBJECT_IC) && !m->conditions)
+        SetObjectInitialConditions(object);
 }
 
 CKDWORD CKScene::GetObjectFlags(CKObject *object) const {
+    const Member *m = FindMember(object);
+    if (!m)
+        return 0;
+    return m->flags | (m->conditions ? CKDWORD(CK_SCENEOBJECT_IC) : 0);
+}
+
+// ---- Initial conditions -------------------------------------------------------------
+
+struct CKScene::InitialConditions {
+    nlohmann::json state;    // as the object writes itself in a composition
+    std::vector<CK_ID> refs; // the objects the state names, numbered from 1
+};
+
+namespace {
+
+bool CanKeepConditions(const CKObject *object) {
+    return object && object->IsInstanceOf(CKCID_RENDEROBJECT);
+}
+
+// Reading a state back only sets what it finds: what the object gained since
+// it was taken (attributes, a parent) is taken away first.
+void DropWhatStateLacks(CKObject *object, const nlohmann::json &state) {
+    CKContext *context = object->GetCKContext();
+    if (auto *be = CKCast<CKBeObject>(object, CKCID_BEOBJECT)) {
+        std::unordered_set<std::string> kept;
+        if (auto it = state.find("attributes"); it != state.end() && it->is_array())
+            for (const auto &a : *it) {
+                const nlohmann::json *name = a.is_object() && a.contains("name") ? &a["name"] : &a;
+                if (name->is_string())
+                    kept.insert(name->get<std::string>());
+            }
+        CKAttributeManager *am = context->GetAttributeManager();
+        for (int i = be->GetAttributeCount() - 1; i >= 0; --i) {
+            const CKAttributeType type = be->GetAttributeType(i);
+            CKSTRING name = am ? am->GetAttributeNameByType(type) : nullptr;
+            if (name && !kept.contains(name))
+                be->RemoveAttribute(type);
+        }
+    }
+    if (auto *entity = CKCast<CK3dEntity>(object, CKCID_3DENTITY); entity && !state.contains("parent"))
+        entity->SetParent(nullptr, false);
+}
+
+// A reader that gives the state's numbered references their objects; false
+// when one is gone.
+bool DeclareReferences(CKCompositionReader &reader, const std::vector<CK_ID> &refs) {
+    for (std::size_t k = 0; k < refs.size(); ++k) {
+        CKObject *o = reader.GetCKContext()->GetObject(refs[k]);
+        if (!o)
+            return reader.Fail("an object they refer to is gone");
+        reader.DeclareFileObject(std::int64_t(k) + 1, o->GetClassID(), o);
+    }
+    return true;
+}
+
+// Whether a state can be read into an object of this class, tried on a fresh
+// object outside the context so that a state that does not fit changes
+// nothing.
+bool StateFits(CK_CLASSID cid, const nlohmann::json &state, CKCompositionReader &reader) {
+    const CKClassDesc *desc = CKGetClassDesc(cid);
+    std::unique_ptr<CKObject> trial = desc && desc->factory ? desc->factory(reader.GetCKContext()) : nullptr;
+    if (!trial)
+        return reader.Fail("the object's class cannot be created");
+    return trial->LoadData(state, reader) && trial->CheckData(state, reader);
+}
+
+} // namespace
+
+const CKScene::Member *CKScene::FindMember(const CKObject *object) const {
+    return const_cast<CKScene *>(this)->FindMember(object);
+}
+
+bool CKScene::SetObjectInitialConditions(CKObject *object) {
+    Member *m = FindMember(object);
+    if (!m || !CanKeepConditions(object))
+        return false;
+    DropConditionsOfGoneObjects();
+    CKCompositionWriter writer{CKCompositionWriter::Numbering{}};
+    auto conditions = std::make_shared<InitialConditions>();
+    conditions->state = nlohmann::json::object();
+    object->SaveData(conditions->state, writer);
+    conditions->refs = writer.GetNumbered();
+    m->conditions = std::move(conditions);
+    return true;
+}
+
+void CKScene::RemoveObjectInitialConditions(CKObject *object) {
+    if (Member *m = FindMember(object))
+        m->conditions.reset();
+}
+
+bool CKScene::HasObjectInitialConditions(const CKObject *object) const {
+    const Member *m = FindMember(object);
+    return m && m->conditions;
+}
+
+bool CKScene::RestoreObjectInitialConditions(CKObject *object) {
+    const Member *m = FindMember(object);
+    if (!m || !m->conditions)
+        return false;
+    const std::shared_ptr<const InitialConditions> conditions = m->conditions;
+    CKCompositionReader reader(m_Context, object->IsDynamic());
+    if (!DeclareReferences(reader, conditions->refs) ||
+        !StateFits(object->GetClassID(), conditions->state, reader)) {
+        m_Context->OutputToConsoleEx("Scene '%s': initial conditions of '%s' not restored: %s", GetName(),
+                                     object->GetName(), reader.GetError().c_str());
+        return false;
+    }
+    DropWhatStateLacks(object, conditions->state);
+    object->LoadData(conditions->state, reader); // cannot fail: it fitted above
+    object->ResolveData(conditions->state, reader);
+    // The matrix was read in place: the entity and its children work out
+    // their world matrices again.
+    if (auto *entity = CKCast<CK3dEntity>(object, CKCID_3DENTITY)) {
+        const VxMatrix local = entity->GetLocalMatrix();
+        entity->SetLocalMatrix(local);
+    }
+    return true;
+}
+
+void CKScene::DropConditionsOfGoneObjects() const {
+    const std::uint64_t destructions = m_Context->GetDestructionCount();
+    if (destructions == m_ConditionsCheckedAt)
+        return;
+    m_ConditionsCheckedAt = destructions;
     for (const Member &m : m_Objects)
-        if (object && m.id == object->GetID())
-            return m.flags;
-    return 0;
+        if (m.conditions && !m_Context->GetObject(m.id))
+            m.conditions.reset();
+}
+
+void CKScene::RestoreOnStart(CKDWORD reset, const CKScene *skip) {
+    if (reset == CK_SCENEOBJECTRESET_DONOTHING)
+        return;
+    DropConditionsOfGoneObjects();
+    std::vector<CK_ID> due;
+    for (const Member &m : m_Objects)
+        if (m.conditions && (reset == CK_SCENEOBJECTRESET_RESET || (m.flags & CK_SCENEOBJECT_START_RESET)))
+            due.push_back(m.id);
+    for (CK_ID id : due)
+        if (CKObject *o = m_Context->GetObject(id); o && !(skip && skip->IsObjectHere(o)))
+            RestoreObjectInitialConditions(o);
 }
 
 // ---- Level ------------------------------------------------------------------------
@@ -225,13 +368,19 @@ CKERROR CKLevel::LaunchScene(CKScene *scene, CKDWORD activity, CKDWORD reset) {
             if (!inPlay(owner))
                 s->Activate(false);
         });
+    // Objects in play go back to their initial conditions where the scene
+    // holding them (the new one before the level scene) says so.
+    scene->RestoreOnStart(reset, nullptr);
+    if (scene != levelScene)
+        levelScene->RestoreOnStart(reset, scene);
     // With the scene's defaults, a script's flags in the scene it is started
     // in (the new scene before the level scene) may keep it stopped.
     auto keptStopped = [&](CKBehavior *s) {
         if (activity != CK_SCENEOBJECTACTIVITY_SCENEDEFAULT)
             return false;
         const CKScene *holder = scene->IsObjectHere(s) ? scene : levelScene;
-        return (holder->GetObjectFlags(s) & CK_SCENEOBJECT_START_DEACTIVATE) != 0;
+        const CKDWORD flags = holder->GetObjectFlags(s);
+        return (flags & CK_SCENEOBJECT_START_RESET) && !(flags & CK_SCENEOBJECT_START_ACTIVATE);
     };
     // Scripts of the level and of the objects in play start, unless told to
     // leave them as they are.
@@ -321,8 +470,85 @@ bool CheckRefList(const nlohmann::json &entry, const char *key, CK_CLASSID cid, 
 }
 } // namespace
 
+namespace {
+
+bool CheckFlagsList(const nlohmann::json &entry, CKCompositionReader &reader) {
+    auto it = entry.find("flags");
+    if (it == entry.end())
+        return true;
+    const char *shape = "\"flags\" must be a list of [object id, flags]";
+    if (!it->is_array())
+        return reader.Fail(shape);
+    for (const auto &f : *it) {
+        if (!f.is_array() || f.size() != 2 || !f[1].is_number_unsigned() ||
+            f[1].get<std::uint64_t>() > 0xFFFFFFFFu)
+            return reader.Fail(shape);
+        if (!reader.CheckRef(f[0], CKCID_OBJECT, "flags"))
+            return false;
+    }
+    return true;
+}
+
+// One entry of "initialConditions": {"object", "state", "refs"}, for a render
+// object listed in the scene's "objects", once.
+bool CheckConditionsShape(const nlohmann::json &c, const nlohmann::json &entry,
+                          std::unordered_set<std::int64_t> &seen, CKCompositionReader &reader) {
+    if (!c.is_object() || !c.contains("object") || !c["object"].is_number_integer() || !c.contains("state") ||
+        !c["state"].is_object() || !c.contains("refs") || !c["refs"].is_array())
+        return reader.Fail("\"initialConditions\" entries must be {\"object\", \"state\", \"refs\"}");
+    const nlohmann::json &object = c["object"];
+    if (!reader.CheckRef(object, CKCID_RENDEROBJECT, "initialConditions"))
+        return false;
+    const auto objects = entry.find("objects");
+    if (objects == entry.end() || std::find(objects->begin(), objects->end(), object) == objects->end())
+        return reader.Fail("initial conditions of object " + object.dump() + ", which is not in the scene");
+    if (!seen.insert(object.get<std::int64_t>()).second)
+        return reader.Fail("initial conditions of object " + object.dump() + " given twice");
+    for (const auto &r : c["refs"])
+        if (r.is_null() || !reader.CheckRef(r, CKCID_OBJECT, "refs"))
+            return reader.Fail("initial conditions of object " + object.dump() +
+                               ": \"refs\" must name objects");
+    return true;
+}
+
+// Reads the state on a fresh object of the class, its references numbered
+// from 1 in "refs" and standing for objects of the file.
+bool CheckConditionsState(const nlohmann::json &c, CKCompositionReader &reader) {
+    CKCompositionReader states(reader.GetCKContext(), reader.IsDynamic());
+    const nlohmann::json &refs = c["refs"];
+    for (std::size_t k = 0; k < refs.size(); ++k)
+        states.DeclareFileObject(std::int64_t(k) + 1, reader.GetRefClass(refs[k]), reader.Resolve(refs[k]));
+    if (!StateFits(reader.GetRefClass(c["object"]), c["state"], states))
+        return reader.Fail("initial conditions of object " + c["object"].dump() + ": " + states.GetError());
+    return true;
+}
+
+} // namespace
+
 bool CKScene::LoadData(const nlohmann::json &entry, CKCompositionReader &reader) {
-    return CKBeObject::LoadData(entry, reader) && CheckRefList(entry, "objects", CKCID_OBJECT, reader);
+    if (!CKBeObject::LoadData(entry, reader) || !CheckRefList(entry, "objects", CKCID_OBJECT, reader) ||
+        !CheckFlagsList(entry, reader))
+        return false;
+    auto it = entry.find("initialConditions");
+    if (it == entry.end())
+        return true;
+    if (!it->is_array())
+        return reader.Fail("\"initialConditions\" must be a list");
+    std::unordered_set<std::int64_t> seen;
+    for (const auto &c : *it)
+        if (!CheckConditionsShape(c, entry, seen, reader))
+            return false;
+    return true;
+}
+
+bool CKScene::CheckData(const nlohmann::json &entry, CKCompositionReader &reader) {
+    if (!CKBeObject::CheckData(entry, reader))
+        return false;
+    if (auto it = entry.find("initialConditions"); it != entry.end())
+        for (const auto &c : *it)
+            if (!CheckConditionsState(c, reader))
+                return false;
+    return true;
 }
 
 void CKScene::ResolveData(const nlohmann::json &entry, CKCompositionReader &reader) {
@@ -330,18 +556,58 @@ void CKScene::ResolveData(const nlohmann::json &entry, CKCompositionReader &read
     if (auto it = entry.find("objects"); it != entry.end())
         for (const auto &r : *it)
             AddObjectToScene(reader.Resolve(r));
+    if (auto it = entry.find("flags"); it != entry.end())
+        for (const auto &f : *it) // a script's owner may not have it yet: it joins here
+            if (CKObject *o = reader.Resolve(f[0])) {
+                AddObjectToScene(o, false);
+                if (Member *m = FindMember(o))
+                    m->flags = CKDWORD(f[1].get<std::uint64_t>()) & ~CKDWORD(CK_SCENEOBJECT_IC);
+            }
+    if (auto it = entry.find("initialConditions"); it != entry.end())
+        for (const auto &c : *it)
+            if (Member *m = FindMember(reader.Resolve(c["object"]))) {
+                auto conditions = std::make_shared<InitialConditions>();
+                conditions->state = c["state"];
+                for (const auto &r : c["refs"])
+                    conditions->refs.push_back(reader.Resolve(r)->GetID());
+                m->conditions = std::move(conditions);
+            }
 }
 
 void CKScene::SaveData(nlohmann::json &entry, CKCompositionWriter &writer) const {
     CKBeObject::SaveData(entry, writer);
+    DropConditionsOfGoneObjects();
     nlohmann::json list = nlohmann::json::array();
-    for (const Member &m : m_Objects)
-        if (auto *o = m_Context->GetObject(m.id); o && !CKCast<CKBehavior>(o, CKCID_BEHAVIOR)) {
-            nlohmann::json r = writer.Ref(o);
-            if (!r.is_null())
-                list.push_back(r);
+    nlohmann::json flags = nlohmann::json::array();
+    nlohmann::json conditions = nlohmann::json::array();
+    for (const Member &m : m_Objects) {
+        CKObject *o = m_Context->GetObject(m.id);
+        nlohmann::json r = writer.Ref(o);
+        if (r.is_null())
+            continue;
+        if (!CKCast<CKBehavior>(o, CKCID_BEHAVIOR))
+            list.push_back(r);
+        if (m.flags)
+            flags.push_back(nlohmann::json::array({r, m.flags}));
+        if (m.conditions) {
+            nlohmann::json refs = nlohmann::json::array();
+            for (CK_ID id : m.conditions->refs)
+                if (nlohmann::json ref = writer.Ref(m_Context->GetObject(id)); !ref.is_null())
+                    refs.push_back(ref);
+            if (refs.size() == m.conditions->refs.size())
+                conditions.push_back({{"object", r}, {"state", m.conditions->state}, {"refs", refs}});
+            else
+                m_Context->OutputToConsoleEx(
+                    "Save: scene '%s' leaves out the initial conditions of '%s': they refer to an object "
+                    "not saved",
+                    GetName(), o->GetName());
         }
+    }
     entry["objects"] = list;
+    if (!flags.empty())
+        entry["flags"] = flags;
+    if (!conditions.empty())
+        entry["initialConditions"] = conditions;
 }
 
 bool CKLevel::LoadData(const nlohmann::json &entry, CKCompositionReader &reader) {

@@ -6,6 +6,7 @@
 #include "engine/CKBeObject.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class CKRenderContext;
@@ -23,10 +24,28 @@ public:
     int GetObjectCount() const { return int(m_Objects.size()); }
     CKObject *GetObject(int index) const;
     // Flags of an object in the scene (CK_SCENEOBJECT_*): what becomes of
-    // its scripts when the scene starts with its own defaults. Only for
-    // objects in the scene.
+    // it and its scripts when the scene starts with its own defaults. Only
+    // for objects in the scene. CK_SCENEOBJECT_IC reads whether the scene
+    // keeps initial conditions for the object; setting flags that carry it
+    // takes them when none are kept yet, flags without it leave kept ones.
     void SetObjectFlags(CKObject *object, CKDWORD flags);
     CKDWORD GetObjectFlags(CKObject *object) const;
+
+    // Initial conditions: the state the scene keeps for one of its objects
+    // (what the object writes in a composition, objects it refers to
+    // included by id), put back when the scene starts with a reset for it
+    // (LaunchScene). Only render objects (2D and 3D entities) have them; they
+    // go when the object leaves the scene or is destroyed. Lists the object
+    // holds (meshes, body parts) get back what they lost and keep what they
+    // gained. Setting takes the object's present state, replacing kept
+    // conditions; false when the object is not here or cannot have them.
+    bool SetObjectInitialConditions(CKObject *object);
+    void RemoveObjectInitialConditions(CKObject *object);
+    bool HasObjectInitialConditions(const CKObject *object) const;
+    // Puts the object back as kept. False, changing nothing, when none are
+    // kept or they no longer apply (an object they refer to is gone), the
+    // latter told on the console.
+    bool RestoreObjectInitialConditions(CKObject *object);
     // Starts (with a reset when asked) or stops an object's scripts, or a
     // script itself, when this is the level's current scene or its level
     // scene; nothing otherwise (the object's flags in the scene say what
@@ -57,28 +76,45 @@ public:
     void ApplyEnvironmentSettings();
 
     bool LoadData(const nlohmann::json &entry, CKCompositionReader &reader) override;
+    bool CheckData(const nlohmann::json &entry, CKCompositionReader &reader) override;
     void ResolveData(const nlohmann::json &entry, CKCompositionReader &reader) override;
     void SaveData(nlohmann::json &entry, CKCompositionWriter &writer) const override;
+
+    struct InitialConditions;
 
 private:
     struct Member {
         CK_ID id;
-        CKDWORD flags;
+        CKDWORD flags; // without CK_SCENEOBJECT_IC: that is `conditions`
         bool active = true;
+        mutable std::shared_ptr<const InitialConditions> conditions;
     };
     Member *FindMember(const CKObject *object);
+    const Member *FindMember(const CKObject *object) const;
+    // Conditions of destroyed objects are dropped when the scene is next
+    // used after a destruction.
+    void DropConditionsOfGoneObjects() const;
+    friend class CKLevel; // restores conditions when it launches the scene
+    void RestoreOnStart(CKDWORD reset, const CKScene *skip);
     std::vector<Member> m_Objects;
+    mutable std::uint64_t m_ConditionsCheckedAt = 0;
     int m_FogMode = 0;
     float m_FogStart = 1.0f, m_FogEnd = 100.0f;
     CKDWORD m_FogColor = 0;
     CKDWORD m_BackgroundColor = 0xFF000000u;
 };
 
-// Flags of an object in a scene, for a start with the scene's defaults:
-// started (0 does the same), or kept stopped even when it ran before.
+// Flags of an object in a scene, for a start with the scene's defaults.
+// START_ACTIVATE: its scripts start (0 does the same). START_RESET: it is
+// reset, its initial conditions put back; its scripts stay stopped (even
+// when they ran before) unless START_ACTIVATE starts them too. IC: the scene
+// keeps initial conditions for it. The value 0x29 objects get when added to
+// a running scene is START_ACTIVATE with bits 0x08 and 0x20, which are kept
+// as given and change nothing here.
 enum CK_SCENEOBJECT_FLAGS : CKDWORD {
     CK_SCENEOBJECT_START_ACTIVATE = 0x1,
-    CK_SCENEOBJECT_START_DEACTIVATE = 0x10,
+    CK_SCENEOBJECT_START_RESET = 0x10,
+    CK_SCENEOBJECT_IC = 0x40,
 };
 
 // Activity and reset options of scene changes.
