@@ -582,10 +582,13 @@ void CKScene::SaveData(nlohmann::json &entry, CKCompositionWriter &writer) const
     nlohmann::json conditions = nlohmann::json::array();
     for (const Member &m : m_Objects) {
         CKObject *o = m_Context->GetObject(m.id);
+        const bool script = CKCast<CKBehavior>(o, CKCID_BEHAVIOR) != nullptr;
+        if (!o || (script && !m.flags)) // scripts come with their owner
+            continue;
         nlohmann::json r = writer.Ref(o);
         if (r.is_null())
             continue;
-        if (!CKCast<CKBehavior>(o, CKCID_BEHAVIOR))
+        if (!script)
             list.push_back(r);
         if (m.flags)
             flags.push_back(nlohmann::json::array({r, m.flags}));

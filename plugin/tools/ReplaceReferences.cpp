@@ -65,6 +65,9 @@ int ReplaceInScenes(CKContext *context, CKObject *source, CKObject *destination)
         auto *scene = static_cast<CKScene *>(context->GetObject(id));
         if (!scene || !scene->IsObjectHere(source))
             continue;
+        if (scene->HasObjectInitialConditions(source))
+            Assert("Warning: object '%s' have an I.C. in the scene '%s'!", source->GetName(),
+                   scene->GetName());
         const CKDWORD flags = scene->GetObjectFlags(source);
         if (scene != levelScene) {
             Console(context, Format("  scene: was present in scene '%s'", scene->GetName()));

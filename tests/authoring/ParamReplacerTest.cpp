@@ -68,6 +68,24 @@ TEST_F(ParamReplacer, EveryReferenceMovesToTheDestinationDownToTheTexture) {
     EXPECT_THAT(console, testing::Contains("ParamReplacer: Completed. Changed 4 references."));
 }
 
+// A scene keeping initial conditions for the source is told; the destination
+// takes the source's flags there, and with them conditions of its own.
+TEST_F(ParamReplacer, InitialConditionsOfTheSourceAreReported) {
+    auto *scene = Find<CKScene>("Scene21030", CKCID_SCENE);
+    scene->SetObjectFlags(m_Old, 80);
+    m_Debug.Take();
+    Step(Replacer(m_Old, m_New), 0);
+    EXPECT_THAT(
+        m_Debug.Take(),
+        testing::HasSubstr("Assert: Warning: object 'Old Door' have an I.C. in the scene 'Scene21030'!\n"));
+    EXPECT_EQ(scene->GetObjectFlags(m_New), 80u);
+    EXPECT_TRUE(scene->HasObjectInitialConditions(m_New));
+    // Without conditions, nothing is told.
+    scene->RemoveObjectInitialConditions(m_Old);
+    Step(Replacer(m_Old, m_New), 0);
+    EXPECT_THAT(m_Debug.Take(), testing::Not(testing::HasSubstr("I.C.")));
+}
+
 TEST_F(ParamReplacer, WrongInputsChangeNothing) {
     struct Case {
         CKObject *source;

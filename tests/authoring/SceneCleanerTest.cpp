@@ -254,6 +254,18 @@ TEST_F(SceneCleaner, WarpPairsFollowTheAreaTableInSlotOrder) {
         ASSERT_NE(walkObject, nullptr) << walk;
         EXPECT_TRUE(Cleaned(click.c_str()));
         EXPECT_EQ(scene->GetObjectFlags(clickObject), 65u);
+        // Both scenes keep the finished warp, marked, as its initial conditions.
+        CKScene *levelScene = m_Context.GetCurrentLevel()->GetLevelScene();
+        EXPECT_EQ(levelScene->GetObjectFlags(clickObject), 80u);
+        const VxVector placed = Position(click.c_str());
+        for (CKScene *keeper : {scene, levelScene}) {
+            const VxVector away(50.0f, 50.0f, 50.0f);
+            clickObject->SetPosition(&away);
+            clickObject->RemoveAttribute(m_Context.GetAttributeManager()->GetAttributeTypeByName("Cleaned"));
+            ASSERT_TRUE(keeper->RestoreObjectInitialConditions(clickObject)) << keeper->GetName();
+            EXPECT_TRUE(Cleaned(click.c_str())) << keeper->GetName();
+            EXPECT_EQ(Position(click.c_str()), placed) << keeper->GetName();
+        }
         CKBehavior *script = clickObject->GetScript(0);
         ASSERT_NE(script, nullptr);
         EXPECT_EQ(script->Name(), click + " Script");
@@ -306,6 +318,13 @@ TEST_F(SceneCleaner, MasksComeFromCropFilesReadWithinBounds) {
     EXPECT_EQ(y, 40);
     EXPECT_EQ(script->GetLocalParameterObject(2),
               m_Context.GetObjectByNameAndClass("shrock-01", CKCID_TEXTURE));
+    // The level scene keeps the finished mask as its initial conditions.
+    CKScene *levelScene = m_Context.GetCurrentLevel()->GetLevelScene();
+    EXPECT_EQ(levelScene->GetObjectFlags(mask), 80u);
+    mask->SetZOrder(0);
+    ASSERT_TRUE(levelScene->RestoreObjectInitialConditions(mask));
+    EXPECT_EQ(mask->GetZOrder(), 5);
+    EXPECT_TRUE(Cleaned("shrock-01"));
 
     auto *glow = Find<CKSprite>("saglow-01", CKCID_SPRITE);
     auto *crate = Find<CKSprite>("ecrate-1", CKCID_SPRITE);

@@ -336,6 +336,33 @@ TEST_F(SceneManagerTest, SceneMergedInAStayingCompositionIsWarned) {
     EXPECT_TRUE(g_DynamicArray.empty());
 }
 
+// The merged scene is not loaded again, so its objects are not reset as a
+// fresh load would: entering it with its defaults puts back only the objects
+// whose flags there ask for a reset at start.
+TEST_F(SceneManagerTest, AMergedSceneResetsOnlyWhatItsFlagsAskFor) {
+    auto *scene = static_cast<CKScene *>(m_Context.CreateObject(CKCID_SCENE, "Scene21030"));
+    m_Level->AddScene(scene);
+    auto *door = static_cast<CK3dEntity *>(m_Context.CreateObject(CKCID_3DOBJECT, "Door"));
+    auto *lamp = static_cast<CK3dEntity *>(m_Context.CreateObject(CKCID_3DOBJECT, "Lamp"));
+    scene->AddObjectToScene(door);
+    scene->AddObjectToScene(lamp);
+    scene->SetObjectFlags(door, CK_SCENEOBJECT_START_RESET | CK_SCENEOBJECT_IC);
+    scene->SetObjectFlags(lamp, CK_SCENEOBJECT_START_ACTIVATE | CK_SCENEOBJECT_IC);
+    const VxVector moved(5.0f, 0.0f, 0.0f);
+    door->SetPosition(&moved);
+    lamp->SetPosition(&moved);
+    m_Manager.StartSceneChange(21030, {.reload = true});
+    Finish();
+    m_Level->ApplyNextActiveScene();
+    EXPECT_NE(m_Debug.Take().find("NewGame and LoadGame won't reset I.C.!"), std::string::npos);
+    ASSERT_EQ(m_Level->GetCurrentScene(), scene);
+    VxVector p;
+    door->GetPosition(&p);
+    EXPECT_EQ(p.x, 0.0f);
+    lamp->GetPosition(&p);
+    EXPECT_EQ(p.x, 5.0f);
+}
+
 TEST_F(SceneManagerTest, MissingCompositionFallsBackToThePerspectiveView) {
     m_Manager.StartSceneChange(21040);
     Step();

@@ -565,6 +565,12 @@ void SceneCleaner::NameWarp(CK3dEntity *object, const char *kind, int source, in
             Assert("SceneCleaner: Could not find the Scene number parameter in script %s", script->GetName());
     }
     Mark(object, "Cleaned");
+    // Flags 80 and 65 made the scenes keep the template as it was placed:
+    // what they keep is the finished warp, named and marked.
+    for (CKScene *scene :
+         {m_Level ? m_Level->GetLevelScene() : nullptr, FindScene(Format("Scene%d", source))})
+        if (scene && scene->HasObjectInitialConditions(object))
+            scene->SetObjectInitialConditions(object);
 }
 
 void SceneCleaner::CreateWarpPair(int source, int destination) {
@@ -736,8 +742,10 @@ void SceneCleaner::SetupMaskObject(CK3dEntity *object, const std::string &name, 
         object->SetZOrder(kMaskZOrder);
     }
     Mark(object, "Cleaned");
-    if (m_Level && m_Level->GetLevelScene() && m_Level->GetLevelScene()->IsObjectHere(object))
+    if (m_Level && m_Level->GetLevelScene() && m_Level->GetLevelScene()->IsObjectHere(object)) {
         m_Level->GetLevelScene()->SetObjectFlags(object, kLevelSceneFlags);
+        m_Level->GetLevelScene()->SetObjectInitialConditions(object); // the finished mask
+    }
 }
 
 void SceneCleaner::SetupMaskSprite(CKSprite *sprite, const std::string &name, const std::string &picture,
