@@ -43,6 +43,11 @@ int CKBehavior::FileOutputCount() const {
 
 namespace {
 
+bool IsMessageName(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(" \t");
+    return first != std::string_view::npos && !(text[first] >= '0' && text[first] <= '9');
+}
+
 // One value of "params" or "locals" against its parameter type.
 bool CheckValue(const json &v, const CKParameterTypeDesc *type, const char *key, std::size_t i,
                 CKCompositionReader &reader) {
@@ -68,6 +73,10 @@ bool CheckValue(const json &v, const CKParameterTypeDesc *type, const char *key,
                                ": not an object parameter");
         return reader.CheckRef(*ref, type->cid, key);
     }
+    // A message may be named, as block defaults name theirs ("OnClick"): the
+    // context's message manager numbers the name when the value is applied.
+    if (type->guid == CKPGUID_MESSAGE && v.is_string() && IsMessageName(v.get<std::string>()))
+        return true;
     std::vector<CKBYTE> bytes;
     if (!v.is_string() || !CKParseParameterText(*type, v.get<std::string>(), bytes))
         return reader.Fail(std::string("\"") + key + "\" " + std::to_string(i) +

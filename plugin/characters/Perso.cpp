@@ -288,6 +288,11 @@ void CPerso::SetActive(bool active) {
         else
             scene->DeActivate(m_Character);
     }
+    // Back in play, the character is stepped by its perso alone, whatever
+    // was played on it meanwhile (a simple animation lets the engine step it
+    // too, which would run it at twice its speed).
+    if (CKCharacter *character = m_Character; active && character)
+        character->SetAutomaticProcess(false);
     m_Active = active;
 }
 

@@ -133,6 +133,46 @@ TEST_F(CharacterBlocksTest, HasAnimationPassedFrameSeesAnEndBetweenTwoChecks) {
     EXPECT_EQ(FiredOutput(passed), 0) << "the animation is no longer current";
 }
 
+// A walk whose start and loop name one animation: the start plays (only its
+// slot is loaded), and the block follows the slot that plays it.
+TEST_F(CharacterBlocksTest, HasAnimationPassedFrameFollowsTheSlotThatPlaysTheName) {
+    Animation("Walk", 16.0f);
+    perso->LoadAnimationName("Walk", 5, true);
+    perso->LoadAnimationName("Walk", 6, true);
+    perso->SetCurrentAnimation(6);
+    perso->ApplyPendingAnimation();
+    CKBehavior *passed = Block(FillBehaviorHasAnimationPassedFrameDecl, character);
+    SetText(passed, 0, "Walk");
+    SetInt(passed, 1, 12);
+    int fired = -1;
+    for (int frame = 0; frame < 120 && fired != 0; ++frame) {
+        perso->AdvanceAnimation();
+        perso->ApplyPendingAnimation();
+        Step(passed, 0);
+        fired = FiredOutput(passed);
+    }
+    EXPECT_EQ(fired, 0) << "frame 12 of the walk start went by";
+    EXPECT_EQ(debugger.Take().find("over the number of frames"), std::string::npos);
+}
+
+// While its perso is out of play a character may be played directly; back in
+// play, its perso steps it alone.
+TEST_F(CharacterBlocksTest, SetPersoActiveBackInPlayStepsTheCharacterOnce) {
+    Animation("Wave", 4.0f);
+    CKBehavior *active = Block(FillBehaviorSetPersoActiveDecl, character);
+    SetBool(active, 0, false);
+    Step(active, 0);
+    EXPECT_FALSE(perso->IsActive());
+    CKBehavior *play = Block(FillBehaviorPlaySimpleAnimationDecl, character);
+    SetText(play, 0, "Wave");
+    Step(play, 0);
+    EXPECT_TRUE(character->IsAutomaticProcess()) << "the engine steps the simple character";
+    SetBool(active, 0, true);
+    Step(active, 0);
+    EXPECT_TRUE(perso->IsActive());
+    EXPECT_FALSE(character->IsAutomaticProcess());
+}
+
 TEST_F(CharacterBlocksTest, PickRandomAnimationFollowsTheChances) {
     Animation("Wave", 4.0f);
     Animation("Bow", 4.0f);

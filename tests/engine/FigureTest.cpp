@@ -219,8 +219,10 @@ TEST_F(Figure, RendersTexturedLitAndInDepthOrder) {
 
 TEST(FigureMerge, PutsTheFigureIntoACompositionByItsNames) {
     nlohmann::json scene = nlohmann::json::parse(R"({"objects": [
-        {"id": 1, "class": "Scene", "name": "Scene", "objects": [2, "@Figure*"]},
+        {"id": 1, "class": "Scene", "name": "Scene", "objects": [2, 3, 4, "@Figure*"]},
         {"id": 2, "class": "Behavior", "name": "Script", "owner": "@Figure"},
+        {"id": 3, "class": "Behavior", "name": "Fade", "target": "@Figure/Bip01 Head"},
+        {"id": 4, "class": "Behavior", "name": "Lost", "target": "@Figure/No Such Part"},
         {"id": "@Figure", "position": [1, 2, 3]}]})");
     std::string error;
     ASSERT_TRUE(figure::MergeInto(scene, error)) << error;
@@ -231,6 +233,13 @@ TEST(FigureMerge, PutsTheFigureIntoACompositionByItsNames) {
     EXPECT_EQ((*character)["position"], nlohmann::json::array({1, 2, 3}));
     EXPECT_GT((*character)["id"].get<int>(), 2) << "the figure's ids follow the composition's";
     EXPECT_EQ(objects[1]["owner"], (*character)["id"]);
+    // One of its objects by its name; a name it has not stays as it is.
+    const auto head = std::find_if(objects.begin(), objects.end(), [](const nlohmann::json &o) {
+        return o.value("name", "") == "Bip01 Head";
+    });
+    ASSERT_NE(head, objects.end());
+    EXPECT_EQ(objects[2]["target"], (*head)["id"]);
+    EXPECT_EQ(objects[3]["target"], "@Figure/No Such Part");
     // The scene holds every object but itself: its script and the figure's.
     EXPECT_EQ(objects[0]["objects"].size(), objects.size() - 1);
     for (const nlohmann::json &o : objects)

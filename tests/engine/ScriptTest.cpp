@@ -2,6 +2,7 @@
 #include "engine/CKAttributeManager.h"
 #include "engine/CKBehavior.h"
 #include "engine/CKLevel.h"
+#include "engine/CKMessageManager.h"
 #include "engine/CKParameter.h"
 #include "engine/CKPluginManager.h"
 #include "engine/CKTimeManager.h"
@@ -376,6 +377,21 @@ TEST(Compositions, AddedInputParametersLoadRunAndSaveAgain) {
     EXPECT_EQ(sum->GetInputParameter(2)->GetRealSource(),
               static_cast<CKBehavior *>(again.GetObjectByName("Count"))->GetOutputParameter(0));
     EXPECT_EQ(sum->GetInputParameter(3)->GetGUID(), CKPGUID_INT);
+}
+
+TEST(Compositions, MessageParametersTakeTheMessagesName) {
+    LoadTestPlugin();
+    const char *text = R"({"format": "morvane-composition", "version": 1, "objects": [
+        {"id": 1, "class": "Behavior", "name": "Sum", "guid": [2119630851, 3],
+         "params": ["2", {"name": "Knock", "type": [59252242, 1537429035], "value": "DoorKnock"}]}]})";
+    CKContext ctx;
+    std::string error;
+    ASSERT_EQ(ctx.LoadFromText(text, nullptr, 0, &error), CK_OK) << error;
+    const CKMessageType knock = ctx.GetMessageManager()->GetMessageTypeByName("DoorKnock");
+    ASSERT_GE(knock, 0) << "the name is registered as a message type";
+    int value = -1;
+    static_cast<CKBehavior *>(ctx.GetObjectByName("Sum"))->GetInputParameterValue(1, &value);
+    EXPECT_EQ(value, knock);
 }
 
 TEST(Compositions, AddedInputParametersThatDoNotFitLoadNothing) {

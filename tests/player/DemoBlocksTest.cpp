@@ -41,26 +41,16 @@ const std::set<std::string> kNotInTheDemoYet = {
     "MaskPFNodes",
     "UnmaskPFNodes",
     // Characters
-    "SetPersoActive",
-    "RandomLookAt",
     "GetCurrentMeshOnPerso",
     "ActiveFootPrint",
     "SetFootPrintUVs",
-    "PickRandomAnimation",
-    "PlaySimpleAnimation",
     "AlignCurvePointWithRef",
-    "ForceCharacterUpdate",
-    "ForceAnimationFrame",
     // Cutscenes
-    "HasAnimationPassedFrame",
     "CharacterCurveFollowV3",
     "IsInCutSceneMode",
-    "FadeObject",
-    "PersoOrient",
     "CharacterCurveFollowV4",
     "SetPanTarget",
     "ActivateOrientOnFloor",
-    "SetPersoRotationLayer",
     "IsNirelBusy",
     // Dialog
     "PlayLine",
@@ -103,7 +93,6 @@ const std::set<std::string> kNotInTheDemoYet = {
     "SnapPosition",
     "SnapInFrontOfCam",
     // Animation
-    "WaitAnimationStop",
     // Camera pans
     "TestPan",
 };

@@ -274,6 +274,10 @@ TEST(Playthrough, PlaysTheSliceInOrderWithNothingMissing) {
     EXPECT_EQ(SavedRecordField(*save, "companion_sat", 0), 1);
     EXPECT_EQ(SavedRecordField(*save, "companion_lay", 0), 2);
     EXPECT_EQ(SavedRecordField(*save, "companion_rested", 0), 1);
+    // Out of sight when she arrived, it stretched there and came out; back
+    // at the harbour the figure turned to her.
+    EXPECT_EQ(SavedRecordField(*save, "companion_came", 0), 1);
+    EXPECT_EQ(SavedRecordField(*save, "figure_greeted", 0), 1);
     const std::optional<VxImage> screenshot = VxLoadImageFile(game / "ScreenShot" / "ScreenShot00000.JPG");
     ASSERT_TRUE(screenshot.has_value());
     EXPECT_EQ(screenshot->width, 800);

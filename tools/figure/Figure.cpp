@@ -834,10 +834,13 @@ VxImage SkinTexture() {
 
 namespace {
 
-// Replaces the character's names by ids: "@<name>" by the character's, and
-// in an array "@<name>*" by the ids of every object of the character.
-void ResolveNames(json &value, const std::string &ref, int character, const std::vector<int> &all) {
+// Replaces the character's names by ids: "@<name>" by the character's,
+// "@<name>/<object>" by its object of that name, and in an array "@<name>*"
+// by the ids of every object of the character.
+void ResolveNames(json &value, const std::string &ref, int character, const std::vector<int> &all,
+                  const std::map<std::string, int> &parts) {
     const std::string objectsRef = ref + "*";
+    const std::string partRef = ref + "/";
     if (value.is_array()) {
         json resolved = json::array();
         for (json &item : value) {
@@ -846,15 +849,20 @@ void ResolveNames(json &value, const std::string &ref, int character, const std:
                     resolved.push_back(id);
                 continue;
             }
-            ResolveNames(item, ref, character, all);
+            ResolveNames(item, ref, character, all, parts);
             resolved.push_back(std::move(item));
         }
         value = std::move(resolved);
     } else if (value.is_object()) {
         for (auto &[key, item] : value.items())
-            ResolveNames(item, ref, character, all);
+            ResolveNames(item, ref, character, all, parts);
     } else if (value.is_string() && value.get<std::string>() == ref) {
         value = character;
+    } else if (value.is_string() && value.get<std::string>().starts_with(partRef)) {
+        // "@<name>/<object>": one of the character's own objects by its name.
+        if (const auto part = parts.find(value.get<std::string>().substr(partRef.size()));
+            part != parts.end())
+            value = part->second;
     }
 }
 
@@ -874,9 +882,12 @@ bool MergeBuilt(json &composition, const std::string &name, std::string &error, 
             last = std::max(last, object["id"].get<int>());
     json added = make(last + 1)["objects"];
     std::vector<int> all;
+    std::map<std::string, int> parts;
     json *character = nullptr;
     for (json &object : added) {
         all.push_back(object["id"].get<int>());
+        if (object["class"] != "Character" && object.contains("name") && object["name"].is_string())
+            parts.emplace(object["name"].get<std::string>(), object["id"].get<int>());
         if (object["class"] == "Character")
             character = &object;
     }
@@ -893,7 +904,7 @@ bool MergeBuilt(json &composition, const std::string &name, std::string &error, 
         objects.push_back(std::move(object));
     }
     const int characterId = (*character)["id"].get<int>();
-    ResolveNames(objects, ref, characterId, all);
+    ResolveNames(objects, ref, characterId, all, parts);
     for (json &object : added)
         objects.push_back(std::move(object));
     composition["objects"] = std::move(objects);

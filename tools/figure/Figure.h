@@ -45,7 +45,8 @@ nlohmann::json CharacterComposition(int firstId = 1, const std::string &name = k
 // Puts the figure into a composition: its objects join the composition's
 // (their ids after the composition's own), the text "@Figure" anywhere
 // becomes the character's id and, in a list, "@Figure*" the ids of all its
-// objects; an entry whose id is "@Figure" gives the character keys of its
+// objects, and "@Figure/<name>" the id of its object of that name (a body
+// part, say); an entry whose id is "@Figure" gives the character keys of its
 // own (its "position", say). False, with the reason, for a composition
 // without an object list.
 bool MergeInto(nlohmann::json &composition, std::string &error);

@@ -5,6 +5,8 @@
 #include "plugin/characters/blocks/CharacterBlocks.h"
 #include "shared/DebugLog.h"
 
+#include "os/Text.h"
+
 namespace {
 
 constexpr CKGUID kHasAnimationPassedFrameGuid{0x6a7508f4, 0x74452439};
@@ -15,6 +17,16 @@ constexpr int kHasStarted = 0;
 void SetStarted(CKBehavior *behavior, bool started) {
     const int flag = started ? 1 : 0;
     behavior->SetLocalParameterValue(kHasStarted, &flag, sizeof flag);
+}
+
+// The slot of that name the character plays now, else the first of that
+// name: several slots may name one animation (a walk's start and loop), and
+// only the one played is loaded.
+int SlotPlaying(const CPerso &perso, const std::string &name) {
+    const int current = perso.GetCurrentAnimation();
+    if (current != -1 && os::EqualsNoCase(perso.GetCurrentAnimationName(), name))
+        return current;
+    return perso.GetAnimationIndex(name.c_str());
 }
 
 } // namespace
@@ -66,9 +78,11 @@ int HasAnimationPassedFrameBehavior(const CKBehaviorContext &behaviorContext) {
         return kBlockDone;
     const std::string name = InputText(behavior, kName);
     const int frame = InputInt(behavior, kFrame);
-    const int slot = perso->GetAnimationIndex(name.c_str());
+    const int slot = SlotPlaying(*perso, name);
     const int frames = perso->GetAnimationFrames(slot);
-    if (frame > frames)
+    // An animation not loaded yet has no length to measure the frame by.
+    const bool measured = slot == -1 || perso->GetAnimationObject(slot);
+    if (measured && frame > frames)
         Assert("HasAnimationPassedFrame: in script %s, the specified frame (%d) is over the number of frames "
                "of %s "
                "(%d)",
