@@ -170,12 +170,6 @@ CK_ID CKContext::AdoptObject(std::unique_ptr<CKObject> object, CK_CLASSID cid, s
     return id;
 }
 
-CKObject *CKContext::GetObject(CK_ID id) const {
-    if (id == 0 || id >= m_Objects.size())
-        return nullptr;
-    return m_Objects[id].get();
-}
-
 void CKContext::IndexName(CKObject *object) {
     if (object->m_Name.empty())
         return;

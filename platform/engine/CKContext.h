@@ -55,7 +55,10 @@ public:
     // Null for an unknown or abstract class.
     CKObject *CreateObject(CK_CLASSID cid, std::string_view name = {}, CKDWORD options = 0,
                            CK_CREATIONMODE *result = nullptr);
-    CKObject *GetObject(CK_ID id) const;
+    // Every parameter read and link goes through here: kept inline.
+    CKObject *GetObject(CK_ID id) const {
+        return id != 0 && id < m_Objects.size() ? m_Objects[id].get() : nullptr;
+    }
     // Lookups are case-sensitive; "previous" continues a search among objects
     // of the same name, in creation order.
     CKObject *GetObjectByName(std::string_view name, CKObject *previous = nullptr) const;

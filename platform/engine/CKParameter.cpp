@@ -293,18 +293,39 @@ bool CKParseParameterText(const CKParameterTypeDesc &type, std::string_view text
     return false;
 }
 
+void CKParameterBytes::Assign(const CKBYTE *bytes, std::size_t size) {
+    Resize(size);
+    if (size)
+        std::memmove(data(), bytes, size);
+}
+
+void CKParameterBytes::Resize(std::size_t size) {
+    if (size == m_Size)
+        return;
+    const std::size_t kept = std::min(size, m_Size);
+    if (size <= kInline) {
+        if (m_Size > kInline)
+            std::memcpy(m_Inline, m_Heap.get(), kept);
+        std::memset(m_Inline + kept, 0, kInline - kept);
+        m_Heap.reset();
+    } else {
+        auto heap = std::make_unique<CKBYTE[]>(size); // zeroed
+        std::memcpy(heap.get(), data(), kept);
+        m_Heap = std::move(heap);
+    }
+    m_Size = size;
+}
+
 void CKParameter::SetGUID(CKGUID type) {
     m_Type = type;
     m_Desc = CKGetParameterType(type);
     m_Data.clear();
-    if (m_Desc)
-        CKParseParameterText(*m_Desc, "", m_Data);
+    std::vector<CKBYTE> zero;
+    if (m_Desc && CKParseParameterText(*m_Desc, "", zero))
+        m_Data = zero;
 }
 
-const CKParameter *CKParameter::GetValueHolder() const {
-    // Most parameters hold their own value.
-    if (m_Source == 0)
-        return this;
+const CKParameter *CKParameter::SourceValueHolder() const {
     // Sources chain at most a few steps; the bound stops a cycle.
     const CKParameter *p = this;
     for (int i = 0; i < 8; ++i) {
@@ -388,7 +409,10 @@ CKERROR CKParameter::GetValue(void *buffer) const {
     std::size_t n = h->m_Data.size();
     if (m_Desc && m_Desc->kind != K::Buffer && m_Desc->size > 0)
         n = std::min(n, std::size_t(m_Desc->size));
-    if (n)
+    // Most reads are one number: copied in place, not through a library call.
+    if (n == 4)
+        std::memcpy(buffer, h->m_Data.data(), 4);
+    else if (n)
         std::memcpy(buffer, h->m_Data.data(), n);
     return CK_OK;
 }
@@ -460,14 +484,14 @@ bool CKParameter::SetStringValue(std::string_view text) {
     std::vector<CKBYTE> bytes;
     if (!CKParseParameterText(*m_Desc, text, bytes))
         return false;
-    m_Data = std::move(bytes);
+    m_Data = bytes;
     return true;
 }
 
 std::vector<CK_ID> CKParameter::GetObjectArray() const {
     if (m_Type != CKPGUID_OBJECTARRAY)
         return {};
-    const std::vector<CKBYTE> &data = GetValueHolder()->m_Data;
+    const CKParameterBytes &data = GetValueHolder()->m_Data;
     std::vector<CK_ID> ids(data.size() / sizeof(CK_ID));
     if (!ids.empty())
         std::memcpy(ids.data(), data.data(), ids.size() * sizeof(CK_ID));

@@ -7,9 +7,47 @@
 
 #include "engine/CKObject.h"
 
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+// The value bytes of a parameter. Small values (numbers, vectors, colours,
+// object ids) live inside the parameter, so that reading one touches no other
+// memory; strings, matrices and arrays live on the heap. Bytes a resize adds
+// are zero.
+class CKParameterBytes {
+public:
+    CKParameterBytes() = default;
+    CKParameterBytes(const CKParameterBytes &other) { Assign(other.data(), other.size()); }
+    CKParameterBytes &operator=(const CKParameterBytes &other) {
+        if (this != &other)
+            Assign(other.data(), other.size());
+        return *this;
+    }
+    CKParameterBytes &operator=(const std::vector<CKBYTE> &bytes) {
+        Assign(bytes.data(), bytes.size());
+        return *this;
+    }
+
+    const CKBYTE *data() const { return m_Size <= kInline ? m_Inline : m_Heap.get(); }
+    CKBYTE *data() { return m_Size <= kInline ? m_Inline : m_Heap.get(); }
+    std::size_t size() const { return m_Size; }
+    bool empty() const { return m_Size == 0; }
+    CKBYTE &operator[](std::size_t index) { return data()[index]; }
+    void clear() { Resize(0); }
+    void resize(std::size_t size) { Resize(size); }
+
+private:
+    static constexpr std::size_t kInline = 16;
+    void Assign(const CKBYTE *bytes, std::size_t size);
+    void Resize(std::size_t size);
+
+    CKBYTE m_Inline[kInline] = {};
+    std::unique_ptr<CKBYTE[]> m_Heap;
+    std::size_t m_Size = 0;
+};
 
 // Parameter types used by the game's blocks.
 inline constexpr CKGUID CKPGUID_NONE{0x1cb10760, 0x419f50c5};
@@ -101,7 +139,7 @@ public:
     void SetGUID(CKGUID type);
 
     // Value of this parameter, or of its source when it has one that still exists.
-    const CKParameter *GetValueHolder() const;
+    const CKParameter *GetValueHolder() const { return m_Source == 0 ? this : SourceValueHolder(); }
     CKParameter *GetRealSource() const;
     void SetDirectSource(CKParameter *source);
     // The behaviour (or other object) the parameter belongs to.
@@ -139,9 +177,11 @@ protected:
     CKParameter *GetImmediateSource() const;
 
 private:
+    const CKParameter *SourceValueHolder() const;
+
     CKGUID m_Type;
     const CKParameterTypeDesc *m_Desc = nullptr;
-    std::vector<CKBYTE> m_Data;
+    CKParameterBytes m_Data;
     CK_ID m_Source = 0;
     CK_ID m_Owner = 0;
     unsigned m_ChangeCount = 0;

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
 namespace {
 
 class BehaviorParameterTest : public testing::Test {
@@ -27,6 +31,36 @@ TEST_F(BehaviorParameterTest, ComparisonOperatorReadsItsNames) {
     EXPECT_FALSE(p->SetStringValue("Greater"));
     p->SetStringValue("Greater than");
     EXPECT_EQ(p->GetStringValue(), "Greater than");
+}
+
+// Values up to 16 bytes are held inside the parameter and longer ones apart:
+// a value keeps its bytes across every change of size, in both directions.
+TEST_F(BehaviorParameterTest, ValueKeepsItsBytesAcrossChangesOfSize) {
+    auto *p = static_cast<CKParameter *>(context.CreateObject(CKCID_PARAMETER, "Buffer"));
+    p->SetGUID(CKPGUID_VOIDBUF);
+    for (const int size : {4, 16, 17, 64, 16, 3, 40, 12}) {
+        std::vector<CKBYTE> bytes(static_cast<std::size_t>(size));
+        for (int i = 0; i < size; ++i)
+            bytes[std::size_t(i)] = CKBYTE(size * 7 + i);
+        ASSERT_EQ(p->SetValue(bytes.data(), size), CK_OK) << size;
+        ASSERT_EQ(p->GetDataSize(), size);
+        std::vector<CKBYTE> read(64, 0xEE);
+        p->GetValue(read.data());
+        EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), read.begin())) << size;
+        EXPECT_EQ(std::memcmp(p->GetReadDataPtr(), bytes.data(), std::size_t(size)), 0) << size;
+    }
+    // A copy takes the other's size and bytes, long or short.
+    auto *text = static_cast<CKParameter *>(context.CreateObject(CKCID_PARAMETER, "Text"));
+    text->SetGUID(CKPGUID_STRING);
+    text->SetStringValue("a text longer than sixteen characters");
+    auto *copy = static_cast<CKParameter *>(context.CreateObject(CKCID_PARAMETER, "Copy"));
+    copy->SetGUID(CKPGUID_STRING);
+    copy->SetStringValue("short");
+    ASSERT_EQ(copy->CopyValue(text), CK_OK);
+    EXPECT_EQ(copy->GetStringValue(), "a text longer than sixteen characters");
+    text->SetStringValue("tiny");
+    ASSERT_EQ(copy->CopyValue(text), CK_OK);
+    EXPECT_EQ(copy->GetStringValue(), "tiny");
 }
 
 TEST_F(BehaviorParameterTest, ObjectArrayHoldsIdsAndCountsChanges) {
