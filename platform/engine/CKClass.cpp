@@ -3,6 +3,8 @@
 #include "engine/CKObject.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -17,6 +19,49 @@ ClassRegistry &Registry() {
     return registry;
 }
 
+// Every cast asks whether one class derives from another. For the engine's
+// own classes (small ids) the answer is one bit: bit p of a class's entry is
+// set when p is the class or one of its ancestors. Constant-initialised, so
+// classes registered during static initialisation find it ready.
+constexpr CK_CLASSID kSmallClasses = 63;
+constexpr std::uint64_t kChainLeavesSmallIds = std::uint64_t(1) << kSmallClasses;
+constinit std::array<std::uint64_t, kSmallClasses> g_SmallAncestry{};
+
+std::uint64_t AncestryOf(CK_CLASSID cid) {
+    const std::vector<CKClassDesc> &byId = Registry().byId;
+    std::uint64_t bits = 0;
+    for (int depth = 0; depth < 64 && cid > 0; ++depth) {
+        if (cid >= kSmallClasses)
+            return bits | kChainLeavesSmallIds;
+        bits |= std::uint64_t(1) << cid;
+        if (std::size_t(cid) >= byId.size() || byId[std::size_t(cid)].id == 0)
+            return bits;
+        cid = byId[std::size_t(cid)].parent;
+    }
+    // A chain still going after 64 steps is a cycle: let the bounded walk answer.
+    return cid > 0 ? bits | kChainLeavesSmallIds : bits;
+}
+
+void RebuildSmallAncestry() {
+    const std::vector<CKClassDesc> &byId = Registry().byId;
+    for (CK_CLASSID cid = 1; cid < kSmallClasses; ++cid) {
+        const bool registered = std::size_t(cid) < byId.size() && byId[std::size_t(cid)].id != 0;
+        g_SmallAncestry[std::size_t(cid)] = registered ? AncestryOf(cid) : 0;
+    }
+}
+
+bool WalkIsChildClassOf(CK_CLASSID child, CK_CLASSID parent) {
+    const std::vector<CKClassDesc> &byId = Registry().byId;
+    for (int depth = 0; depth < 64 && child > 0; ++depth) {
+        if (child == parent)
+            return true;
+        if (std::size_t(child) >= byId.size() || byId[std::size_t(child)].id == 0)
+            return false;
+        child = byId[std::size_t(child)].parent;
+    }
+    return false;
+}
+
 } // namespace
 
 bool CKRegisterClass(const CKClassDesc &desc) {
@@ -29,6 +74,7 @@ bool CKRegisterClass(const CKClassDesc &desc) {
         return false;
     r.byId[std::size_t(desc.id)] = desc;
     r.ids.insert(std::lower_bound(r.ids.begin(), r.ids.end(), desc.id), desc.id);
+    RebuildSmallAncestry();
     return true;
 }
 
@@ -39,6 +85,7 @@ bool CKUnregisterClass(const CKClassDesc &desc) {
     ClassRegistry &r = Registry();
     r.byId[std::size_t(desc.id)] = CKClassDesc{};
     r.ids.erase(std::lower_bound(r.ids.begin(), r.ids.end(), desc.id));
+    RebuildSmallAncestry();
     return true;
 }
 
@@ -61,18 +108,17 @@ const std::vector<CK_CLASSID> &CKGetClassIds() {
 }
 
 bool CKIsChildClassOf(CK_CLASSID child, CK_CLASSID parent) {
-    // Asked for every cast: the walk reads the table directly. The chain is
-    // short (at most six levels); a cycle cannot form because a class can
-    // only name a parent, and we stop after a bounded walk anyway.
-    const std::vector<CKClassDesc> &byId = Registry().byId;
-    for (int depth = 0; depth < 64 && child > 0; ++depth) {
-        if (child == parent)
-            return true;
-        if (std::size_t(child) >= byId.size() || byId[std::size_t(child)].id == 0)
+    if (child > 0 && child < kSmallClasses) {
+        const std::uint64_t bits = g_SmallAncestry[std::size_t(child)];
+        if (!(bits & kChainLeavesSmallIds)) {
+            if (parent > 0 && parent < kSmallClasses)
+                return child == parent || ((bits >> parent) & 1) != 0;
             return false;
-        child = byId[std::size_t(child)].parent;
+        }
     }
-    return false;
+    // Classes of plug-ins and tests: walk the chain (short, and bounded in
+    // case of a cycle).
+    return WalkIsChildClassOf(child, parent);
 }
 
 CKSTRING CKClassIDToString(CK_CLASSID cid) {

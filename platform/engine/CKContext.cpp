@@ -56,10 +56,18 @@ CKContext::CKContext(std::string_view name) : m_Name(name), m_Generation(++g_Las
     CreateManagers();
 }
 
+namespace {
+// Handles resolve through their context's generation on every use, and a
+// game has one context: the last one found answers first.
+constinit CKContext *g_LastFound = nullptr;
+} // namespace
+
 CKContext *CKContext::FromGeneration(CKDWORD generation) {
+    if (g_LastFound && g_LastFound->m_Generation == generation)
+        return g_LastFound;
     for (CKContext *context : LivingContexts())
         if (context->m_Generation == generation)
-            return context;
+            return g_LastFound = context;
     return nullptr;
 }
 
@@ -72,6 +80,8 @@ CKContext::~CKContext() {
     while (!m_Managers.empty())
         m_Managers.pop_back();
     std::erase(LivingContexts(), this);
+    if (g_LastFound == this)
+        g_LastFound = nullptr;
 }
 
 void CKContext::CreateManagers() {

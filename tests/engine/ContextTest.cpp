@@ -58,6 +58,44 @@ TEST(ClassRegistry, ChildClassesAndNames) {
     EXPECT_FALSE(CKRegisterClass(CKClassDesc{kTestBase, CKCID_OBJECT, "Again", nullptr}));
 }
 
+// Derivation answers the same for the engine's classes, for classes with
+// small ids registered later (over an engine class or a large-id class) and
+// after they leave.
+TEST(ClassRegistry, DerivationHoldsForEveryKindOfClassId) {
+    const struct {
+        CK_CLASSID child, parent;
+        bool derived;
+    } engineCases[] = {
+        {CKCID_BODYPART, CKCID_3DOBJECT, true},
+        {CKCID_BODYPART, CKCID_OBJECT, true},
+        {CKCID_3DOBJECT, CKCID_BODYPART, false},
+        {CKCID_WAVESOUND, CKCID_BEOBJECT, true},
+        {CKCID_PARAMETER, CKCID_BEOBJECT, false},
+        {CKCID_CAMERA, CKCID_CAMERA, true},
+        {CKCID_CAMERA, 0, false},
+        {CKCID_CAMERA, kTestBase, false},
+        {0, 0, false},
+        {-3, CKCID_OBJECT, false},
+    };
+    for (const auto &c : engineCases)
+        EXPECT_EQ(CKIsChildClassOf(c.child, c.parent), c.derived) << c.child << " of " << c.parent;
+
+    const CKClassDesc underTestBase{62, kTestBase, "Small Under Test Base", nullptr};
+    const CKClassDesc underEntity{61, CKCID_3DENTITY, "Small Under Entity", nullptr};
+    ASSERT_TRUE(CKRegisterClass(underTestBase));
+    ASSERT_TRUE(CKRegisterClass(underEntity));
+    EXPECT_TRUE(CKIsChildClassOf(62, kTestBase));
+    EXPECT_TRUE(CKIsChildClassOf(62, CKCID_BEOBJECT));
+    EXPECT_FALSE(CKIsChildClassOf(62, CKCID_3DENTITY));
+    EXPECT_TRUE(CKIsChildClassOf(61, CKCID_RENDEROBJECT));
+    EXPECT_FALSE(CKIsChildClassOf(61, CKCID_CAMERA));
+    ASSERT_TRUE(CKUnregisterClass(underTestBase));
+    ASSERT_TRUE(CKUnregisterClass(underEntity));
+    EXPECT_FALSE(CKIsChildClassOf(62, kTestBase));
+    EXPECT_FALSE(CKIsChildClassOf(61, CKCID_3DENTITY));
+    EXPECT_TRUE(CKIsChildClassOf(61, 61));
+}
+
 // The class and the manager of a library leave the registry when it is
 // unloaded: a later load must not read their names or call their factories.
 TEST(ClassRegistry, ALibrarysClassesAndManagersLeaveWithIt) {
