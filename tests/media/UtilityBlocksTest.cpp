@@ -324,7 +324,8 @@ TEST_F(UtilityBlocksTest, RebootObjectRestartsTheTargetsScripts) {
     EXPECT_EQ(Step(block, 0), CKBR_OK);
     EXPECT_EQ(FiredOutput(block), 0);
     EXPECT_TRUE(script->IsActive());
-    EXPECT_TRUE(script->IsInputActive(0)); // restarted from its beginning
+    EXPECT_TRUE(script->IsInputActive(0));                         // restarted from its beginning
+    EXPECT_TRUE(level->GetCurrentScene()->IsObjectActive(target)); // still lit, still drawn
 
     block->GetOwnerScript()->SetOwner(nullptr);
     block->SetTarget(nullptr);

@@ -55,10 +55,11 @@ int RebootObjectBehavior(const CKBehaviorContext &behaviorContext) {
     }
     scene->DeActivate(target);
     for (int i = 0; i < target->GetScriptCount(); ++i)
-        if (CKBehavior *script = target->GetScript(i)) {
+        if (CKBehavior *script = target->GetScript(i))
             scene->Activate(script, true);
-            if (!script->IsActiveInScene(scene))
-                scene->Activate(target, false);
-        }
+    // Deactivating the scripts took the object out of the scene's activity:
+    // left so, a rebooted light would go dark and an entity vanish.
+    if (!scene->IsObjectActive(target))
+        scene->Activate(target, false);
     return CKBR_OK;
 }
