@@ -35,22 +35,14 @@ const std::set<std::string> kAuthoringTools = {
 // while a block in the demo is still listed).
 const std::set<std::string> kNotInTheDemoYet = {
     // Base
-    "SetFOVforPan",
     "WaitActivationWarp",
-    "SetPanOffset",
-    "MaskPFNodes",
-    "UnmaskPFNodes",
     // Characters
     "GetCurrentMeshOnPerso",
-    "ActiveFootPrint",
-    "SetFootPrintUVs",
     "AlignCurvePointWithRef",
     // Cutscenes
     "CharacterCurveFollowV3",
     "IsInCutSceneMode",
     "CharacterCurveFollowV4",
-    "SetPanTarget",
-    "ActivateOrientOnFloor",
     "IsNirelBusy",
     // Dialog
     "PlayLine",
@@ -59,10 +51,6 @@ const std::set<std::string> kNotInTheDemoYet = {
     // FX
     "PlanarMappingV2",
     "FadeScreen",
-    "ExcludeFogRender",
-    "SetUV",
-    "SetSplashPrintSettings",
-    "SetFootPrintSlot",
     "RenderAfterSprite",
     // Game system
     "QuitGame",
@@ -70,7 +58,6 @@ const std::set<std::string> kNotInTheDemoYet = {
     // Gameplay
     "ShowDocumentCloseup",
     "HasObjectInHand",
-    "RebootObject",
     "DeselectCurrentItem",
     "ActivateObjectInHand",
     "CatchRightClick",
@@ -83,15 +70,8 @@ const std::set<std::string> kNotInTheDemoYet = {
     "SetNirelParams",
     "NirelGetCollisionGroup",
     // Sound
-    "RemoveMP3Blank",
     // Utilities
     "ScreenMappingV2",
-    "SetRenderLast",
-    "SetSceneRandom",
-    "SetLightPower",
-    "StencilRender",
-    "SnapPosition",
-    "SnapInFrontOfCam",
     // Animation
     // Camera pans
     "TestPan",

@@ -278,6 +278,14 @@ TEST(Playthrough, PlaysTheSliceInOrderWithNothingMissing) {
     // at the harbour the figure turned to her.
     EXPECT_EQ(SavedRecordField(*save, "companion_came", 0), 1);
     EXPECT_EQ(SavedRecordField(*save, "figure_greeted", 0), 1);
+    // The figure's prints were set up, the chime's wave trimmed, the pier's
+    // far end closed off and opened again by the harbourmaster's call, the
+    // pier lamp's script restarted, the mirror floor's corner mapped and the
+    // pan held while the heroine was on the stairs.
+    for (const char *state :
+         {"figure_prints_set", "harbour_chime_trimmed", "pier_gate_closed", "pier_gate_open",
+          "pier_lamp_rebooted", "corner_floor_mapped", "lighthouse_pan_held"})
+        EXPECT_EQ(SavedRecordField(*save, state, 0), 1) << state;
     const std::optional<VxImage> screenshot = VxLoadImageFile(game / "ScreenShot" / "ScreenShot00000.JPG");
     ASSERT_TRUE(screenshot.has_value());
     EXPECT_EQ(screenshot->width, 800);
