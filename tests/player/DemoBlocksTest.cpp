@@ -48,10 +48,6 @@ const std::set<std::string> kNotInTheDemoYet = {
     "PlayLine",
     "CellphoneNotifier",
     "NirelSendCall",
-    // FX
-    "PlanarMappingV2",
-    "FadeScreen",
-    "RenderAfterSprite",
     // Game system
     "QuitGame",
     "IsKeyboardControl",
@@ -69,12 +65,6 @@ const std::set<std::string> kNotInTheDemoYet = {
     "SetDetectFOV",
     "SetNirelParams",
     "NirelGetCollisionGroup",
-    // Sound
-    // Utilities
-    "ScreenMappingV2",
-    // Animation
-    // Camera pans
-    "TestPan",
 };
 
 // The blocks the game's plug-in registers, by GUID, loaded as the player and

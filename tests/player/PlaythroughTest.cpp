@@ -284,7 +284,8 @@ TEST(Playthrough, PlaysTheSliceInOrderWithNothingMissing) {
     // pan held while the heroine was on the stairs.
     for (const char *state :
          {"figure_prints_set", "harbour_chime_trimmed", "pier_gate_closed", "pier_gate_open",
-          "pier_lamp_rebooted", "corner_floor_mapped", "lighthouse_pan_held"})
+          "pier_lamp_rebooted", "corner_floor_mapped", "lighthouse_pan_held", "lighthouse_pan_tried",
+          "lighthouse_call_faded", "railing_lantern_lit", "railing_masked", "lamp_shadow_cast"})
         EXPECT_EQ(SavedRecordField(*save, state, 0), 1) << state;
     const std::optional<VxImage> screenshot = VxLoadImageFile(game / "ScreenShot" / "ScreenShot00000.JPG");
     ASSERT_TRUE(screenshot.has_value());
