@@ -49,14 +49,7 @@ const std::set<std::string> kNotInTheDemoYet = {
     "CellphoneNotifier",
     "NirelSendCall",
     // Game system
-    "QuitGame",
     "IsKeyboardControl",
-    // Gameplay
-    "ShowDocumentCloseup",
-    "HasObjectInHand",
-    "DeselectCurrentItem",
-    "ActivateObjectInHand",
-    "CatchRightClick",
     // The heroine
     "SetNirelPosition",
     "SetNirelState",

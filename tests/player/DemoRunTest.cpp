@@ -161,7 +161,9 @@ TEST(DemoRun, PlaysBothScenesAndEndsThroughTheTitleScreen) {
     // The task switch comes at its time, wherever the game then is.
     EXPECT_TRUE(InOrder(log, {"User has task switched: deactivating.\n",
                               "User has task switched: activating.\n", "Shutting down CCKApplication.\n"}));
-    // The game's own quit ended the run, not the input script's close.
+    // Left on the title screen, the game ended itself (the level script's
+    // QuitGame: the script clicks neither Quit nor Yes), not the input
+    // script's close.
     EXPECT_EQ(log.find("Received WM_QUIT message."), std::string::npos) << log;
     // Every scene found its composition, its camera and its pictures.
     for (const char *fault : {"can't find the CMO", "Can't find the scene", "Can't find camera",

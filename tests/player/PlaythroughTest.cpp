@@ -266,6 +266,11 @@ TEST(Playthrough, PlaysTheSliceInOrderWithNothingMissing) {
     EXPECT_EQ(SavedRecordField(*save, "harbour_checked", 0), 1);
     EXPECT_EQ(SavedRecordField(*save, "keeper_letter_read", 0), 1);
     EXPECT_EQ(SavedRecordField(*save, "Kp_Letter", 1), 1);
+    // Read in the inventory's close-up, the letter stayed in her hand until
+    // the right click that the letter's scene caught put it away (the save
+    // leaves out the states at 0).
+    EXPECT_EQ(SavedRecordField(*save, "letter_put_away", 0), 1);
+    EXPECT_EQ(SavedRecordField(*save, "letter_in_hand", 0).value_or(0), 0);
     // The lighthouse's ball, 14 degrees off its camera's axis (12 seen from
     // above), is inside a 40-degree cone and outside a flat 20-degree one.
     EXPECT_EQ(SavedRecordField(*save, "lighthouse_lookout", 0), 1);
