@@ -34,30 +34,12 @@ const std::set<std::string> kAuthoringTools = {
 // whoever puts one of them into the demo takes it off here (the test fails
 // while a block in the demo is still listed).
 const std::set<std::string> kNotInTheDemoYet = {
-    // Base
-    "WaitActivationWarp",
     // Characters
     "GetCurrentMeshOnPerso",
-    "AlignCurvePointWithRef",
-    // Cutscenes
-    "CharacterCurveFollowV3",
-    "IsInCutSceneMode",
-    "CharacterCurveFollowV4",
-    "IsNirelBusy",
     // Dialog
     "PlayLine",
     "CellphoneNotifier",
     "NirelSendCall",
-    // Game system
-    "IsKeyboardControl",
-    // The heroine
-    "SetNirelPosition",
-    "SetNirelState",
-    "LadderClimb",
-    "NirelStop",
-    "SetDetectFOV",
-    "SetNirelParams",
-    "NirelGetCollisionGroup",
 };
 
 // The blocks the game's plug-in registers, by GUID, loaded as the player and

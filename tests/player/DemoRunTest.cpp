@@ -509,8 +509,9 @@ TEST(DemoRun, InProcessTheFigureLeavesFadingPrintsOnTheSnowAlone) {
 
 // The heroine and the companion in the lighthouse, where nobody clicks: the
 // scene's script has her climb the stairs onto the landing and take a call
-// there; the companion keeps near her on the pier. Their places are read on
-// the last frame the lighthouse shows.
+// there, climb the lamp ladder and walk the landing's path and back; the
+// companion keeps near her on the pier. Their places are read on the last
+// frame the lighthouse shows.
 struct CastCheck {
     bool seen = false;
     VxVector heroine, companion;

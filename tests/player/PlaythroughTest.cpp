@@ -292,6 +292,17 @@ TEST(Playthrough, PlaysTheSliceInOrderWithNothingMissing) {
           "pier_lamp_rebooted", "corner_floor_mapped", "lighthouse_pan_held", "lighthouse_pan_tried",
           "lighthouse_call_faded", "railing_lantern_lit", "railing_masked", "lamp_shadow_cast"})
         EXPECT_EQ(SavedRecordField(*save, state, 0), 1) << state;
+    // On the landing after the call the heroine was free, led by the mouse
+    // and found under the cursor through her collision group; her detection
+    // and walk were set to their usual values and she climbed the lamp
+    // ladder; in a cutscene she walked the landing's path, bent at its
+    // middle point, and back; sent to the landing's far end she reached it,
+    // stopped and came back to the stairs' top.
+    for (const char *state :
+         {"heroine_free_after_call", "heroine_led_by_mouse", "heroine_pointed_at", "heroine_walk_tuned",
+          "lamp_ladder_climbed", "landing_walk_led", "landing_path_bent", "landing_path_walked",
+          "landing_walk_done", "landing_end_reached", "heroine_back_at_stairs"})
+        EXPECT_EQ(SavedRecordField(*save, state, 0), 1) << state;
     const std::optional<VxImage> screenshot = VxLoadImageFile(game / "ScreenShot" / "ScreenShot00000.JPG");
     ASSERT_TRUE(screenshot.has_value());
     EXPECT_EQ(screenshot->width, 800);
