@@ -18,6 +18,7 @@
 
 #include "os/Random.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <string>
@@ -541,6 +542,11 @@ bool CNirelia::ExecuteState() {
     const bool plain = GetPlayerControl().IsCutSceneMode() || SceneCloseUpValue() == 2;
     if (plain && m_State >= 0 && m_State <= 3) {
         m_State = kStateIdle;
+        // A walk that ended here leaves its stop current: the plain idle
+        // would hold it, and the engine would play its step over and over
+        // (she drifts on). Her default idle takes over, as when she is free.
+        if (IsOneShotWalkStop(m_CurrentAnimation))
+            SetCurrentAnimation(-1);
         return CPerso::ExecuteState();
     }
     switch (m_State) {
@@ -561,6 +567,15 @@ bool CNirelia::ExecuteState() {
             return ExecuteSpecialState();
         return CPerso::ExecuteState();
     }
+}
+
+bool CNirelia::IsOneShotWalkStop(int slot) const {
+    // The walk's and the run's stops; a script that plays one of them
+    // registers it looping and keeps it.
+    constexpr int kStopSlots[] = {14, 15, 16, 23, 24};
+    const bool stop = std::find(std::begin(kStopSlots), std::end(kStopSlots), slot) != std::end(kStopSlots);
+    const CAnimationData *data = stop ? GetSlot(slot) : nullptr;
+    return data && !data->m_Loop;
 }
 
 int CNirelia::DrawRandomIdle() const {

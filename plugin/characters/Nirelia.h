@@ -167,6 +167,7 @@ public:
 
 private:
     int DrawRandomIdle() const;
+    bool IsOneShotWalkStop(int slot) const;
     bool ExecuteSpecialState();
     void BeginClimb(int steps, bool stairs, const VxVector &down, const VxVector &upper, bool doStop,
                     int firstState);

@@ -457,6 +457,25 @@ TEST_F(NireliaTest, StopEndsAClimbAndTheWalk) {
     EXPECT_EQ(character->GetActiveAnimation(), g_Nirelia.GetAnimationObject(0));
 }
 
+// A walk that ends while a cutscene runs (a talk begun on her way): its
+// stop plays once, then she stands in her default idle instead of taking
+// the stop's step over and over.
+TEST_F(NireliaTest, AWalkStoppedInACutsceneEndsInHerIdleWhereItStopped) {
+    Animation("Ni_Marche2D", 4.0f, 0.3f);
+    Attach();
+    control.cutScene = true;
+    g_Nirelia.ChangeState(kStateWalkStopRight);
+    ASSERT_TRUE(ReachesState(kStateIdle));
+    ASSERT_TRUE(
+        RunUntil([this] { return character->GetActiveAnimation() == g_Nirelia.GetAnimationObject(0); }));
+    const VxVector stopped = Position();
+    for (int i = 0; i < 60; ++i)
+        Step(g_Nirelia);
+    EXPECT_LT((Position() - stopped).Magnitude(), 1e-4f);
+    EXPECT_EQ(g_Nirelia.GetState(), kStateIdle);
+    EXPECT_EQ(character->GetActiveAnimation(), g_Nirelia.GetAnimationObject(0));
+}
+
 TEST_F(NireliaTest, ExtraAnimationsGoBackToThePlainIdleBeforeTheyAreDestroyed) {
     Attach();
     Animation("Ni_Bloc", 4.0f);

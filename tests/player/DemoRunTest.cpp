@@ -507,6 +507,66 @@ TEST(DemoRun, InProcessTheFigureLeavesFadingPrintsOnTheSnowAlone) {
     EXPECT_TRUE(check.fading);
 }
 
+// The heroine in the harbour on her first visit, where the player clicks on
+// the wooden step, raised a little above the quay: her place is read on each
+// frame the harbour shows until it gives way to the letter. The keeper's
+// talk begins while she walks, so that her walk ends in its cutscene.
+struct StepWalkCheck {
+    bool seen = false, left = false;
+    VxVector start, last;
+};
+
+class StepWalkEngine : public CEnginePlayerEngine {
+public:
+    explicit StepWalkEngine(StepWalkCheck &check) : m_Check(check) {}
+    void Render(std::uint32_t flags) override {
+        CEnginePlayerEngine::Render(flags);
+        CKContext *context = Context();
+        const CKLevel *level = context ? context->GetCurrentLevel() : nullptr;
+        const CKScene *scene = level ? level->GetCurrentScene() : nullptr;
+        if (m_Check.left || !scene)
+            return;
+        if (std::string(scene->GetName()) != "Scene21030") {
+            m_Check.left = m_Check.seen;
+            return;
+        }
+        // In her first outfit, with her glasses.
+        auto *heroine =
+            CKCast<CKCharacter>(context->GetObjectByNameAndClass("Nirel2", CKCID_CHARACTER), CKCID_CHARACTER);
+        if (!heroine)
+            return;
+        heroine->GetPosition(&m_Check.last);
+        if (!m_Check.seen)
+            m_Check.start = m_Check.last;
+        m_Check.seen = true;
+    }
+
+private:
+    StepWalkCheck &m_Check;
+};
+
+TEST(DemoRun, InProcessAClickOnTheStepTakesTheHeroineOntoIt) {
+    StepWalkCheck check;
+    // The middle of the step's top as the harbour's camera shows it, where
+    // a node of the step's row lies nearer the cursor than any of the quay
+    // behind it.
+    const std::string click =
+        "7000 move 330 474\n7100 press left\n7150 release left\n7250 press left\n7300 release left\n";
+    const InProcessRun run =
+        PlayInProcess(NewGameThenQuit(60000, click), std::make_unique<StepWalkEngine>(check));
+    EXPECT_EQ(run.status, 0);
+    ASSERT_TRUE(check.seen) << run.log;
+    EXPECT_TRUE(check.left);
+    // She arrived on the quay; her walk ends on the step's top, 0.2 above
+    // the quay and inside its outline, where the click found it.
+    EXPECT_NEAR(check.start.y, -3.6f, 0.05f);
+    EXPECT_NEAR(check.last.y, -3.4f, 0.05f) << "at " << check.last.x << ", " << check.last.z;
+    EXPECT_GE(check.last.x, -2.0f);
+    EXPECT_LE(check.last.x, -1.0f);
+    EXPECT_GE(check.last.z, 28.6f);
+    EXPECT_LE(check.last.z, 30.6f);
+}
+
 // The heroine and the companion in the lighthouse, where nobody clicks: the
 // scene's script has her climb the stairs onto the landing and take a call
 // there, climb the lamp ladder and walk the landing's path and back; the
