@@ -41,7 +41,7 @@ public:
     explicit TextbookAStar(CPathFindingMap &grid) : m_W(grid.GetColumnCount()), m_H(grid.GetRowCount()) {
         for (int i = 0; i < m_W; ++i)
             for (int j = 0; j < m_H; ++j)
-                m_Cost.push_back(grid.GetNode(i, j)->cost);
+                m_Cost.push_back(grid.GetCost(*grid.GetNode(i, j)));
     }
 
     // The length of the path found, in nodes (0 when none).

@@ -146,7 +146,6 @@ void CNirelia::WalkToWarp(CInteractItem *item) {
         object->Transform(&warpPoint, &kWarpPoint);
     }
     m_WarpNode.position = warpPoint;
-    m_WarpNode.cost = 0.0f;
     m_Path.assign(1, m_WarpNode.position);
     if (m_WarpUsesPath && m_Character) {
         std::vector<VxVector> nodes = g_FloorManager.FindPath(*this, m_ReferencePoint, true);

@@ -68,6 +68,15 @@ CPathFindingNode *CPathFindingMap::GetNode(int column, int row) {
     return NodeAt(column, row);
 }
 
+float CPathFindingMap::GetCost(const CPathFindingNode &node) const {
+    return IsGridNode(node) ? m_State[IndexOf(node)].cost : 0.0f;
+}
+
+void CPathFindingMap::SetCost(const CPathFindingNode &node, float cost) {
+    if (IsGridNode(node))
+        m_State[IndexOf(node)].cost = cost;
+}
+
 CPathFindingNode *CPathFindingMap::GetNodeClamped(int column, int row) {
     if (m_Nodes.empty())
         return nullptr;
@@ -78,6 +87,7 @@ CPathFindingNode *CPathFindingMap::GetNodeClamped(int column, int row) {
 
 void CPathFindingMap::CreateGrid() {
     m_Nodes.clear();
+    m_State.clear();
     m_X = m_Z = 0;
     m_HoverNode = m_MouseTargetNode = nullptr;
     m_Path.clear();
@@ -146,6 +156,8 @@ void CPathFindingMap::CreateGrid() {
     m_X = x;
     m_Z = z;
     m_Nodes.resize(static_cast<std::size_t>(x) * static_cast<std::size_t>(z));
+    m_State.assign(m_Nodes.size(), SearchState{});
+    m_Generation = 0;
 
     for (int i = 0; i < m_X; ++i) {
         for (int j = 0; j < m_Z; ++j) {
@@ -160,13 +172,14 @@ void CPathFindingMap::CreateGrid() {
             node.column = static_cast<std::uint8_t>(i);
             node.row = static_cast<std::uint8_t>(j);
             const CPathFindingScene::FloorHit hit = m_Scene.QueryFloor(p);
+            float &cost = m_State[IndexOf(node)].cost;
             if (hit.side == CPathFindingScene::FloorSide::None) {
-                node.cost = kPFBlocked;
+                cost = kPFBlocked;
             } else {
-                node.cost = kPFWalkable;
+                cost = kPFWalkable;
                 p.y += hit.distance;
                 if (hit.excluded)
-                    node.cost = kPFBlocked;
+                    cost = kPFBlocked;
             }
             node.position = p;
         }
@@ -177,27 +190,27 @@ void CPathFindingMap::CreateGrid() {
 void CPathFindingMap::GrowBlockedNodes() {
     for (int i = 0; i < m_X; ++i) {
         for (int j = 0; j < m_Z; ++j) {
-            if (NodeAt(i, j)->cost < kPFBlocked)
+            if (IsFree(*NodeAt(i, j)))
                 continue;
             for (int k = 0; k < 8; ++k) {
                 int dc = 0, dr = 0;
                 DirectionSteps(k, dc, dr);
                 CPathFindingNode *n = NodeAt(i + dc, j + dr);
-                if (n && n->cost < kPFBlocked)
-                    n->cost = kGrowMark;
+                if (n && IsFree(*n))
+                    SetCost(*n, kGrowMark);
             }
         }
     }
-    for (CPathFindingNode &node : m_Nodes)
-        if (node.cost == kGrowMark)
-            node.cost = kPFBlocked;
+    for (SearchState &state : m_State)
+        if (state.cost == kGrowMark)
+            state.cost = kPFBlocked;
     for (int i = 0; i < m_X; ++i) {
-        NodeAt(i, 0)->cost = kPFBlocked;
-        NodeAt(i, m_Z - 1)->cost = kPFBlocked;
+        SetCost(*NodeAt(i, 0), kPFBlocked);
+        SetCost(*NodeAt(i, m_Z - 1), kPFBlocked);
     }
     for (int j = 0; j < m_Z; ++j) {
-        NodeAt(0, j)->cost = kPFBlocked;
-        NodeAt(m_X - 1, j)->cost = kPFBlocked;
+        SetCost(*NodeAt(0, j), kPFBlocked);
+        SetCost(*NodeAt(m_X - 1, j), kPFBlocked);
     }
 }
 
@@ -232,7 +245,7 @@ void CPathFindingMap::ComputeGridScreenCoordinates() {
                   p.y < top - margin || p.y > bottom + margin;
         }
         node.offScreen = off ? 1 : 0;
-        if (off && node.cost != kPFBlocked)
+        if (off && GetCost(node) != kPFBlocked)
             ++offScreen;
     }
     if (offScreen >= 500)
@@ -411,8 +424,7 @@ float Lesser(float bound, float f) {
 }
 } // namespace
 
-void CPathFindingOpenList::Reset(CPathFindingNode *base, std::size_t nodeCount) {
-    m_Base = base;
+void CPathFindingOpenList::Reset(std::size_t nodeCount) {
     // Entries are read only for nodes opened since, which wrote them.
     if (m_BlockOf.size() != nodeCount)
         m_BlockOf.assign(nodeCount, nullptr);
@@ -448,7 +460,7 @@ void CPathFindingOpenList::AppendBlock() {
 float CPathFindingOpenList::SmallestKey(const Block &block) {
     float lower = kNoBound;
     for (std::size_t i = 0; i < block.size; ++i)
-        lower = Lesser(lower, block.entries[i].key);
+        lower = Lesser(lower, block.keys[i]);
     return lower;
 }
 
@@ -476,20 +488,22 @@ std::size_t CPathFindingOpenList::FirstBlockBelow(float f) const {
     return static_cast<std::size_t>(it - m_Running.begin());
 }
 
-void CPathFindingOpenList::PushBack(CPathFindingNode *node) {
+void CPathFindingOpenList::PushBack(std::uint32_t node, float f) {
     if (m_Blocks.empty() || m_Blocks.back()->size >= kBlockMax)
         AppendBlock();
     Block &last = *m_Blocks.back();
-    last.entries[last.size++] = {node->f, IndexOf(node)};
-    BlockOf(node) = &last;
+    last.keys[last.size] = f;
+    last.nodes[last.size] = node;
+    ++last.size;
+    m_BlockOf[node] = &last;
     ++m_Size;
-    LowerBound(m_Blocks.size() - 1, node->f);
+    LowerBound(m_Blocks.size() - 1, f);
 }
 
-CPathFindingNode *CPathFindingOpenList::PopBack() {
+std::uint32_t CPathFindingOpenList::PopBack() {
     Block &last = *m_Blocks.back();
-    CPathFindingNode *node = m_Base + last.entries[--last.size].node;
-    BlockOf(node) = nullptr;
+    const std::uint32_t node = last.nodes[--last.size];
+    m_BlockOf[node] = nullptr;
     --m_Size;
     // The block's bound may now be below every entry left: it stays a bound.
     if (last.size == 0) {
@@ -501,36 +515,36 @@ CPathFindingNode *CPathFindingOpenList::PopBack() {
     return node;
 }
 
-void CPathFindingOpenList::Insert(CPathFindingNode *node) {
-    const float f = node->f;
+void CPathFindingOpenList::Insert(std::uint32_t node, float f) {
     for (;;) {
         const std::size_t b = FirstBlockBelow(f);
         if (b == m_Blocks.size())
             break;
         const Block &block = *m_Blocks[b];
         std::size_t at = 0;
-        while (at < block.size && !(block.entries[at].key < f))
+        while (at < block.size && !(block.keys[at] < f))
             ++at;
         if (at < block.size) {
-            InsertAt(b, at, node);
+            InsertAt(b, at, node, f);
             return;
         }
         // The bound was stale: every entry has been read, so tighten it.
         m_Lower[b] = SmallestKey(block);
         RecomputeFrom(b);
     }
-    PushBack(node);
+    PushBack(node, f);
 }
 
-void CPathFindingOpenList::InsertAt(std::size_t blockIndex, std::size_t at, CPathFindingNode *node) {
+void CPathFindingOpenList::InsertAt(std::size_t blockIndex, std::size_t at, std::uint32_t node, float f) {
     Block &block = *m_Blocks[blockIndex];
-    for (std::size_t i = block.size; i > at; --i)
-        block.entries[i] = block.entries[i - 1];
-    block.entries[at] = {node->f, IndexOf(node)};
+    std::copy_backward(block.keys + at, block.keys + block.size, block.keys + block.size + 1);
+    std::copy_backward(block.nodes + at, block.nodes + block.size, block.nodes + block.size + 1);
+    block.keys[at] = f;
+    block.nodes[at] = node;
     ++block.size;
-    BlockOf(node) = &block;
+    m_BlockOf[node] = &block;
     ++m_Size;
-    LowerBound(blockIndex, node->f);
+    LowerBound(blockIndex, f);
     if (block.size > kBlockMax)
         Split(blockIndex);
 }
@@ -540,10 +554,11 @@ void CPathFindingOpenList::Split(std::size_t blockIndex) {
     Block *second = TakeBlock();
     const std::size_t half = first.size / 2;
     second->size = first.size - half;
-    std::copy(first.entries + half, first.entries + first.size, second->entries);
+    std::copy(first.keys + half, first.keys + first.size, second->keys);
+    std::copy(first.nodes + half, first.nodes + first.size, second->nodes);
     first.size = half;
     for (std::size_t i = 0; i < second->size; ++i)
-        m_BlockOf[second->entries[i].node] = second;
+        m_BlockOf[second->nodes[i]] = second;
     const auto place = static_cast<std::ptrdiff_t>(blockIndex) + 1;
     m_Blocks.insert(m_Blocks.begin() + place, second);
     m_Lower[blockIndex] = SmallestKey(first);
@@ -552,17 +567,16 @@ void CPathFindingOpenList::Split(std::size_t blockIndex) {
     RecomputeFrom(blockIndex);
 }
 
-void CPathFindingOpenList::Lowered(CPathFindingNode *node) {
-    Block *block = BlockOf(node);
+void CPathFindingOpenList::Lowered(std::uint32_t node, float f) {
+    Block *block = m_BlockOf[node];
     if (!block)
         return;
-    const std::uint32_t index = IndexOf(node);
-    Entry *end = block->entries + block->size;
-    Entry *entry = std::find_if(block->entries, end, [index](const Entry &e) { return e.node == index; });
+    std::uint32_t *end = block->nodes + block->size;
+    std::uint32_t *entry = std::find(block->nodes, end, node);
     if (entry == end)
         return;
-    entry->key = node->f;
-    LowerBound(block->order, node->f);
+    block->keys[entry - block->nodes] = f;
+    LowerBound(block->order, f);
 }
 
 // ---- Search ---------------------------------------------------------------------------------
@@ -571,10 +585,9 @@ const CPathFindingMap::Path &CPathFindingMap::FindPath(const VxVector &character
                                                        std::string_view characterName,
                                                        CPathFindingNode &destinationNode,
                                                        const VxVector &destination, bool exact) {
-    m_OpenList.Reset(m_Nodes.data(), m_Nodes.size());
+    m_OpenList.Reset(m_Nodes.size());
     m_Path.clear();
     m_Counters = {};
-    BeginSearch();
     const VxVector s = characterPosition;
     const VxVector d = destination;
     const VxVector direction = UnitOrZero(d - s);
@@ -619,29 +632,29 @@ const CPathFindingMap::Path &CPathFindingMap::FindPath(const VxVector &character
 }
 
 void CPathFindingMap::BeginSearch() {
-    if (++m_Generation != 0)
+    if (++m_Generation < kGenerationLimit)
         return;
-    // After four billion searches the marks wrap: clear them for real once.
-    for (CPathFindingNode &node : m_Nodes)
-        node.generation = 0;
+    // When the marks run out they are cleared for real once.
+    for (SearchState &state : m_State)
+        state.mark = 0;
     m_Generation = 1;
 }
 
-CPathFindingNode &CPathFindingMap::Touch(CPathFindingNode &node) const {
-    if (node.generation != m_Generation)
-        Clear(node, m_Generation);
-    return node;
+CPathFindingMap::SearchState &CPathFindingMap::Touch(std::uint32_t node) {
+    SearchState &state = m_State[node];
+    if (state.mark >> kGenerationShift != m_Generation)
+        state = {state.cost, 0.0f, 0.0f, m_Generation << kGenerationShift | kNoDirection};
+    return state;
 }
 
-void CPathFindingMap::Clear(CPathFindingNode &node, std::uint32_t generation) {
-    node.generation = generation;
-    node.parent = nullptr;
-    node.open = node.closed = 0;
-    node.h = node.g = node.f = 0.0f;
+std::ptrdiff_t CPathFindingMap::StepOf(std::uint32_t k) const {
+    int dc = 0, dr = 0;
+    DirectionSteps(static_cast<int>(k), dc, dr);
+    return static_cast<std::ptrdiff_t>(dc) * m_Z + dr;
 }
 
-void CPathFindingMap::InsertOpen(CPathFindingNode *node) {
-    m_OpenList.Insert(node);
+void CPathFindingMap::InsertOpen(std::uint32_t node, float f) {
+    m_OpenList.Insert(node, f);
     m_Counters.peakOpen = std::max(m_Counters.peakOpen, static_cast<int>(m_OpenList.Size()));
 }
 
@@ -652,79 +665,79 @@ void CPathFindingMap::AStarSearch(CPathFindingNode *start, CPathFindingNode *goa
     }
     if (!goal)
         return;
-    m_OpenList.Reset(m_Nodes.data(), m_Nodes.size());
-    Touch(*start);
-    m_OpenList.PushBack(start);
-    start->open = 1;
+    BeginSearch();
+    m_OpenList.Reset(m_Nodes.size());
+    const std::uint32_t first = IndexOf(*start), last = IndexOf(*goal);
+    SearchState &origin = Touch(first);
+    m_OpenList.PushBack(first, origin.f);
+    origin.mark |= kOpenBit;
     bool reached = false;
     while (!m_OpenList.Empty()) {
-        CPathFindingNode *r = m_OpenList.PopBack();
-        if (!r) {
-            Assert("AStarSearch: Problem, the lead node is NULL!");
-            return;
-        }
-        if (r == goal) {
+        const std::uint32_t r = m_OpenList.PopBack();
+        if (r == last) {
             reached = true;
             break;
         }
         ++m_Counters.expanded;
-        ExpandNode(*r, *goal);
-        r->closed = 1;
+        ExpandNode(r, goal->column, goal->row);
+        m_State[r].mark |= kClosedBit;
     }
     if (!reached)
         return;
-    if (goal->f >= kPFBlocked)
+    if (m_State[last].f >= kPFBlocked)
         Assert("CPathFindingMap::AStarSearch : Pathfinding crossed impossible nodes, verify grid for either "
                "isolated parts of the floor, or too narrow sections");
-    for (CPathFindingNode *node = goal; node->parent; node = node->parent)
-        m_Path.push_back(node);
+    for (std::uint32_t node = last;;) {
+        const std::uint32_t direction = m_State[node].mark & 15u;
+        if (direction == kNoDirection)
+            break;
+        const auto parent = static_cast<std::uint32_t>(static_cast<std::ptrdiff_t>(node) - StepOf(direction));
+        m_Nodes[node].parent = &m_Nodes[parent];
+        m_Path.push_back(&m_Nodes[node]);
+        node = parent;
+    }
     OptimizePath();
 }
 
 // The search's inner step, with TraverseCost's sums in its order: the
 // neighbours are known to be adjacent, so its checks are left out.
-void CPathFindingMap::ExpandNode(CPathFindingNode &r, const CPathFindingNode &goal) {
+void CPathFindingMap::ExpandNode(std::uint32_t r, int goalColumn, int goalRow) {
     // The eight neighbours in the order every search visits them.
     static constexpr int kStepColumn[8] = {-1, 0, 1, -1, 1, -1, 0, 1};
     static constexpr int kStepRow[8] = {-1, -1, -1, 0, 0, 1, 1, 1};
-    const int column = r.column, row = r.row, rows = m_Z;
-    const int goalColumn = goal.column, goalRow = goal.row;
-    const std::uint32_t generation = m_Generation;
+    const int rows = m_Z;
+    const int column = static_cast<int>(r) / rows, row = static_cast<int>(r) % rows;
+    const std::uint32_t generation = m_Generation << kGenerationShift;
     // Away from the border every neighbour exists: no bounds to check.
     const bool inside = column > 0 && row > 0 && column + 1 < m_X && row + 1 < rows;
-    if (inside)
-        for (int dc = -1; dc <= 1; ++dc)
-            __builtin_prefetch(&r + (dc * rows - 1), 1);
-    const bool hasParent = r.parent != nullptr;
-    const int parentDc = hasParent ? column - r.parent->column : 0;
-    const int parentDr = hasParent ? row - r.parent->row : 0;
-    const float g = r.g;
-    for (int k = 0; k < 8; ++k) {
+    const std::uint32_t arrival = m_State[r].mark & 15u;
+    const float g = m_State[r].g;
+    for (std::uint32_t k = 0; k < 8; ++k) {
         const int dc = kStepColumn[k], dr = kStepRow[k];
-        CPathFindingNode *n = inside ? &r + (dc * rows + dr) : NodeAt(column + dc, row + dr);
-        if (!n)
+        const int c = column + dc, w = row + dr;
+        if (!inside && (c < 0 || c >= m_X || w < 0 || w >= rows))
             continue;
-        if (n->generation != generation)
-            Clear(*n, generation);
-        float step = n->cost * (dc != 0 && dr != 0 ? 1.414f : 1.0f);
-        if (hasParent && (parentDc != dc || parentDr != dr))
+        const auto n = static_cast<std::uint32_t>(c * rows + w);
+        SearchState &s = m_State[n];
+        if ((s.mark & ~63u) != generation)
+            s = {s.cost, 0.0f, 0.0f, generation | kNoDirection};
+        float step = s.cost * (dc != 0 && dr != 0 ? 1.414f : 1.0f);
+        if (arrival != kNoDirection && arrival != k)
             step += 0.5f;
         const float cost = step + g;
-        if ((n->open || n->closed) && cost >= n->g)
+        if ((s.mark & (kOpenBit | kClosedBit)) != 0 && cost >= s.g)
             continue;
-        n->parent = &r;
-        n->g = cost;
-        const int gc = std::abs(goalColumn - n->column);
-        const int gr = std::abs(goalRow - n->row);
-        n->h = static_cast<float>(std::min(gc, gr)) * 1.414f + static_cast<float>(std::abs(gc - gr));
-        n->f = n->g + n->h;
-        n->closed = 0;
-        if (!n->open) {
-            n->open = 1;
-            InsertOpen(n);
-        } else {
-            m_OpenList.Lowered(n);
-        }
+        s.g = cost;
+        const int gc = std::abs(goalColumn - c);
+        const int gr = std::abs(goalRow - w);
+        const float h = static_cast<float>(std::min(gc, gr)) * 1.414f + static_cast<float>(std::abs(gc - gr));
+        s.f = s.g + h;
+        const bool wasOpen = (s.mark & kOpenBit) != 0;
+        s.mark = generation | kOpenBit | k;
+        if (!wasOpen)
+            InsertOpen(n, s.f);
+        else
+            m_OpenList.Lowered(n, s.f);
     }
 }
 
@@ -736,7 +749,7 @@ float CPathFindingMap::TraverseCost(const CPathFindingNode &from, const CPathFin
     if (std::abs(dr) > 1)
         Assert("CPathFindingMap::TraverseCost: The two nodes are not neighbors. (vertically)");
     const bool diagonal = ((dc + dr) & 1) == 0;
-    float cost = to.cost * (diagonal ? 1.414f : 1.0f);
+    float cost = GetCost(to) * (diagonal ? 1.414f : 1.0f);
     if (from.parent) {
         const int pc = from.column - from.parent->column;
         const int pr = from.row - from.parent->row;
@@ -749,7 +762,7 @@ float CPathFindingMap::TraverseCost(const CPathFindingNode &from, const CPathFin
 void CPathFindingMap::OptimizePath() {
     const int n = static_cast<int>(m_Path.size());
     if (std::none_of(m_Path.begin(), m_Path.end(),
-                     [](const CPathFindingNode *p) { return p->cost == 1.0f; })) {
+                     [this](const CPathFindingNode *p) { return GetCost(*p) == 1.0f; })) {
         Assert("CPathFindingMap::OptimizePath : It seems the whole path is outside of a floor");
         return;
     }
@@ -840,7 +853,7 @@ void CPathFindingMap::MaskNodes(CK3dEntity *object) {
         const VxVector top(node.position.x, 99999.0f, node.position.z);
         const VxVector bottom(node.position.x, 0.0f, node.position.z);
         if (m_Scene.ObjectHitsSegment(object, top, bottom))
-            node.cost = kPFMasked;
+            SetCost(node, kPFMasked);
     }
     if (m_DebugRefresh)
         RefreshDebugGrid();
@@ -853,7 +866,7 @@ void CPathFindingMap::UnmaskNodes(CK3dEntity *object) {
     PanRectangle(left, top, right, bottom);
     const float margin = static_cast<float>(m_ScreenMargin);
     for (CPathFindingNode &node : m_Nodes) {
-        if (node.cost != kPFMasked)
+        if (GetCost(node) != kPFMasked)
             continue;
         if (node.screenX < left - margin || node.screenX > right + margin || node.screenY < top - margin ||
             node.screenY > bottom + margin)
@@ -861,7 +874,7 @@ void CPathFindingMap::UnmaskNodes(CK3dEntity *object) {
         const VxVector from(node.position.x, 99999.0f, node.position.z);
         const VxVector to(node.position.x, 0.0f, node.position.z);
         if (m_Scene.ObjectHitsSegment(object, from, to))
-            node.cost = kPFWalkable;
+            SetCost(node, kPFWalkable);
     }
     if (m_DebugRefresh)
         RefreshDebugGrid();

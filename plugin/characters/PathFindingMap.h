@@ -19,24 +19,17 @@
 class CK3dEntity;
 
 // One grid cell, or a character's own destination record (where only the
-// position means anything).
+// position means anything). The grid keeps the costs and the search's
+// working values apart, so that the nodes a search reads share cache lines.
 struct CPathFindingNode {
+    // The node it was reached from, set along the last path found.
     CPathFindingNode *parent = nullptr;
     VxVector position;
     std::uint8_t column = 0;
     std::uint8_t row = 0;
-    std::uint8_t open = 0;
-    std::uint8_t closed = 0;
     std::uint8_t offScreen = 0;
     float screenX = 0.0f;
     float screenY = 0.0f;
-    float cost = 0.0f;
-    float h = 0.0f;
-    float g = 0.0f;
-    float f = 0.0f;
-    // The search that last set parent, marks, h, g and f; older values are
-    // read as cleared.
-    std::uint32_t generation = 0;
 };
 
 inline constexpr float kPFWalkable = 1.0f;
@@ -129,41 +122,35 @@ public:
 // Kept in blocks that hold their entries' f beside them, each block with a
 // lower bound of those f, and a running minimum of the bounds from the front:
 // it never rises along the sequence, so the first block that may hold a
-// smaller f is found by bisection, and only that block is read.
+// smaller f is found by bisection, and only that block is read. Nodes are
+// identified by their index in the grid.
 class CPathFindingOpenList {
 public:
     CPathFindingOpenList() = default;
     CPathFindingOpenList(const CPathFindingOpenList &) = delete;
     CPathFindingOpenList &operator=(const CPathFindingOpenList &) = delete;
 
-    // Nodes are identified by their index in the grid's node array.
-    void Reset(CPathFindingNode *base, std::size_t nodeCount);
+    void Reset(std::size_t nodeCount);
     bool Empty() const { return m_Blocks.empty(); }
     std::size_t Size() const { return m_Size; }
-    void PushBack(CPathFindingNode *node);
-    CPathFindingNode *PopBack();
-    void Insert(CPathFindingNode *node);
-    // The node's f was lowered in place.
-    void Lowered(CPathFindingNode *node);
+    void PushBack(std::uint32_t node, float f);
+    std::uint32_t PopBack();
+    void Insert(std::uint32_t node, float f);
+    // The node's f was lowered to f in place.
+    void Lowered(std::uint32_t node, float f);
 
 private:
     static constexpr std::size_t kBlockMax = 64;
-    struct Entry {
-        float key; // the node's f, as last inserted or lowered
-        std::uint32_t node;
-    };
     struct Block {
         std::size_t size = 0;
         std::size_t order = 0; // its place in m_Blocks
-        Entry entries[kBlockMax + 1];
+        // The entries' f (as last inserted or lowered) and nodes, side by side.
+        float keys[kBlockMax + 1];
+        std::uint32_t nodes[kBlockMax + 1];
     };
-    std::uint32_t IndexOf(const CPathFindingNode *node) const {
-        return static_cast<std::uint32_t>(node - m_Base);
-    }
-    Block *&BlockOf(CPathFindingNode *node) { return m_BlockOf[IndexOf(node)]; }
     Block *TakeBlock();
     void AppendBlock();
-    void InsertAt(std::size_t blockIndex, std::size_t at, CPathFindingNode *node);
+    void InsertAt(std::size_t blockIndex, std::size_t at, std::uint32_t node, float f);
     void Split(std::size_t blockIndex);
     // Lowers block b's bound to f (when smaller) and the running minimum after it.
     void LowerBound(std::size_t blockIndex, float f);
@@ -173,7 +160,6 @@ private:
     std::size_t FirstBlockBelow(float f) const;
     static float SmallestKey(const Block &block);
 
-    CPathFindingNode *m_Base = nullptr;
     std::vector<Block *> m_BlockOf;
     std::vector<Block *> m_Blocks;
     std::vector<float> m_Lower;   // per block: at most its smallest f
@@ -239,6 +225,11 @@ public:
     bool AreScreenCoordinatesReady() const { return m_ScreenReady; }
     void SetDebugRefresh(bool refresh) { m_DebugRefresh = refresh; }
 
+    // A grid node's step cost (kPFWalkable, kPFBlocked, kPFMasked); a record
+    // outside the grid (a character's destination) has none and reads 0.
+    float GetCost(const CPathFindingNode &node) const;
+    void SetCost(const CPathFindingNode &node, float cost);
+
     // Node (column, row) with each clamped into the grid; null without nodes.
     CPathFindingNode *GetNodeClamped(int column, int row);
 
@@ -250,12 +241,15 @@ public:
     const SearchCounters &GetSearchCounters() const { return m_Counters; }
 
 private:
-    bool IsFree(const CPathFindingNode &node) const { return node.cost < kPFBlocked; }
+    bool IsFree(const CPathFindingNode &node) const { return GetCost(node) < kPFBlocked; }
+    bool IsGridNode(const CPathFindingNode &node) const {
+        return !m_Nodes.empty() && &node >= m_Nodes.data() && &node < m_Nodes.data() + m_Nodes.size();
+    }
     bool IsUsable(const CPathFindingNode &node) const { return IsFree(node) && !node.offScreen; }
     CPathFindingNode *NodeAt(int column, int row);
     // The unclamped cell under a world point; false (reported) without nodes.
     bool CellOf(const VxVector &point, int &column, int &row);
-    void InsertOpen(CPathFindingNode *node);
+    void InsertOpen(std::uint32_t node, float f);
     // What the smoothing knows of the straight line along a row or a column
     // from one node: such a line crosses the cells of every shorter one.
     struct AxisLine {
@@ -268,12 +262,32 @@ private:
     // IsLineWalkable, answered from the line's record where a and b share a
     // row or a column.
     bool IsLineWalkableAlong(AxisLine &line, const CPathFindingNode &a, const CPathFindingNode &b);
-    void ExpandNode(CPathFindingNode &r, const CPathFindingNode &goal);
-    // Starts a search: every node's search fields count as cleared.
+    // What a search reads of a node: its cost, and the values of the search
+    // that last reached it, read as cleared unless that search is the
+    // current one (its generation in the mark).
+    struct SearchState {
+        float cost = 0.0f;
+        float g = 0.0f;
+        float f = 0.0f;
+        // generation << 6 | closed << 5 | open << 4 | the direction it was
+        // reached by (kNoDirection for none)
+        std::uint32_t mark = 0;
+    };
+    static constexpr std::uint32_t kNoDirection = 8;
+    static constexpr std::uint32_t kOpenBit = 16;
+    static constexpr std::uint32_t kClosedBit = 32;
+    static constexpr int kGenerationShift = 6;
+    static constexpr std::uint32_t kGenerationLimit = 1u << (32 - kGenerationShift);
+    void ExpandNode(std::uint32_t r, int goalColumn, int goalRow);
+    // Starts a search: every node's search state counts as cleared.
     void BeginSearch();
-    // The node with its search fields cleared unless this search set them.
-    CPathFindingNode &Touch(CPathFindingNode &node) const;
-    static void Clear(CPathFindingNode &node, std::uint32_t generation);
+    // The node's search state, cleared unless this search set it.
+    SearchState &Touch(std::uint32_t node);
+    std::uint32_t IndexOf(const CPathFindingNode &node) const {
+        return static_cast<std::uint32_t>(&node - m_Nodes.data());
+    }
+    // The index step to the neighbour in direction k.
+    std::ptrdiff_t StepOf(std::uint32_t k) const;
     void GrowBlockedNodes();
     void PanRectangle(float &left, float &top, float &right, float &bottom) const;
     static float ReadCellSize(const CPathFindingScene &scene);
@@ -292,5 +306,6 @@ private:
     CPathFindingNode *m_HoverNode = nullptr;
     CPathFindingNode *m_MouseTargetNode = nullptr;
     SearchCounters m_Counters;
+    std::vector<SearchState> m_State; // per node, in the nodes' order
     std::uint32_t m_Generation = 0;
 };

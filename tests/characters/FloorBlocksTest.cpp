@@ -223,13 +223,13 @@ TEST_F(FloorBlocksTest, UnmaskPFNodesFreesTheMaskedNodesInThePicture) {
     int masked = 0;
     for (int i = 0; i < grid.GetColumnCount(); ++i)
         for (int j = 0; j < grid.GetRowCount(); ++j)
-            masked += grid.GetNode(i, j)->cost == kPFMasked;
+            masked += grid.GetCost(*grid.GetNode(i, j)) == kPFMasked;
     ASSERT_GT(masked, 0);
     unmask->ActivateOutput(0, false);
     EXPECT_EQ(Run(unmask, 0), 0);
     for (int i = 0; i < grid.GetColumnCount(); ++i)
         for (int j = 0; j < grid.GetRowCount(); ++j)
-            EXPECT_NE(grid.GetNode(i, j)->cost, kPFMasked);
+            EXPECT_NE(grid.GetCost(*grid.GetNode(i, j)), kPFMasked);
     g_FloorManager.SetPathFindingMap(nullptr);
 }
 

@@ -93,7 +93,7 @@ TEST_F(GridSceneTest, AGridOverStackedFloorsProjectsIntoThePictureAndGivesAClick
     CPathFindingNode *middle = grid->GetNodeFromPosition(VxVector(2.0f, 0.0f, 2.0f));
     ASSERT_NE(middle, nullptr);
     EXPECT_FALSE(middle->offScreen);
-    EXPECT_EQ(middle->cost, kPFWalkable);
+    EXPECT_EQ(grid->GetCost(*middle), kPFWalkable);
     EXPECT_GT(middle->screenX, 300.0f);
     EXPECT_LT(middle->screenX, 500.0f);
     EXPECT_GT(middle->screenY, 0.0f);
@@ -101,8 +101,8 @@ TEST_F(GridSceneTest, AGridOverStackedFloorsProjectsIntoThePictureAndGivesAClick
 
     // The crate masks the nodes under it.
     g_FloorManager.MaskPFNodes(crate);
-    EXPECT_EQ(grid->GetNodeFromPosition(VxVector(2.7f, 0.0f, 2.0f))->cost, kPFMasked);
-    EXPECT_EQ(grid->GetNodeFromPosition(VxVector(1.5f, 0.0f, 2.0f))->cost, kPFWalkable);
+    EXPECT_EQ(grid->GetCost(*grid->GetNodeFromPosition(VxVector(2.7f, 0.0f, 2.0f))), kPFMasked);
+    EXPECT_EQ(grid->GetCost(*grid->GetNodeFromPosition(VxVector(1.5f, 0.0f, 2.0f))), kPFWalkable);
 
     // A click on the far side of the crate: the character's path goes round it.
     CPathFindingNode *clicked = grid->GetNodeFromPosition(VxVector(3.5f, 0.0f, 2.0f));
@@ -118,7 +118,7 @@ TEST_F(GridSceneTest, AGridOverStackedFloorsProjectsIntoThePictureAndGivesAClick
     ASSERT_GE(path.size(), 2u);
     EXPECT_EQ(path.front(), point);
     for (const VxVector &step : path)
-        EXPECT_NE(grid->GetNodeFromPosition(step)->cost, kPFMasked);
+        EXPECT_NE(grid->GetCost(*grid->GetNodeFromPosition(step)), kPFMasked);
 }
 
 } // namespace

@@ -32,7 +32,7 @@ void DrawCosts(CPathFindingMap &grid, const std::vector<std::string> &rows) {
     for (int j = 0; j < static_cast<int>(rows.size()); ++j)
         for (int i = 0; i < static_cast<int>(rows[static_cast<std::size_t>(j)].size()); ++i) {
             const char c = rows[static_cast<std::size_t>(j)][static_cast<std::size_t>(i)];
-            grid.GetNode(i, j)->cost = c == '#' ? 9999.0f : (c == 'm' ? 10000.0f : 1.0f);
+            grid.SetCost(*grid.GetNode(i, j), c == '#' ? 9999.0f : (c == 'm' ? 10000.0f : 1.0f));
         }
 }
 
@@ -40,7 +40,7 @@ std::string CostPicture(CPathFindingMap &grid) {
     std::string out;
     for (int j = 0; j < grid.GetRowCount(); ++j) {
         for (int i = 0; i < grid.GetColumnCount(); ++i) {
-            const float c = grid.GetNode(i, j)->cost;
+            const float c = grid.GetCost(*grid.GetNode(i, j));
             out += c == 1.0f ? '.' : (c == 9999.0f ? '#' : (c == 10000.0f ? 'm' : '?'));
         }
         out += '\n';
@@ -112,7 +112,7 @@ TEST_F(PathFindingGrid, IsolatedWalkableNodeIsSwallowedByTheRing) {
     });
     for (int i = 0; i < 7; ++i)
         for (int j = 0; j < 5; ++j)
-            EXPECT_GE(r.grid.GetNode(i, j)->cost, 9999.0f);
+            EXPECT_GE(r.grid.GetCost(*r.grid.GetNode(i, j)), 9999.0f);
 }
 
 TEST_F(PathFindingGrid, TooBigGridIsReportedAndClamped) {
@@ -261,7 +261,7 @@ TEST_F(PathFindingGrid, TraverseCostWeighsDiagonalsAndTurns) {
     a->parent = r.grid.GetNode(2, 3); // arrived going east
     EXPECT_EQ(r.grid.TraverseCost(*a, *east), 1.0f);
     EXPECT_EQ(r.grid.TraverseCost(*a, *ne), 1.414f + 0.5f);
-    ne->cost = 9999.0f; // the turn penalty is not scaled by the node cost
+    r.grid.SetCost(*ne, 9999.0f); // the turn penalty is not scaled by the node cost
     EXPECT_EQ(r.grid.TraverseCost(*a, *ne), 9999.0f * 1.414f + 0.5f);
     DebugCapture capture;
     r.grid.TraverseCost(*a, *r.grid.GetNode(6, 3));
@@ -482,15 +482,15 @@ TEST_F(PathFindingGrid, MaskingAndUnmasking) {
     r.Screen();
     CK3dEntity *object = reinterpret_cast<CK3dEntity *>(&r); // never looked into by the grid
     r.grid.MaskNodes(object);
-    EXPECT_EQ(r.grid.GetNode(5, 2)->cost, 10000.0f);
-    EXPECT_EQ(r.grid.GetNode(42, 2)->cost, 10000.0f);
-    EXPECT_EQ(r.grid.GetNode(7, 2)->cost, 1.0f);
+    EXPECT_EQ(r.grid.GetCost(*r.grid.GetNode(5, 2)), 10000.0f);
+    EXPECT_EQ(r.grid.GetCost(*r.grid.GetNode(42, 2)), 10000.0f);
+    EXPECT_EQ(r.grid.GetCost(*r.grid.GetNode(7, 2)), 1.0f);
     EXPECT_FALSE(r.grid.IsPositionWalkable(r.scene.NodeCentre(5, 2)));
     r.grid.UnmaskNodes(object);
-    EXPECT_EQ(r.grid.GetNode(5, 2)->cost, 1.0f);
-    EXPECT_EQ(r.grid.GetNode(6, 2)->cost, 1.0f);
-    EXPECT_EQ(r.grid.GetNode(42, 2)->cost, 10000.0f); // outside the picture: stays masked
-    r.grid.MaskNodes(nullptr);                        // nothing to mask with
+    EXPECT_EQ(r.grid.GetCost(*r.grid.GetNode(5, 2)), 1.0f);
+    EXPECT_EQ(r.grid.GetCost(*r.grid.GetNode(6, 2)), 1.0f);
+    EXPECT_EQ(r.grid.GetCost(*r.grid.GetNode(42, 2)), 10000.0f); // outside the picture: stays masked
+    r.grid.MaskNodes(nullptr);                                   // nothing to mask with
 }
 
 TEST_F(PathFindingGrid, ScreenCoordinatesFlagOffScreenNodesAndReportTooMany) {
@@ -541,7 +541,7 @@ TEST_F(PathFindingGrid, LastStepOfARandomWalkNeedsRoomBeyond) {
         Ready r(OpenRoom(20, 20));
         DrawCosts(r.grid, std::vector<std::string>(20, std::string(20, '#')));
         for (int i = 1; i <= c.freeColumns; ++i)
-            r.grid.GetNode(i, 9)->cost = 1.0f;
+            r.grid.SetCost(*r.grid.GetNode(i, 9), 1.0f);
         r.Screen();
         // Only east (and west, which has no room) can be collected.
         CPathFindingNode *n = r.grid.RandomWalk(r.grid.GetNode(2, 9), 0, nullptr);
@@ -552,7 +552,7 @@ TEST_F(PathFindingGrid, LastStepOfARandomWalkNeedsRoomBeyond) {
         Ready r(OpenRoom(20, 20));
         DrawCosts(r.grid, std::vector<std::string>(20, std::string(20, '#')));
         for (int k = 0; k <= reach; ++k)
-            r.grid.GetNode(2 + k, 12 - k)->cost = 1.0f;
+            r.grid.SetCost(*r.grid.GetNode(2 + k, 12 - k), 1.0f);
         r.Screen();
         CPathFindingNode *n = r.grid.RandomWalk(r.grid.GetNode(2, 12), 0, nullptr);
         EXPECT_EQ(n, reach == 6 ? r.grid.GetNode(3, 11) : nullptr);
@@ -643,33 +643,32 @@ TEST_F(PathFindingGrid, BenchmarkGridsKeepTheirRoutes) {
 // The blocked open list must give exactly the order of the plain array it
 // stands for, including entries whose f dropped while they waited.
 TEST(PathFindingOpenList, MatchesThePlainSortedArray) {
-    std::vector<CPathFindingNode> nodes(3000);
+    constexpr std::uint32_t kNodes = 3000;
+    std::vector<float> f(kNodes);
     CPathFindingOpenList list;
-    list.Reset(nodes.data(), nodes.size());
-    std::vector<CPathFindingNode *> plain;
-    std::vector<char> inList(nodes.size(), 0);
+    list.Reset(kNodes);
+    std::vector<std::uint32_t> plain;
     std::uint32_t x = 12345;
     auto next = [&x](std::uint32_t n) {
         x = x * 1664525u + 1013904223u;
         return (x >> 8) % n;
     };
-    std::size_t used = 0;
+    std::uint32_t used = 0;
     for (int step = 0; step < 20000; ++step) {
         const std::uint32_t op = next(10);
-        if (op < 5 && used < nodes.size()) {
-            CPathFindingNode *n = &nodes[used++];
-            n->f = static_cast<float>(next(40)) * 0.5f; // many ties
-            auto it = std::find_if(plain.begin(), plain.end(),
-                                   [n](const CPathFindingNode *o) { return o->f < n->f; });
+        if (op < 5 && used < kNodes) {
+            const std::uint32_t n = used++;
+            f[n] = static_cast<float>(next(40)) * 0.5f; // many ties
+            auto it =
+                std::find_if(plain.begin(), plain.end(), [&f, n](std::uint32_t o) { return f[o] < f[n]; });
             plain.insert(it, n);
-            list.Insert(n);
-            inList[static_cast<std::size_t>(n - nodes.data())] = 1;
+            list.Insert(n, f[n]);
         } else if (op < 8 && !plain.empty()) {
-            CPathFindingNode *n = plain[next(static_cast<std::uint32_t>(plain.size()))];
-            n->f -= static_cast<float>(next(6));
-            list.Lowered(n);
+            const std::uint32_t n = plain[next(static_cast<std::uint32_t>(plain.size()))];
+            f[n] -= static_cast<float>(next(6));
+            list.Lowered(n, f[n]);
         } else if (!plain.empty()) {
-            CPathFindingNode *expected = plain.back();
+            const std::uint32_t expected = plain.back();
             plain.pop_back();
             ASSERT_EQ(list.PopBack(), expected) << "step " << step;
         }
@@ -720,14 +719,14 @@ TEST_F(PathFindingGrid, DebugDisplayShowsBlockedFreeAndOffScreenNodesAndThePath)
     grid.FindPath(scene.NodeCentre(2, 2), "Nirel", dest, scene.NodeCentre(5, 3), false);
     EXPECT_EQ(scene.cells[std::make_pair(1, 1)], 180); // the path's destination record
     // A line test stopped outside the grid marks nothing.
-    grid.GetNode(7, 2)->cost = 1.0f;
+    grid.SetCost(*grid.GetNode(7, 2), 1.0f);
     CPathFindingNode outside;
     outside.column = 200;
     outside.row = 2;
     scene.cells.clear();
     EXPECT_FALSE(grid.IsLineWalkable(*grid.GetNode(6, 2), outside));
     EXPECT_TRUE(scene.cells.empty());
-    grid.GetNode(7, 2)->cost = 9999.0f; // stopped at the border: marked 0.9
+    grid.SetCost(*grid.GetNode(7, 2), 9999.0f); // stopped at the border: marked 0.9
     EXPECT_FALSE(grid.IsLineWalkable(*grid.GetNode(6, 2), outside));
     EXPECT_EQ(scene.cells[std::make_pair(7, 2)], static_cast<int>(0.9f * 255.0f));
 }
