@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <limits>
 #include <string>
+#include <type_traits>
+#include <utility>
 
 float g_PFCellSize = kDefaultPFCellSize;
 float g_PFStartSearchAngle = kDefaultPFStartSearchAngle;
@@ -711,22 +713,26 @@ void CPathFindingMap::ExpandNode(std::uint32_t r, int goalColumn, int goalRow) {
     // Away from the border every neighbour exists: no bounds to check.
     const bool inside = column > 0 && row > 0 && column + 1 < m_X && row + 1 < rows;
     const std::uint32_t arrival = m_State[r].mark & 15u;
+    // Bit k set: stepping in direction k turns.
+    const std::uint32_t turns = arrival == kNoDirection ? 0u : 0xFFu & ~(1u << arrival);
     const float g = m_State[r].g;
-    for (std::uint32_t k = 0; k < 8; ++k) {
-        const int dc = kStepColumn[k], dr = kStepRow[k];
+    // One copy per direction, so that its steps are constants.
+    auto visit = [&]<std::uint32_t k>(std::integral_constant<std::uint32_t, k>) {
+        constexpr int dc = kStepColumn[k], dr = kStepRow[k];
+        constexpr float weight = dc != 0 && dr != 0 ? 1.414f : 1.0f;
         const int c = column + dc, w = row + dr;
         if (!inside && (c < 0 || c >= m_X || w < 0 || w >= rows))
-            continue;
+            return;
         const auto n = static_cast<std::uint32_t>(c * rows + w);
         SearchState &s = m_State[n];
         if ((s.mark & ~63u) != generation)
             s = {s.cost, 0.0f, 0.0f, generation | kNoDirection};
-        float step = s.cost * (dc != 0 && dr != 0 ? 1.414f : 1.0f);
-        if (arrival != kNoDirection && arrival != k)
+        float step = s.cost * weight;
+        if ((turns >> k & 1u) != 0)
             step += 0.5f;
         const float cost = step + g;
         if ((s.mark & (kOpenBit | kClosedBit)) != 0 && cost >= s.g)
-            continue;
+            return;
         s.g = cost;
         const int gc = std::abs(goalColumn - c);
         const int gr = std::abs(goalRow - w);
@@ -738,7 +744,11 @@ void CPathFindingMap::ExpandNode(std::uint32_t r, int goalColumn, int goalRow) {
             InsertOpen(n, s.f);
         else
             m_OpenList.Lowered(n, s.f);
-    }
+    };
+    auto visitAll = [&]<std::uint32_t... k>(std::integer_sequence<std::uint32_t, k...>) {
+        (visit(std::integral_constant<std::uint32_t, k>{}), ...);
+    };
+    visitAll(std::make_integer_sequence<std::uint32_t, 8>{});
 }
 
 float CPathFindingMap::TraverseCost(const CPathFindingNode &from, const CPathFindingNode &to) const {
