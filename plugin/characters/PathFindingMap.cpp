@@ -462,7 +462,7 @@ void CPathFindingOpenList::AppendBlock() {
 float CPathFindingOpenList::SmallestKey(const Block &block) {
     float lower = kNoBound;
     for (std::size_t i = 0; i < block.size; ++i)
-        lower = Lesser(lower, block.keys[i]);
+        lower = Lesser(lower, block.entries[i].key);
     return lower;
 }
 
@@ -494,9 +494,7 @@ void CPathFindingOpenList::PushBack(std::uint32_t node, float f) {
     if (m_Blocks.empty() || m_Blocks.back()->size >= kBlockMax)
         AppendBlock();
     Block &last = *m_Blocks.back();
-    last.keys[last.size] = f;
-    last.nodes[last.size] = node;
-    ++last.size;
+    last.entries[last.size++] = {f, node};
     m_BlockOf[node] = &last;
     ++m_Size;
     LowerBound(m_Blocks.size() - 1, f);
@@ -504,7 +502,7 @@ void CPathFindingOpenList::PushBack(std::uint32_t node, float f) {
 
 std::uint32_t CPathFindingOpenList::PopBack() {
     Block &last = *m_Blocks.back();
-    const std::uint32_t node = last.nodes[--last.size];
+    const std::uint32_t node = last.entries[--last.size].node;
     m_BlockOf[node] = nullptr;
     --m_Size;
     // The block's bound may now be below every entry left: it stays a bound.
@@ -522,9 +520,12 @@ void CPathFindingOpenList::Insert(std::uint32_t node, float f) {
         const std::size_t b = FirstBlockBelow(f);
         if (b == m_Blocks.size())
             break;
-        const Block &block = *m_Blocks[b];
+        Block &block = *m_Blocks[b];
+        // f is neither NaN nor below every float here (such an f finds no
+        // block), so the end mark stops the scan.
+        block.entries[block.size].key = -kNoBound;
         std::size_t at = 0;
-        while (at < block.size && !(block.keys[at] < f))
+        while (!(block.entries[at].key < f))
             ++at;
         if (at < block.size) {
             InsertAt(b, at, node, f);
@@ -539,10 +540,8 @@ void CPathFindingOpenList::Insert(std::uint32_t node, float f) {
 
 void CPathFindingOpenList::InsertAt(std::size_t blockIndex, std::size_t at, std::uint32_t node, float f) {
     Block &block = *m_Blocks[blockIndex];
-    std::copy_backward(block.keys + at, block.keys + block.size, block.keys + block.size + 1);
-    std::copy_backward(block.nodes + at, block.nodes + block.size, block.nodes + block.size + 1);
-    block.keys[at] = f;
-    block.nodes[at] = node;
+    std::copy_backward(block.entries + at, block.entries + block.size, block.entries + block.size + 1);
+    block.entries[at] = {f, node};
     ++block.size;
     m_BlockOf[node] = &block;
     ++m_Size;
@@ -556,11 +555,10 @@ void CPathFindingOpenList::Split(std::size_t blockIndex) {
     Block *second = TakeBlock();
     const std::size_t half = first.size / 2;
     second->size = first.size - half;
-    std::copy(first.keys + half, first.keys + first.size, second->keys);
-    std::copy(first.nodes + half, first.nodes + first.size, second->nodes);
+    std::copy(first.entries + half, first.entries + first.size, second->entries);
     first.size = half;
     for (std::size_t i = 0; i < second->size; ++i)
-        m_BlockOf[second->nodes[i]] = second;
+        m_BlockOf[second->entries[i].node] = second;
     const auto place = static_cast<std::ptrdiff_t>(blockIndex) + 1;
     m_Blocks.insert(m_Blocks.begin() + place, second);
     m_Lower[blockIndex] = SmallestKey(first);
@@ -573,11 +571,11 @@ void CPathFindingOpenList::Lowered(std::uint32_t node, float f) {
     Block *block = m_BlockOf[node];
     if (!block)
         return;
-    std::uint32_t *end = block->nodes + block->size;
-    std::uint32_t *entry = std::find(block->nodes, end, node);
+    Entry *end = block->entries + block->size;
+    Entry *entry = std::find_if(block->entries, end, [node](const Entry &e) { return e.node == node; });
     if (entry == end)
         return;
-    block->keys[entry - block->nodes] = f;
+    entry->key = f;
     LowerBound(block->order, f);
 }
 

@@ -141,12 +141,15 @@ public:
 
 private:
     static constexpr std::size_t kBlockMax = 64;
+    struct Entry {
+        float key; // the node's f, as last inserted or lowered
+        std::uint32_t node;
+    };
     struct Block {
         std::size_t size = 0;
         std::size_t order = 0; // its place in m_Blocks
-        // The entries' f (as last inserted or lowered) and nodes, side by side.
-        float keys[kBlockMax + 1];
-        std::uint32_t nodes[kBlockMax + 1];
+        // One entry over the most for a split, and one more for the search's end mark.
+        Entry entries[kBlockMax + 2];
     };
     Block *TakeBlock();
     void AppendBlock();

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <string>
 #include <utility>
@@ -678,6 +679,24 @@ TEST(PathFindingOpenList, MatchesThePlainSortedArray) {
         ASSERT_EQ(list.PopBack(), plain.back());
         plain.pop_back();
     }
+    EXPECT_TRUE(list.Empty());
+}
+
+// Keys no entry is below (minus infinity, NaN) are appended at the back, as
+// the plain array does, and never make the block scan run past its entries.
+TEST(PathFindingOpenList, KeysBelowNothingGoToTheBack) {
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<float> f = {3.0f, -inf, 2.0f, nan, inf, 1.0f, -inf, 2.0f};
+    CPathFindingOpenList list;
+    list.Reset(f.size());
+    std::vector<std::uint32_t> plain;
+    for (std::uint32_t n = 0; n < f.size(); ++n) {
+        plain.insert(
+            std::find_if(plain.begin(), plain.end(), [&f, n](std::uint32_t o) { return f[o] < f[n]; }), n);
+        list.Insert(n, f[n]);
+    }
+    for (; !plain.empty(); plain.pop_back())
+        ASSERT_EQ(list.PopBack(), plain.back());
     EXPECT_TRUE(list.Empty());
 }
 
