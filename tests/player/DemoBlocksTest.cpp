@@ -36,10 +36,6 @@ const std::set<std::string> kAuthoringTools = {
 const std::set<std::string> kNotInTheDemoYet = {
     // Characters
     "GetCurrentMeshOnPerso",
-    // Dialog
-    "PlayLine",
-    "CellphoneNotifier",
-    "NirelSendCall",
 };
 
 // The blocks the game's plug-in registers, by GUID, loaded as the player and

@@ -91,6 +91,8 @@ const std::vector<std::string> kMilestones = {
     "  Warping from 21040 to 21030",
     // the lantern taken from the crates, which the heroine walked to
     "  Activation item named 'lantern'\n",
+    // the phone from the board: the keeper called again, and he answers
+    "  Cellphone: Sending call, CellOut=1",
     // the in-game menu: the save written, then loaded back
     "Saving game into slot '0', file name '",
     "  Warping from 21030 to 21030",
@@ -271,6 +273,9 @@ TEST(Playthrough, PlaysTheSliceInOrderWithNothingMissing) {
     // leaves out the states at 0).
     EXPECT_EQ(SavedRecordField(*save, "letter_put_away", 0), 1);
     EXPECT_EQ(SavedRecordField(*save, "letter_in_hand", 0).value_or(0), 0);
+    // Back from the lighthouse she phoned the keeper from the board, and he
+    // answered.
+    EXPECT_EQ(SavedRecordField(*save, "keeper_phoned", 0), 1);
     // The lighthouse's ball, 14 degrees off its camera's axis (12 seen from
     // above), is inside a 40-degree cone and outside a flat 20-degree one.
     EXPECT_EQ(SavedRecordField(*save, "lighthouse_lookout", 0), 1);
