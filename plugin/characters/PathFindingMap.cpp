@@ -722,9 +722,7 @@ void CPathFindingMap::ExpandNode(std::uint32_t r, int goalColumn, int goalRow) {
         if (!inside && (c < 0 || c >= m_X || w < 0 || w >= rows))
             return;
         const auto n = static_cast<std::uint32_t>(c * rows + w);
-        SearchState &s = m_State[n];
-        if ((s.mark & ~63u) != generation)
-            s = {s.cost, 0.0f, 0.0f, generation | kNoDirection};
+        SearchState &s = Touch(n);
         float step = s.cost * weight;
         if ((turns >> k & 1u) != 0)
             step += 0.5f;
