@@ -61,6 +61,45 @@ TEST(PixelFormat, BulkConversionMatchesSinglePixels) {
     }
 }
 
+std::uint32_t WidenOne(int format, std::uint16_t p) {
+    return format == kVideoFormatRgb565     ? Vx565ToArgb(p)
+           : format == kVideoFormatArgb1555 ? Vx1555ToArgb(p)
+                                            : Vx4444ToArgb(p);
+}
+
+// Every 16-bit value, so that no bit pattern escapes the vector arithmetic.
+TEST(PixelFormat, WideningEveryValueMatchesSinglePixels) {
+    std::vector<std::uint16_t> src(65536);
+    for (std::size_t i = 0; i < src.size(); ++i)
+        src[i] = static_cast<std::uint16_t>(i);
+    for (int format : {kVideoFormatRgb565, kVideoFormatArgb1555, kVideoFormatArgb4444}) {
+        std::vector<std::uint32_t> wide(src.size());
+        ASSERT_TRUE(VxConvertToArgb8888(format, src.data(), wide.data(), src.size()));
+        for (std::size_t i = 0; i < src.size(); ++i)
+            ASSERT_EQ(wide[i], WidenOne(format, src[i])) << format << " value " << std::hex << i;
+    }
+}
+
+// Runs that are not a whole number of vector steps, from an odd start: the
+// last pixels are right and nothing after them is written.
+TEST(PixelFormat, WideningShortAndRaggedRuns) {
+    constexpr std::uint32_t kUntouched = 0xDEADBEEFu;
+    std::vector<std::uint16_t> src(64);
+    for (std::size_t i = 0; i < src.size(); ++i)
+        src[i] = static_cast<std::uint16_t>(0x9E37u * (i + 1));
+    for (int format : {kVideoFormatRgb565, kVideoFormatArgb1555, kVideoFormatArgb4444}) {
+        for (std::size_t count : {0u, 1u, 15u, 16u, 17u, 31u, 33u, 47u}) {
+            std::vector<std::uint32_t> wide(count + 8, kUntouched);
+            ASSERT_TRUE(VxConvertToArgb8888(format, src.data() + 1, wide.data(), count));
+            for (std::size_t i = 0; i < count; ++i)
+                ASSERT_EQ(wide[i], WidenOne(format, src[i + 1]))
+                    << format << " count " << count << " at " << i;
+            for (std::size_t i = count; i < wide.size(); ++i)
+                ASSERT_EQ(wide[i], kUntouched) << format << " count " << count << " at " << i;
+        }
+    }
+}
+
 TEST(PixelFormat, UnknownFormatIsRefused) {
     std::uint32_t src = 0x12345678u, dst = 0;
     EXPECT_FALSE(VxConvertFromArgb8888(5, &src, &dst, 1));
