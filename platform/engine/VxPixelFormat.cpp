@@ -31,18 +31,18 @@ namespace {
 // each loop is compiled for AVX2 as well and the best one is picked at load.
 #define MORVANE_PIXEL_LOOP __attribute__((target_clones("avx2", "default")))
 
-MORVANE_PIXEL_LOOP void Narrow565(const std::uint32_t *__restrict s, std::uint16_t *__restrict d,
-                                  std::size_t n) {
+MORVANE_PIXEL_LOOP void Narrow565Loop(const std::uint32_t *__restrict s, std::uint16_t *__restrict d,
+                                      std::size_t n) {
     for (std::size_t i = 0; i < n; ++i)
         d[i] = VxArgbTo565(s[i]);
 }
-MORVANE_PIXEL_LOOP void Narrow1555(const std::uint32_t *__restrict s, std::uint16_t *__restrict d,
-                                   std::size_t n) {
+MORVANE_PIXEL_LOOP void Narrow1555Loop(const std::uint32_t *__restrict s, std::uint16_t *__restrict d,
+                                       std::size_t n) {
     for (std::size_t i = 0; i < n; ++i)
         d[i] = VxArgbTo1555(s[i]);
 }
-MORVANE_PIXEL_LOOP void Narrow4444(const std::uint32_t *__restrict s, std::uint16_t *__restrict d,
-                                   std::size_t n) {
+MORVANE_PIXEL_LOOP void Narrow4444Loop(const std::uint32_t *__restrict s, std::uint16_t *__restrict d,
+                                       std::size_t n) {
     for (std::size_t i = 0; i < n; ++i)
         d[i] = VxArgbTo4444(s[i]);
 }
@@ -132,11 +132,59 @@ MORVANE_AVX2 void Widen4444Avx2(const std::uint16_t *s, std::uint32_t *d, std::s
     Widen4444Loop(s + i, d + i, n - i);
 }
 
+// Narrowing with AVX2: the kept bits of each channel are masked in place and
+// two multiply-adds move them to their places at once, bytes pairwise into
+// 16-bit lanes (blue with green, red with alpha), then the two lanes of each
+// pixel into one 32-bit sum. The factors are whole numbers, so each sum is
+// the narrow pixel times 2^shift exactly; it is shifted down and packed.
+struct NarrowSteps {
+    std::uint32_t keep;
+    std::uint32_t byteFactors; // blue, green, red, alpha
+    std::uint32_t laneFactors; // blue-green, red-alpha
+    int shift;
+};
+constexpr NarrowSteps kNarrow565{0x00F8FCF8u, 0x00014001u, 0x08000001u, 3};
+constexpr NarrowSteps kNarrow1555{0x80F8F8F8u, 0x02012001u, 0x04000001u, 3};
+constexpr NarrowSteps kNarrow4444{0xF0F0F0F0u, 0x10011001u, 0x01000001u, 4};
+
+MORVANE_AVX2 inline __m256i Words(std::uint32_t x) {
+    return _mm256_set1_epi32(static_cast<int>(x));
+}
+MORVANE_AVX2 inline __m256i NarrowEight(const std::uint32_t *s, const NarrowSteps &steps) {
+    const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s));
+    const __m256i pairs =
+        _mm256_maddubs_epi16(_mm256_and_si256(p, Words(steps.keep)), Words(steps.byteFactors));
+    return _mm256_srli_epi32(_mm256_madd_epi16(pairs, Words(steps.laneFactors)), steps.shift);
+}
+// Sixteen pixels a step; returns how many were done.
+MORVANE_AVX2 std::size_t NarrowAvx2(const std::uint32_t *s, std::uint16_t *d, std::size_t n,
+                                    const NarrowSteps &steps) {
+    std::size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        // The pack works within halves: quarters 0 2 1 3 put them in order.
+        const __m256i packed = _mm256_packus_epi32(NarrowEight(s + i, steps), NarrowEight(s + i + 8, steps));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(d + i), _mm256_permute4x64_epi64(packed, 0xD8));
+    }
+    return i;
+}
+
 bool HasAvx2() {
     static const bool avx2 = __builtin_cpu_supports("avx2");
     return avx2;
 }
 
+void Narrow565(const std::uint32_t *s, std::uint16_t *d, std::size_t n) {
+    const std::size_t done = HasAvx2() ? NarrowAvx2(s, d, n, kNarrow565) : 0;
+    Narrow565Loop(s + done, d + done, n - done);
+}
+void Narrow1555(const std::uint32_t *s, std::uint16_t *d, std::size_t n) {
+    const std::size_t done = HasAvx2() ? NarrowAvx2(s, d, n, kNarrow1555) : 0;
+    Narrow1555Loop(s + done, d + done, n - done);
+}
+void Narrow4444(const std::uint32_t *s, std::uint16_t *d, std::size_t n) {
+    const std::size_t done = HasAvx2() ? NarrowAvx2(s, d, n, kNarrow4444) : 0;
+    Narrow4444Loop(s + done, d + done, n - done);
+}
 void Widen565(const std::uint16_t *s, std::uint32_t *d, std::size_t n) {
     HasAvx2() ? Widen565Avx2(s, d, n) : Widen565Loop(s, d, n);
 }

@@ -61,6 +61,33 @@ TEST(PixelFormat, BulkConversionMatchesSinglePixels) {
     }
 }
 
+std::uint16_t NarrowOne(int format, std::uint32_t c) {
+    return format == kVideoFormatRgb565     ? VxArgbTo565(c)
+           : format == kVideoFormatArgb1555 ? VxArgbTo1555(c)
+                                            : VxArgbTo4444(c);
+}
+
+// Every value of each channel, the others all clear, all set or mixed: the
+// vector arithmetic sums channels in shared lanes, so the extremes of the
+// others are where a carry or a saturation would show.
+TEST(PixelFormat, NarrowingEveryChannelValueMatchesSinglePixels) {
+    std::vector<std::uint32_t> src;
+    for (std::uint32_t others : {0x00000000u, 0xFFFFFFFFu, 0x5AA5C33Cu})
+        for (int shift = 0; shift < 32; shift += 8)
+            for (std::uint32_t v = 0; v < 256; ++v)
+                src.push_back((others & ~(0xFFu << shift)) | (v << shift));
+    for (int format : {kVideoFormatRgb565, kVideoFormatArgb1555, kVideoFormatArgb4444}) {
+        for (std::size_t start : {0u, 3u}) {
+            std::vector<std::uint16_t> narrow(src.size() - start + 1, 0xBEEF);
+            ASSERT_TRUE(VxConvertFromArgb8888(format, src.data() + start, narrow.data(), src.size() - start));
+            for (std::size_t i = start; i < src.size(); ++i)
+                ASSERT_EQ(narrow[i - start], NarrowOne(format, src[i]))
+                    << format << " " << std::hex << src[i];
+            ASSERT_EQ(narrow.back(), 0xBEEF) << format;
+        }
+    }
+}
+
 std::uint32_t WidenOne(int format, std::uint16_t p) {
     return format == kVideoFormatRgb565     ? Vx565ToArgb(p)
            : format == kVideoFormatArgb1555 ? Vx1555ToArgb(p)
