@@ -478,6 +478,41 @@ inline int NearestIndex(double coordinate, float size, int count, int mode) {
     return Address(FloorToInt(static_cast<float>(coordinate) * size), count, mode);
 }
 
+// NearestIndex(base + step * k + offset) for k = first .. first + count - 1,
+// four at a time with the same double and float steps (a screen quad's
+// columns and rows are worked out for every quad). A group with a texel
+// outside the texture, or a value far outside any, goes one at a time.
+void NearestIndices(double base, double step, double offset, int first, int count, float size, int n,
+                    int mode, int *out) {
+    const __m128d b = _mm_set1_pd(base), s = _mm_set1_pd(step), o = _mm_set1_pd(offset);
+    const __m128 scale = _mm_set1_ps(size), low = _mm_set1_ps(-1.0e8f), high = _mm_set1_ps(1.0e8f);
+    const __m128i last = _mm_set1_epi32(n - 1);
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const int k = first + i;
+        const __m128d k01 = _mm_cvtepi32_pd(_mm_setr_epi32(k, k + 1, 0, 0));
+        const __m128d k23 = _mm_cvtepi32_pd(_mm_setr_epi32(k + 2, k + 3, 0, 0));
+        const __m128d c01 = _mm_add_pd(_mm_add_pd(b, _mm_mul_pd(s, k01)), o);
+        const __m128d c23 = _mm_add_pd(_mm_add_pd(b, _mm_mul_pd(s, k23)), o);
+        const __m128 f = _mm_mul_ps(_mm_movelh_ps(_mm_cvtpd_ps(c01), _mm_cvtpd_ps(c23)), scale);
+        // FloorToInt: truncated, one down where that went up.
+        const __m128i truncated = _mm_cvttps_epi32(f);
+        const __m128i floored =
+            _mm_add_epi32(truncated, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(truncated), f)));
+        const __m128 sane = _mm_and_ps(_mm_cmpgt_ps(f, low), _mm_cmple_ps(f, high));
+        const __m128i outside =
+            _mm_or_si128(_mm_cmplt_epi32(floored, _mm_setzero_si128()), _mm_cmpgt_epi32(floored, last));
+        if (_mm_movemask_ps(sane) == 15 && _mm_movemask_epi8(outside) == 0) {
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), floored);
+            continue;
+        }
+        for (int j = i; j < i + 4; ++j)
+            out[j] = NearestIndex(base + step * (first + j) + offset, size, n, mode);
+    }
+    for (; i < count; ++i)
+        out[i] = NearestIndex(base + step * (first + i) + offset, size, n, mode);
+}
+
 // Shades whole rows of a triangle whose colour is flat and that needs neither
 // depth nor stencil nor perspective: texels fetched for the row (straight from
 // the texture row when it is drawn at its own size), modulated, alpha-tested
@@ -597,21 +632,22 @@ void RowShader::Prepare(const VxRasterState &state, std::uint32_t flat, bool tex
     }
     m_ConsecutiveColumns = true;
     m_UnweightedColumns = true;
-    for (int px = x0; px <= x1; ++px) {
-        const std::size_t i = static_cast<std::size_t>(px - x0);
-        if (m_Linear) {
+    if (m_Linear) {
+        for (int px = x0; px <= x1; ++px) {
+            const std::size_t i = static_cast<std::size_t>(px - x0);
             const LinearTaps taps =
                 TapsOf(static_cast<float>(uRow + u.dx * px), state.texture.width, state.addressMode);
             m_Columns[i] = taps.first;
             m_SecondColumns[i] = taps.second;
             m_ColumnWeights[i] = static_cast<int>(taps.weight);
             m_UnweightedColumns = m_UnweightedColumns && taps.weight == 0;
-        } else {
-            m_Columns[i] = NearestIndex(uRow + u.dx * px, m_TexW, state.texture.width, state.addressMode);
         }
-        if (i > 0 && m_Columns[i] != m_Columns[i - 1] + 1)
-            m_ConsecutiveColumns = false;
+    } else {
+        NearestIndices(uRow, u.dx, 0.0, x0, x1 - x0 + 1, m_TexW, state.texture.width, state.addressMode,
+                       m_Columns);
     }
+    for (std::size_t i = 1; i < span; ++i)
+        m_ConsecutiveColumns = m_ConsecutiveColumns && m_Columns[i] == m_Columns[i - 1] + 1;
     scratch.key = key;
     scratch.consecutive = m_ConsecutiveColumns;
     scratch.unweighted = m_UnweightedColumns;
@@ -623,11 +659,9 @@ void RowShader::PrepareRows(int y0, int y1, int lo, VxRowScratch &scratch) {
     const VxRasterTexture &t = m_State->texture;
     std::vector<int> &rows = scratch.texelRows;
     rows.resize(static_cast<std::size_t>(y1 - y0 + 1));
-    for (int py = y0; py <= y1; ++py) {
-        const double vRow = m_V.origin + m_V.dy * py;
-        rows[static_cast<std::size_t>(py - y0)] =
-            NearestIndex(vRow + m_V.dx * lo, m_TexH, t.height, m_State->addressMode);
-    }
+    // (origin + dy py) + dx lo, as Fetch works out a row's texel row.
+    NearestIndices(m_V.origin, m_V.dy, m_V.dx * lo, y0, y1 - y0 + 1, m_TexH, t.height, m_State->addressMode,
+                   rows.data());
     m_TexelRows = rows.data();
     m_FirstRow = y0;
 }

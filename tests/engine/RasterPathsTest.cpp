@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -401,6 +402,42 @@ TEST_P(RasterPaths, ScreenRectanglesAsStripsAndFansGiveTheSameBuffersBothWays) {
                     for (int x = 0; x < kWidth; ++x)
                         ASSERT_EQ(general.Pixel(x, y), fast.Pixel(x, y)) << what << " at " << x << "," << y;
             }
+}
+
+TEST_P(RasterPaths, ScreenQuadsUnderAnyMappingPickTheSameTexelsBothWays) {
+    // A screen quad's texel columns and rows are worked out a group at a
+    // time: mappings whose texels fall on both sides of a texel edge, past
+    // the texture under every addressing, and far outside any texture (or
+    // not numbers at all) must pick the texels the per-pixel path picks.
+    const Texture texture(7, 5, 8);
+    std::uint32_t seed = 21;
+    auto any = [&](float range) {
+        return (static_cast<float>(Noise(seed) % 20001u) / 10000.0f - 1.0f) * range;
+    };
+    const float ranges[] = {1.0f, 4.0f, 3.0e7f, 1.0e9f};
+    for (int round = 0; round < 160; ++round) {
+        const float range = ranges[round % 4];
+        float u0 = any(range), u1 = any(range), v0 = any(range), v1 = any(range);
+        if (round % 23 == 0)
+            u1 = v0 = std::numeric_limits<float>::quiet_NaN();
+        const float l = any(20.0f) + 20.0f, t = any(16.0f) + 16.0f;
+        const float r = l + 1.0f + static_cast<float>(Noise(seed) % 40u),
+                    b = t + 1.0f + static_cast<float>(Noise(seed) % 30u);
+        const std::vector<VxScreenVertex> strip{V(l, b, u0, v1, 0xC0FFFFFFu), V(l, t, u0, v0, 0xC0FFFFFFu),
+                                                V(r, b, u1, v1, 0xC0FFFFFFu), V(r, t, u1, v0, 0xC0FFFFFFu)};
+        VxRasterState s;
+        s.texture = texture.View();
+        s.minFilter = s.magFilter = kFilterNearest;
+        s.addressMode =
+            (round / 4) % 3 == 0 ? kAddressClamp : ((round / 4) % 3 == 1 ? kAddressWrap : kAddressMirror);
+        s.alphaBlend = true;
+        s.srcBlend = 5;
+        s.dstBlend = 6;
+        const auto general = Draw(false, s, strip);
+        const auto fast = Draw(true, s, strip);
+        for (std::size_t i = 0; i < general.size(); ++i)
+            ASSERT_EQ(general[i], fast[i]) << "round " << round << " at " << i % kWidth << "," << i / kWidth;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Kernels, RasterPaths, ::testing::Values(false, true),
