@@ -452,9 +452,12 @@ bool CKMesh::LoadData(const nlohmann::json &entry, CKCompositionReader &reader) 
         if (!it->is_array() || it->size() % group != 0 || it->size() / group > limit)
             return reader.Fail(std::string("\"") + key + "\" has a bad length");
         for (const auto &n : *it) {
-            if (integers ? !n.is_number_integer() : !n.is_number())
+            // A coordinate beyond a float's range would be kept as infinite,
+            // which no composition can write back.
+            float coordinate = 0.0f;
+            if (integers ? !n.is_number_integer() : !CKCompositionReader::AsFiniteFloat(n, coordinate))
                 return reader.Fail(std::string("\"") + key + "\" must hold numbers");
-            out.push_back(n.get<double>());
+            out.push_back(integers ? n.get<double>() : coordinate);
         }
         return true;
     };

@@ -114,6 +114,14 @@ TEST_F(RenderComposition, BadFieldsRefuseTheFile) {
             {"id": 1, "class": "Camera", "zoom": 1e39}]})",
         R"({"format": "morvane-composition", "version": 1, "objects": [
             {"id": 1, "class": "Material", "diffuse": [1, 1, -1e300, 1]}]})",
+        R"({"format": "morvane-composition", "version": 1, "objects": [
+            {"id": 1, "class": "Mesh", "vertices": [0, 0, 0, 0, 1e39, 0, 1, 0, 0], "faces": [0, 1, 2]}]})",
+        R"({"format": "morvane-composition", "version": 1, "objects": [
+            {"id": 1, "class": "Mesh", "vertices": [0, 0, 0, 0, 1, 0, 1, 0, 0],
+             "normals": [0, 1, 0, 0, -4e55, 0, 0, 1, 0], "faces": [0, 1, 2]}]})",
+        R"({"format": "morvane-composition", "version": 1, "objects": [
+            {"id": 1, "class": "Mesh", "vertices": [0, 0, 0, 0, 1, 0, 1, 0, 0],
+             "uvs": [0, 0, 1e300, 0, 1, 1], "faces": [0, 1, 2]}]})",
     };
     for (const char *text : bad) {
         EXPECT_EQ(m_Context.LoadFromText(text), CKERR_INVALIDFILE) << text;
