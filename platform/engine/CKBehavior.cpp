@@ -79,6 +79,7 @@ int CKBehavior::MakeParameter(std::vector<CK_ID> &list, CK_CLASSID cid, const st
         m_Context->OutputToConsoleEx("%s: default \"%s\" of \"%s\" does not fit its type", GetName(),
                                      defaultValue->c_str(), name.c_str());
     list.push_back(p->GetID());
+    ForgetParameterObjects();
     return int(list.size()) - 1;
 }
 
@@ -192,10 +193,31 @@ bool CKBehavior::DeleteOutput(int index) {
 
 // ---- Parameters -------------------------------------------------------------------
 
-CKParameter *CKBehavior::Param(const std::vector<CK_ID> &list, int index) const {
-    if (index < 0 || std::size_t(index) >= list.size())
+// Every parameter read comes here: kept inline in this file.
+inline CKParameter *CKBehavior::Param(const std::vector<CK_ID> &list, int index) const {
+    if (m_ParamObjectsAt != m_Context->GetDestructionCount())
+        TakeParameterObjects();
+    const std::uint32_t first = &list == &m_Locals ? 0 : &list == &m_InParams ? m_InParamsAt : m_OutParamsAt;
+    const std::uint32_t last = &list == &m_Locals     ? m_InParamsAt
+                               : &list == &m_InParams ? m_OutParamsAt
+                                                      : m_ParamsEnd;
+    if (index < 0 || std::uint32_t(index) >= last - first)
         return nullptr;
-    return static_cast<CKParameter *>(m_Context->GetObject(list[std::size_t(index)]));
+    // A parameter not yet in the context when the objects were taken (a
+    // composition being read) is looked up until it is.
+    CKParameter *p = m_ParamObjects[first + std::uint32_t(index)];
+    return p ? p : static_cast<CKParameter *>(m_Context->GetObject(list[std::size_t(index)]));
+}
+
+void CKBehavior::TakeParameterObjects() const {
+    m_ParamObjects.clear();
+    for (const auto *list : {&m_Locals, &m_InParams, &m_OutParams})
+        for (CK_ID id : *list)
+            m_ParamObjects.push_back(static_cast<CKParameter *>(m_Context->GetObject(id)));
+    m_InParamsAt = std::uint32_t(m_Locals.size());
+    m_OutParamsAt = m_InParamsAt + std::uint32_t(m_InParams.size());
+    m_ParamsEnd = std::uint32_t(m_ParamObjects.size());
+    m_ParamObjectsAt = m_Context->GetDestructionCount();
 }
 
 CKParameterIn *CKBehavior::GetInputParameter(int index) const {
@@ -209,6 +231,7 @@ CKParameterIn *CKBehavior::RemoveInputParameter(int index) {
     if (index < 0 || std::size_t(index) >= m_InParams.size())
         return nullptr;
     m_InParams.erase(m_InParams.begin() + index);
+    ForgetParameterObjects();
     if (p)
         p->SetOwner(nullptr);
     return p;
@@ -219,6 +242,7 @@ CKParameterOut *CKBehavior::RemoveOutputParameter(int index) {
     if (index < 0 || std::size_t(index) >= m_OutParams.size())
         return nullptr;
     m_OutParams.erase(m_OutParams.begin() + index);
+    ForgetParameterObjects();
     if (p)
         p->SetOwner(nullptr);
     return p;
@@ -256,8 +280,10 @@ bool CKBehavior::IsLocalParameterSetting(int index) const {
 }
 
 CKERROR CKBehavior::GetInputParameterValue(int index, void *buffer) const {
-    CKParameter *p = GetInputParameter(index);
-    return p ? p->GetValue(buffer) : CKERR_INVALIDPARAMETER;
+    const CKParameter *p = GetInputParameter(index);
+    if (!p)
+        return CKERR_INVALIDPARAMETER;
+    return p->ReadOwnValue(buffer) ? CK_OK : p->GetValue(buffer);
 }
 
 const void *CKBehavior::GetInputParameterReadDataPtr(int index) const {
@@ -286,13 +312,17 @@ CKObject *CKBehavior::GetOutputParameterObject(int index) const {
 }
 
 CKERROR CKBehavior::GetOutputParameterValue(int index, void *buffer) const {
-    CKParameter *p = GetOutputParameter(index);
-    return p ? p->GetValue(buffer) : CKERR_INVALIDPARAMETER;
+    const CKParameter *p = GetOutputParameter(index);
+    if (!p)
+        return CKERR_INVALIDPARAMETER;
+    return p->ReadOwnValue(buffer) ? CK_OK : p->GetValue(buffer);
 }
 
 CKERROR CKBehavior::GetLocalParameterValue(int index, void *buffer) const {
-    CKParameter *p = GetLocalParameter(index);
-    return p ? p->GetValue(buffer) : CKERR_INVALIDPARAMETER;
+    const CKParameter *p = GetLocalParameter(index);
+    if (!p)
+        return CKERR_INVALIDPARAMETER;
+    return p->ReadOwnValue(buffer) ? CK_OK : p->GetValue(buffer);
 }
 
 const void *CKBehavior::GetLocalParameterReadDataPtr(int index) const {
@@ -640,6 +670,7 @@ void CKBehavior::PreDelete() {
     if (m_TargetParam)
         owned.push_back(m_TargetParam);
     m_RunOrder.clear();
+    ForgetParameterObjects();
     m_Context->DestroyObjects(owned);
 }
 

@@ -5,6 +5,7 @@
 #include "engine/CKBehaviorPrototype.h"
 #include "engine/CKObject.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -175,12 +176,24 @@ private:
     int MakeParameter(std::vector<CK_ID> &list, CK_CLASSID cid, const std::string &name, CKGUID type,
                       const std::string *defaultValue);
     CKParameter *Param(const std::vector<CK_ID> &list, int index) const;
+    void TakeParameterObjects() const;
+    void ForgetParameterObjects() { m_ParamObjectsAt = kStaleParamObjects; }
 
     CKGUID m_ProtoGuid;
     CKDWORD m_Flags = 0;
     int m_Priority = 0;
     CKDWORD m_Version = 0;
     CKBEHAVIORFCT m_Function = nullptr;
+    // Blocks read their parameters every frame: the objects of the three lists
+    // (locals, inputs, outputs, in that order) are kept at hand, next to the
+    // function, and taken again once an object of the context has been
+    // destroyed or a list changed (ids are never reused, so an object found
+    // stays until a destruction).
+    static constexpr std::uint64_t kStaleParamObjects = ~std::uint64_t(0);
+    mutable std::uint64_t m_ParamObjectsAt = kStaleParamObjects;
+    mutable std::vector<CKParameter *> m_ParamObjects;
+    // Where the inputs and the outputs start in m_ParamObjects; the end.
+    mutable std::uint32_t m_InParamsAt = 0, m_OutParamsAt = 0, m_ParamsEnd = 0;
     CKBEHAVIORCALLBACKFCT m_Callback = nullptr;
     CKDWORD m_CallbackMask = 0;
     void *m_CallbackArg = nullptr;

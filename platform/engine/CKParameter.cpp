@@ -319,6 +319,8 @@ void CKParameterBytes::Resize(std::size_t size) {
 void CKParameter::SetGUID(CKGUID type) {
     m_Type = type;
     m_Desc = CKGetParameterType(type);
+    const bool fixedSize = m_Desc && m_Desc->kind != K::String && m_Desc->kind != K::Buffer;
+    m_ReadSize = fixedSize ? std::max(m_Desc->size, 0) : 0;
     m_Data.clear();
     std::vector<CKBYTE> zero;
     if (m_Desc && CKParseParameterText(*m_Desc, "", zero))
@@ -395,6 +397,8 @@ void *CKParameter::GetWriteDataPtr() {
 }
 
 CKERROR CKParameter::GetValue(void *buffer) const {
+    if (ReadOwnValue(buffer))
+        return CK_OK;
     if (!buffer)
         return CKERR_INVALIDPARAMETER;
     const CKParameter *h = GetValueHolder();
@@ -409,10 +413,7 @@ CKERROR CKParameter::GetValue(void *buffer) const {
     std::size_t n = h->m_Data.size();
     if (m_Desc && m_Desc->kind != K::Buffer && m_Desc->size > 0)
         n = std::min(n, std::size_t(m_Desc->size));
-    // Most reads are one number: copied in place, not through a library call.
-    if (n == 4)
-        std::memcpy(buffer, h->m_Data.data(), 4);
-    else if (n)
+    if (n)
         std::memcpy(buffer, h->m_Data.data(), n);
     return CK_OK;
 }

@@ -8,6 +8,7 @@
 #include "engine/CKObject.h"
 
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -44,9 +45,9 @@ private:
     void Assign(const CKBYTE *bytes, std::size_t size);
     void Resize(std::size_t size);
 
+    std::size_t m_Size = 0;
     CKBYTE m_Inline[kInline] = {};
     std::unique_ptr<CKBYTE[]> m_Heap;
-    std::size_t m_Size = 0;
 };
 
 // Parameter types used by the game's blocks.
@@ -153,6 +154,29 @@ public:
     // Copies the value into buffer. Strings are cut to 255 characters plus the
     // terminating zero, so buffer needs 256 bytes; other types need their size.
     CKERROR GetValue(void *buffer) const;
+    // The engine's frame reads: a number, vector, id or pointer the parameter
+    // holds itself is copied without a call or a look at the type. False,
+    // nothing copied, for any other value.
+    bool ReadOwnValue(void *buffer) const {
+        if (m_Source != 0 || !buffer || std::size_t(m_ReadSize) != m_Data.size())
+            return false;
+        switch (m_ReadSize) {
+        case 4:
+            std::memcpy(buffer, m_Data.data(), 4);
+            return true;
+        case 8:
+            std::memcpy(buffer, m_Data.data(), 8);
+            return true;
+        case 12:
+            std::memcpy(buffer, m_Data.data(), 12);
+            return true;
+        case 16:
+            std::memcpy(buffer, m_Data.data(), 16);
+            return true;
+        default:
+            return false;
+        }
+    }
     // size 0: the type's size (strings: up to the zero).
     CKERROR SetValue(const void *buffer, int size = 0);
     CKObject *GetValueObject() const;
@@ -179,10 +203,14 @@ protected:
 private:
     const CKParameter *SourceValueHolder() const;
 
-    CKGUID m_Type;
-    const CKParameterTypeDesc *m_Desc = nullptr;
-    CKParameterBytes m_Data;
+    // What a read touches comes first, together.
     CK_ID m_Source = 0;
+    // The bytes a read copies for a type of fixed size; 0 for the others
+    // (strings, buffers, none).
+    int m_ReadSize = 0;
+    CKParameterBytes m_Data;
+    const CKParameterTypeDesc *m_Desc = nullptr;
+    CKGUID m_Type;
     CK_ID m_Owner = 0;
     unsigned m_ChangeCount = 0;
 };

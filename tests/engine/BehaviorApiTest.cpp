@@ -205,3 +205,48 @@ TEST(BehaviorApi, DirectionsAndMessagesReadTheirNames) {
     p->Enable(true);
     EXPECT_TRUE(p->IsEnabled());
 }
+
+// Reads answer from each list by position while the lists change and while
+// the parameters' objects are destroyed under the behaviour: a destroyed
+// parameter reads as missing, never through the object it was.
+TEST(BehaviorApi, ParameterReadsFollowListChangesAndDestroyedObjects) {
+    CKContext ctx;
+    auto *b = static_cast<CKBehavior *>(ctx.CreateObject(CKCID_BEHAVIOR));
+    const auto input = [&](CKSTRING name, int value) {
+        const int at = b->CreateInputParameter(name, CKPGUID_INT);
+        b->GetInputParameter(at)->SetValue(&value);
+    };
+    input("A", 1);
+    input("B", 2);
+    b->CreateLocalParameter("Local", CKPGUID_INT);
+    const int localValue = 7;
+    b->SetLocalParameterValue(0, &localValue);
+    b->CreateOutputParameter("Out", CKPGUID_INT);
+    const auto read = [&](int index) {
+        int value = -1;
+        return b->GetInputParameterValue(index, &value) == CK_OK ? value : -1;
+    };
+    ASSERT_EQ(read(1), 2); // the behaviour has taken its parameters' objects
+
+    ctx.DestroyObject(b->RemoveInputParameter(0));
+    EXPECT_EQ(read(0), 2);
+    EXPECT_EQ(read(1), -1);
+    input("C", 3);
+    EXPECT_EQ(read(1), 3);
+    int local = 0;
+    EXPECT_EQ(b->GetLocalParameterValue(0, &local), CK_OK);
+    EXPECT_EQ(local, 7);
+    const int written = 9;
+    EXPECT_EQ(b->SetOutputParameterValue(0, &written), CK_OK);
+
+    // Destroyed while still in the list: missing from then on.
+    ctx.DestroyObject(b->GetInputParameter(0));
+    EXPECT_EQ(read(0), -1);
+    EXPECT_EQ(read(1), 3);
+    EXPECT_EQ(b->GetInputParameter(0), nullptr);
+    EXPECT_EQ(b->GetLocalParameterValue(-1, &local), CKERR_INVALIDPARAMETER);
+    EXPECT_EQ(b->GetLocalParameterValue(1, &local), CKERR_INVALIDPARAMETER);
+    int out = 0;
+    EXPECT_EQ(b->GetOutputParameterValue(0, &out), CK_OK);
+    EXPECT_EQ(out, 9);
+}

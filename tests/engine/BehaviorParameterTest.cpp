@@ -63,6 +63,55 @@ TEST_F(BehaviorParameterTest, ValueKeepsItsBytesAcrossChangesOfSize) {
     EXPECT_EQ(copy->GetStringValue(), "tiny");
 }
 
+// A read copies the type's bytes of the parameter's value, or of its
+// source's; a value shorter than its type's size gives only its own bytes,
+// and a string reads to its terminating zero whatever its length.
+TEST_F(BehaviorParameterTest, ReadCopiesTheValueItsTypeAndSourceGive) {
+    const auto make = [&](CKGUID type) {
+        auto *p = static_cast<CKParameter *>(context.CreateObject(CKCID_PARAMETER));
+        p->SetGUID(type);
+        return p;
+    };
+    struct Case {
+        CKGUID type;
+        std::vector<CKBYTE> value;
+        std::size_t read; // bytes the read writes
+    };
+    const Case cases[] = {
+        {CKPGUID_INT, {1, 2, 3, 4}, 4},
+        {CKPGUID_POINTER, {1, 2, 3, 4, 5, 6, 7, 8}, 8},
+        {CKPGUID_VECTOR, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, 12},
+        {CKPGUID_COLOR, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}, 16},
+        {CKPGUID_INT, {1, 2}, 2},                    // shorter than its type
+        {CKPGUID_STRING, {'a', 'b', 'c', 0}, 4},     // as long as an int
+        {CKPGUID_VOIDBUF, {1, 2, 3, 4, 5, 6, 7}, 7}, // no size of its own
+    };
+    for (const Case &c : cases) {
+        CKParameter *own = make(c.type);
+        ASSERT_EQ(own->SetValue(c.value.data(), int(c.value.size())), CK_OK);
+        CKParameter *linked = make(c.type);
+        linked->SetDirectSource(own);
+        for (const CKParameter *p : {own, linked}) {
+            std::vector<CKBYTE> read(24, 0xEE);
+            ASSERT_EQ(p->GetValue(read.data()), CK_OK);
+            EXPECT_TRUE(std::equal(c.value.begin(), c.value.begin() + std::ptrdiff_t(c.read), read.begin()))
+                << c.value.size() << (p == own ? " own" : " linked");
+            EXPECT_EQ(read[c.read], 0xEE) << c.value.size();
+        }
+    }
+    // A source of a longer type gives only what the reader's type holds.
+    CKParameter *vector = make(CKPGUID_VECTOR);
+    const float xyz[3] = {1.0f, 2.0f, 3.0f};
+    vector->SetValue(xyz);
+    CKParameter *number = make(CKPGUID_FLOAT);
+    number->SetDirectSource(vector);
+    float read[2] = {0.0f, -1.0f};
+    ASSERT_EQ(number->GetValue(read), CK_OK);
+    EXPECT_EQ(read[0], 1.0f);
+    EXPECT_EQ(read[1], -1.0f);
+    EXPECT_EQ(number->GetValue(nullptr), CKERR_INVALIDPARAMETER);
+}
+
 TEST_F(BehaviorParameterTest, ObjectArrayHoldsIdsAndCountsChanges) {
     auto *p = static_cast<CKParameter *>(context.CreateObject(CKCID_PARAMETER, "Loaded"));
     p->SetGUID(CKPGUID_OBJECTARRAY);
