@@ -418,165 +418,192 @@ bool CPathFindingMap::IsLineWalkableAlong(AxisLine &line, const CPathFindingNode
 // ---- Open list ------------------------------------------------------------------------------
 
 namespace {
-constexpr float kNoBound = std::numeric_limits<float>::infinity();
-
-// The smaller of two bounds, where a NaN f never counts as smaller.
-float Lesser(float bound, float f) {
-    return f < bound ? f : bound;
+// A NaN f is below nothing and nothing is below it, as +infinity.
+float LeaderKey(float f) {
+    return std::isnan(f) ? std::numeric_limits<float>::infinity() : f;
 }
 } // namespace
 
-void CPathFindingOpenList::Reset(std::size_t nodeCount) {
-    // Entries are read only for nodes opened since, which wrote them.
-    if (m_BlockOf.size() != nodeCount)
-        m_BlockOf.assign(nodeCount, nullptr);
-    for (Block *block : m_Blocks) {
-        block->size = 0;
-        m_Free.push_back(block);
+void CPathFindingOpenList::LeaderRow::Recentre() {
+    const std::size_t count = size();
+    std::vector<Leader> room(std::max<std::size_t>(64, 2 * count + 2));
+    const std::size_t first = (room.size() - count) / 2;
+    std::copy(begin(), end(), room.begin() + static_cast<std::ptrdiff_t>(first));
+    m_Room.swap(room);
+    m_Begin = first;
+    m_End = first + count;
+}
+
+void CPathFindingOpenList::LeaderRow::insert(std::size_t at, Leader leader) {
+    const bool frontShorter = at < size() - at;
+    if ((frontShorter && m_Begin == 0) || (!frontShorter && m_End == m_Room.size()))
+        Recentre();
+    Leader *base = m_Room.data();
+    if (frontShorter) {
+        std::copy(base + m_Begin, base + m_Begin + at, base + m_Begin - 1);
+        --m_Begin;
+    } else {
+        std::copy_backward(base + m_Begin + at, base + m_End, base + m_End + 1);
+        ++m_End;
     }
-    m_Blocks.clear();
-    m_Lower.clear();
-    m_Running.clear();
+    m_Room[m_Begin + at] = leader;
+}
+
+void CPathFindingOpenList::LeaderRow::erase(std::size_t first, std::size_t last) {
+    const std::size_t count = last - first;
+    Leader *base = m_Room.data();
+    if (first < size() - last) {
+        std::copy_backward(base + m_Begin, base + m_Begin + first, base + m_Begin + last);
+        m_Begin += count;
+    } else {
+        std::copy(base + m_Begin + last, base + m_End, base + m_Begin + first);
+        m_End -= count;
+    }
+}
+
+void CPathFindingOpenList::Reset(std::size_t nodeCount) {
+    // Links are read only for nodes linked since, which wrote them.
+    if (m_Links.size() != nodeCount)
+        m_Links.assign(nodeCount, Link{kNone, kNone, kNone});
+    m_Leaders.clear();
+    m_Runs.clear();
+    m_Head = m_Tail = kNone;
     m_Size = 0;
 }
 
-CPathFindingOpenList::Block *CPathFindingOpenList::TakeBlock() {
-    if (m_Free.empty()) {
-        m_Pool.push_back(std::make_unique<Block>());
-        return m_Pool.back().get();
+namespace {
+// The first of [first, last) for which below holds, where it holds for a
+// suffix. Searched from the back, where a search's new f mostly land: the
+// step doubles until it overshoots, then bisection.
+template <typename Below>
+const CPathFindingOpenList::Leader *PartitionFromBack(const CPathFindingOpenList::Leader *first,
+                                                      const CPathFindingOpenList::Leader *last, Below below) {
+    std::size_t step = 1;
+    const CPathFindingOpenList::Leader *high = last;
+    while (static_cast<std::size_t>(high - first) > step && below(*(high - step))) {
+        high -= step;
+        step *= 2;
     }
-    Block *block = m_Free.back();
-    m_Free.pop_back();
-    return block;
+    const CPathFindingOpenList::Leader *low =
+        static_cast<std::size_t>(high - first) > step ? high - step : first;
+    return std::partition_point(low, high, [&below](const auto &leader) { return !below(leader); });
+}
+} // namespace
+
+std::size_t CPathFindingOpenList::FirstLeaderBelow(float f) const {
+    const Leader *it = PartitionFromBack(m_Leaders.begin(), m_Leaders.end(),
+                                         [f](const Leader &leader) { return leader.key < f; });
+    return static_cast<std::size_t>(it - m_Leaders.begin());
 }
 
-void CPathFindingOpenList::AppendBlock() {
-    Block *block = TakeBlock();
-    block->size = 0;
-    block->order = m_Blocks.size();
-    m_Blocks.push_back(block);
-    m_Lower.push_back(kNoBound);
-    m_Running.push_back(m_Running.empty() ? kNoBound : m_Running.back());
+std::size_t CPathFindingOpenList::PlaceOf(std::uint32_t run) const {
+    const float key = m_Runs[run].key;
+    const Leader *it = PartitionFromBack(m_Leaders.begin(), m_Leaders.end(),
+                                         [key](const Leader &leader) { return !(leader.key > key); });
+    return static_cast<std::size_t>(it - m_Leaders.begin());
 }
 
-float CPathFindingOpenList::SmallestKey(const Block &block) {
-    float lower = kNoBound;
-    for (std::size_t i = 0; i < block.size; ++i)
-        lower = Lesser(lower, block.entries[i].key);
-    return lower;
-}
-
-void CPathFindingOpenList::LowerBound(std::size_t blockIndex, float f) {
-    if (!(f < m_Lower[blockIndex]))
-        return;
-    m_Lower[blockIndex] = f;
-    // Each running minimum after it drops to f, until one is already as low.
-    for (std::size_t k = blockIndex; k < m_Running.size() && f < m_Running[k]; ++k)
-        m_Running[k] = f;
-}
-
-void CPathFindingOpenList::RecomputeFrom(std::size_t blockIndex) {
-    float running = blockIndex == 0 ? kNoBound : m_Running[blockIndex - 1];
-    for (std::size_t k = blockIndex; k < m_Blocks.size(); ++k) {
-        running = Lesser(running, m_Lower[k]);
-        m_Running[k] = running;
-        m_Blocks[k]->order = k;
+std::uint32_t CPathFindingOpenList::RunOf(std::uint32_t node) {
+    std::uint32_t root = m_Links[node].run;
+    while (m_Runs[root].into != kNone)
+        root = m_Runs[root].into;
+    for (std::uint32_t run = m_Links[node].run; run != root;) {
+        const std::uint32_t into = m_Runs[run].into;
+        m_Runs[run].into = root;
+        run = into;
     }
+    m_Links[node].run = root;
+    return root;
 }
 
-std::size_t CPathFindingOpenList::FirstBlockBelow(float f) const {
-    const auto it = std::partition_point(m_Running.begin(), m_Running.end(),
-                                         [f](float running) { return !(running < f); });
-    return static_cast<std::size_t>(it - m_Running.begin());
+std::uint32_t CPathFindingOpenList::NewRun(std::uint32_t first, float key) {
+    m_Runs.push_back({key, first, kNone});
+    return static_cast<std::uint32_t>(m_Runs.size() - 1);
+}
+
+std::uint32_t CPathFindingOpenList::EndOf(std::size_t place) const {
+    return place + 1 < m_Leaders.size() ? m_Runs[m_Leaders[place + 1].run].first : kNone;
+}
+
+void CPathFindingOpenList::LinkBefore(std::uint32_t node, std::uint32_t before) {
+    Link &link = m_Links[node];
+    link.next = before;
+    link.previous = before == kNone ? m_Tail : m_Links[before].previous;
+    (link.previous == kNone ? m_Head : m_Links[link.previous].next) = node;
+    (before == kNone ? m_Tail : m_Links[before].previous) = node;
+    ++m_Size;
+}
+
+void CPathFindingOpenList::UnlinkTail() {
+    m_Tail = m_Links[m_Tail].previous;
+    (m_Tail == kNone ? m_Head : m_Links[m_Tail].next) = kNone;
+    --m_Size;
 }
 
 void CPathFindingOpenList::PushBack(std::uint32_t node, float f) {
-    if (m_Blocks.empty() || m_Blocks.back()->size >= kBlockMax)
-        AppendBlock();
-    Block &last = *m_Blocks.back();
-    last.entries[last.size++] = {f, node};
-    m_BlockOf[node] = &last;
-    ++m_Size;
-    LowerBound(m_Blocks.size() - 1, f);
+    LinkBefore(node, kNone);
+    if (!m_Leaders.empty() && !(f < m_Leaders.back().key)) {
+        m_Links[node].run = m_Leaders.back().run;
+        return;
+    }
+    const float key = LeaderKey(f);
+    m_Links[node].run = NewRun(node, key);
+    m_Leaders.insert(m_Leaders.size(), {key, m_Links[node].run});
 }
 
 std::uint32_t CPathFindingOpenList::PopBack() {
-    Block &last = *m_Blocks.back();
-    const std::uint32_t node = last.entries[--last.size].node;
-    m_BlockOf[node] = nullptr;
-    --m_Size;
-    // The block's bound may now be below every entry left: it stays a bound.
-    if (last.size == 0) {
-        m_Free.push_back(&last);
-        m_Blocks.pop_back();
-        m_Lower.pop_back();
-        m_Running.pop_back();
-    }
+    const std::uint32_t node = m_Tail;
+    UnlinkTail();
+    m_Links[node].run = kNone;
+    if (m_Runs[m_Leaders.back().run].first == node)
+        m_Leaders.pop_back();
     return node;
 }
 
 void CPathFindingOpenList::Insert(std::uint32_t node, float f) {
-    for (;;) {
-        const std::size_t b = FirstBlockBelow(f);
-        if (b == m_Blocks.size())
-            break;
-        Block &block = *m_Blocks[b];
-        // f is neither NaN nor below every float here (such an f finds no
-        // block), so the end mark stops the scan.
-        block.entries[block.size].key = -kNoBound;
-        std::size_t at = 0;
-        while (!(block.entries[at].key < f))
-            ++at;
-        if (at < block.size) {
-            InsertAt(b, at, node, f);
-            return;
-        }
-        // The bound was stale: every entry has been read, so tighten it.
-        m_Lower[b] = SmallestKey(block);
-        RecomputeFrom(b);
+    const std::size_t place = FirstLeaderBelow(f);
+    LinkBefore(node, place < m_Leaders.size() ? m_Runs[m_Leaders[place].run].first : kNone);
+    // Not below the leader before it (then of equal f, or NaN): it joins that run.
+    if (place > 0 && !(f < m_Leaders[place - 1].key)) {
+        m_Links[node].run = m_Leaders[place - 1].run;
+        return;
     }
-    PushBack(node, f);
-}
-
-void CPathFindingOpenList::InsertAt(std::size_t blockIndex, std::size_t at, std::uint32_t node, float f) {
-    Block &block = *m_Blocks[blockIndex];
-    std::copy_backward(block.entries + at, block.entries + block.size, block.entries + block.size + 1);
-    block.entries[at] = {f, node};
-    ++block.size;
-    m_BlockOf[node] = &block;
-    ++m_Size;
-    LowerBound(blockIndex, f);
-    if (block.size > kBlockMax)
-        Split(blockIndex);
-}
-
-void CPathFindingOpenList::Split(std::size_t blockIndex) {
-    Block &first = *m_Blocks[blockIndex];
-    Block *second = TakeBlock();
-    const std::size_t half = first.size / 2;
-    second->size = first.size - half;
-    std::copy(first.entries + half, first.entries + first.size, second->entries);
-    first.size = half;
-    for (std::size_t i = 0; i < second->size; ++i)
-        m_BlockOf[second->entries[i].node] = second;
-    const auto place = static_cast<std::ptrdiff_t>(blockIndex) + 1;
-    m_Blocks.insert(m_Blocks.begin() + place, second);
-    m_Lower[blockIndex] = SmallestKey(first);
-    m_Lower.insert(m_Lower.begin() + place, SmallestKey(*second));
-    m_Running.insert(m_Running.begin() + place, kNoBound);
-    RecomputeFrom(blockIndex);
+    const float key = LeaderKey(f);
+    m_Links[node].run = NewRun(node, key);
+    m_Leaders.insert(place, {key, m_Links[node].run});
 }
 
 void CPathFindingOpenList::Lowered(std::uint32_t node, float f) {
-    Block *block = m_BlockOf[node];
-    if (!block)
+    // A node taken from the list already (a closed node reached more cheaply)
+    // is not put back.
+    if (m_Links[node].run == kNone)
         return;
-    Entry *end = block->entries + block->size;
-    Entry *entry = std::find_if(block->entries, end, [node](const Entry &e) { return e.node == node; });
-    if (entry == end)
+    const std::uint32_t run = RunOf(node);
+    const float key = LeaderKey(f);
+    if (!(key < m_Runs[run].key))
         return;
-    entry->key = f;
-    LowerBound(block->order, f);
+    const std::size_t place = PlaceOf(run);
+    if (m_Runs[run].first == node) {
+        m_Runs[run].key = key;
+        m_Leaders[place].key = key;
+        Swallow(place);
+        return;
+    }
+    // The node now leads the rest of its run.
+    const std::uint32_t end = EndOf(place);
+    const std::uint32_t split = NewRun(node, key);
+    for (std::uint32_t n = node; n != end; n = m_Links[n].next)
+        m_Links[n].run = split;
+    m_Leaders.insert(place + 1, {key, split});
+    Swallow(place + 1);
+}
+
+void CPathFindingOpenList::Swallow(std::size_t place) {
+    const Leader leader = m_Leaders[place];
+    std::size_t next = place + 1;
+    for (; next < m_Leaders.size() && !(m_Leaders[next].key < leader.key); ++next)
+        m_Runs[m_Leaders[next].run].into = leader.run;
+    m_Leaders.erase(place + 1, next);
 }
 
 // ---- Search ---------------------------------------------------------------------------------

@@ -119,56 +119,91 @@ public:
 // entry's f may drop while it waits, which leaves the sequence partly out of
 // order; later insertions must see the current values.
 //
-// Kept in blocks that hold their entries' f beside them, each block with a
-// lower bound of those f, and a running minimum of the bounds from the front:
-// it never rises along the sequence, so the first block that may hold a
-// smaller f is found by bisection, and only that block is read. Nodes are
-// identified by their index in the grid.
+// Only the entries whose f is below every f before them (the leaders) can be
+// the first smaller entry, so the sequence is kept as runs, each a leader and
+// the entries up to the next leader, in a list linked through the nodes. The
+// leaders' f fall strictly along the sequence: an insertion bisects them and
+// joins the end of the run of equal f or opens a run of its own. A lowered
+// entry that falls below its run's leader leads a run from itself on, which
+// swallows the runs after it that are not below it. Nodes are identified by
+// their index in the grid.
 class CPathFindingOpenList {
 public:
     CPathFindingOpenList() = default;
     CPathFindingOpenList(const CPathFindingOpenList &) = delete;
     CPathFindingOpenList &operator=(const CPathFindingOpenList &) = delete;
 
+    struct Leader {
+        float key; // the leader's f
+        std::uint32_t run;
+    };
+
     void Reset(std::size_t nodeCount);
-    bool Empty() const { return m_Blocks.empty(); }
+    bool Empty() const { return m_Size == 0; }
     std::size_t Size() const { return m_Size; }
     void PushBack(std::uint32_t node, float f);
     std::uint32_t PopBack();
     void Insert(std::uint32_t node, float f);
-    // The node's f was lowered to f in place.
+    // The node's f was lowered to f in place (an f that is not lower
+    // changes nothing).
     void Lowered(std::uint32_t node, float f);
 
 private:
-    static constexpr std::size_t kBlockMax = 64;
-    struct Entry {
-        float key; // the node's f, as last inserted or lowered
-        std::uint32_t node;
+    static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+    struct Link {
+        std::uint32_t previous;
+        std::uint32_t next;
+        // A run the node joined; runs swallowed later point on to the one
+        // that took them in.
+        std::uint32_t run;
     };
-    struct Block {
-        std::size_t size = 0;
-        std::size_t order = 0; // its place in m_Blocks
-        // One entry over the most for a split, and one more for the search's end mark.
-        Entry entries[kBlockMax + 2];
-    };
-    Block *TakeBlock();
-    void AppendBlock();
-    void InsertAt(std::size_t blockIndex, std::size_t at, std::uint32_t node, float f);
-    void Split(std::size_t blockIndex);
-    // Lowers block b's bound to f (when smaller) and the running minimum after it.
-    void LowerBound(std::size_t blockIndex, float f);
-    // Recomputes the running minimum (and the blocks' places) from block b on.
-    void RecomputeFrom(std::size_t blockIndex);
-    // The first block whose bound is below f; the block count when none.
-    std::size_t FirstBlockBelow(float f) const;
-    static float SmallestKey(const Block &block);
+    // The leaders in the order of the sequence, with room kept at both ends:
+    // the new f of a search land mostly near the back, those of blocked nodes
+    // near the front, so an insertion or removal moves the shorter side.
+    class LeaderRow {
+    public:
+        std::size_t size() const { return m_End - m_Begin; }
+        bool empty() const { return m_End == m_Begin; }
+        const Leader *begin() const { return m_Room.data() + m_Begin; }
+        const Leader *end() const { return m_Room.data() + m_End; }
+        Leader &operator[](std::size_t i) { return m_Room[m_Begin + i]; }
+        const Leader &operator[](std::size_t i) const { return m_Room[m_Begin + i]; }
+        const Leader &back() const { return m_Room[m_End - 1]; }
+        void pop_back() { --m_End; }
+        void clear() { m_Begin = m_End = m_Room.size() / 2; }
+        void insert(std::size_t at, Leader leader);
+        void erase(std::size_t first, std::size_t last);
 
-    std::vector<Block *> m_BlockOf;
-    std::vector<Block *> m_Blocks;
-    std::vector<float> m_Lower;   // per block: at most its smallest f
-    std::vector<float> m_Running; // per block: the smallest m_Lower up to it
-    std::vector<std::unique_ptr<Block>> m_Pool;
-    std::vector<Block *> m_Free;
+    private:
+        // Lays the leaders out again in the middle of room for twice as many.
+        void Recentre();
+
+        std::vector<Leader> m_Room;
+        std::size_t m_Begin = 0;
+        std::size_t m_End = 0;
+    };
+    struct Run {
+        float key;
+        std::uint32_t first;
+        std::uint32_t into; // the run that swallowed it, kNone while it leads
+    };
+    std::size_t FirstLeaderBelow(float f) const;
+    std::size_t PlaceOf(std::uint32_t run) const;
+    std::uint32_t RunOf(std::uint32_t node);
+    std::uint32_t NewRun(std::uint32_t first, float key);
+    // The node that starts the run after place, kNone at the end.
+    std::uint32_t EndOf(std::size_t place) const;
+    void LinkBefore(std::uint32_t node, std::uint32_t before);
+    void UnlinkTail();
+    // The run at place has a new, lower key: it swallows the runs after it
+    // that are not below it.
+    void Swallow(std::size_t place);
+
+    std::vector<Link> m_Links; // per node
+    LeaderRow m_Leaders;
+    std::vector<Run> m_Runs;
+    std::uint32_t m_Head = kNone;
+    std::uint32_t m_Tail = kNone;
     std::size_t m_Size = 0;
 };
 

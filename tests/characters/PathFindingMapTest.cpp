@@ -682,6 +682,26 @@ TEST(PathFindingOpenList, MatchesThePlainSortedArray) {
     EXPECT_TRUE(list.Empty());
 }
 
+// A node already taken (a closed node the search reaches more cheaply) is
+// not in the list: lowering it must leave the order alone.
+TEST(PathFindingOpenList, LoweringATakenNodeChangesNothing) {
+    CPathFindingOpenList list;
+    list.Reset(6);
+    list.Insert(0, 5.0f);
+    list.Insert(1, 3.0f);
+    list.Insert(2, 4.0f);
+    ASSERT_EQ(list.PopBack(), 1u);
+    list.Lowered(1, 1.0f);
+    list.Insert(3, 2.0f);
+    list.Insert(4, 4.0f);
+    list.Lowered(2, 3.0f);
+    list.Insert(5, 3.5f);
+    // Plain order: 0 (5), 5 (3.5), 2 (3, lowered), 4 (4), 3 (2).
+    for (const std::uint32_t expected : {3u, 4u, 2u, 5u, 0u})
+        ASSERT_EQ(list.PopBack(), expected);
+    EXPECT_TRUE(list.Empty());
+}
+
 // Keys no entry is below (minus infinity, NaN) are appended at the back, as
 // the plain array does, and never make the block scan run past its entries.
 TEST(PathFindingOpenList, KeysBelowNothingGoToTheBack) {
