@@ -33,10 +33,7 @@ const std::set<std::string> kAuthoringTools = {
 // The playable blocks no demo composition uses yet. This list only shrinks:
 // whoever puts one of them into the demo takes it off here (the test fails
 // while a block in the demo is still listed).
-const std::set<std::string> kNotInTheDemoYet = {
-    // Characters
-    "GetCurrentMeshOnPerso",
-};
+const std::set<std::string> kNotInTheDemoYet = {};
 
 // The blocks the game's plug-in registers, by GUID, loaded as the player and
 // listblocks load it.

@@ -33,6 +33,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -620,6 +621,124 @@ TEST(DemoRun, InProcessTheHeroineEndsOnTheLandingWithTheCompanionNearHer) {
     EXPECT_LT(apart, 6.0f) << "the companion at " << check.companion.x << ", " << check.companion.z;
     EXPECT_TRUE(InOrder(log, {"Loaded 'lighthouse.cmo'", "  Cellphone: Receiving call, CellIn=2\n",
                               "  Warping from 21040 to -3"}));
+}
+
+// The keeper's first talk, where the lantern is asked about and he answers
+// aloud: while he speaks, the harbour's inset takes the shape his mouth is
+// moving toward, frame by frame; before and after, it lies flat. Read on
+// each frame the harbour shows until it gives way to the letter.
+struct MouthCheck {
+    int frames = 0, flatFrames = 0, strayFrames = 0;
+    std::set<std::string> shapesShown;
+    // The keeper's own mouth opened past the inset's shape, which the blend
+    // toward that shape can never do.
+    int pastTheInset = 0;
+    bool keeperMouthOpened = false, flatAtTheEnd = false, left = false;
+};
+
+const CKMesh *CurrentMeshOf(CKContext &context, const char *name) {
+    auto *entity =
+        CKCast<CK3dEntity>(context.GetObjectByNameAndParentClass(name, CKCID_3DENTITY), CKCID_3DENTITY);
+    return entity ? entity->GetCurrentMesh() : nullptr;
+}
+
+bool SameVertices(const CKMesh &a, const CKMesh &b) {
+    if (a.GetVertexCount() != b.GetVertexCount())
+        return false;
+    for (int i = 0; i < a.GetVertexCount(); ++i) {
+        VxVector p, q;
+        a.GetVertexPosition(i, &p);
+        b.GetVertexPosition(i, &q);
+        if (p.x != q.x || p.y != q.y || p.z != q.z)
+            return false;
+    }
+    return true;
+}
+
+// How far a mouth opens: the height of its box.
+float Opening(const CKMesh &mesh) {
+    float low = 0.0f, high = 0.0f;
+    for (int i = 0; i < mesh.GetVertexCount(); ++i) {
+        VxVector p;
+        mesh.GetVertexPosition(i, &p);
+        low = i == 0 ? p.y : std::min(low, p.y);
+        high = i == 0 ? p.y : std::max(high, p.y);
+    }
+    return high - low;
+}
+
+class MouthEngine : public CEnginePlayerEngine {
+public:
+    explicit MouthEngine(MouthCheck &check) : m_Check(check) {}
+    void Render(std::uint32_t flags) override {
+        CEnginePlayerEngine::Render(flags);
+        CKContext *context = Context();
+        const CKLevel *level = context ? context->GetCurrentLevel() : nullptr;
+        const CKScene *scene = level ? level->GetCurrentScene() : nullptr;
+        if (m_Check.left || !scene)
+            return;
+        if (std::string(scene->GetName()) != "Scene21030") {
+            m_Check.left = m_Check.frames > 0;
+            return;
+        }
+        const CKMesh *inset = CurrentMeshOf(*context, "keeper mouth inset");
+        const CKMesh *keeper = CurrentMeshOf(*context, "Figure_M_Base");
+        const auto *silence =
+            CKCast<CKMesh>(context->GetObjectByNameAndClass("Figure_M_Silence_Mesh", CKCID_MESH), CKCID_MESH);
+        if (!inset || !keeper || !silence)
+            return;
+        ++m_Check.frames;
+        m_Check.flatAtTheEnd = Opening(*inset) == 0.0f;
+        if (m_Check.flatAtTheEnd) {
+            ++m_Check.flatFrames;
+            return;
+        }
+        const std::string shape = ShapeShown(*context, *inset);
+        if (shape.empty()) {
+            ++m_Check.strayFrames;
+            return;
+        }
+        m_Check.shapesShown.insert(shape);
+        m_Check.keeperMouthOpened = m_Check.keeperMouthOpened || Opening(*keeper) > Opening(*silence);
+        if (Opening(*keeper) > Opening(*inset) + 1e-6f)
+            ++m_Check.pastTheInset;
+    }
+
+private:
+    static std::string ShapeShown(CKContext &context, const CKMesh &inset) {
+        for (const char *shape : {"Silence", "Ox", "Roar", "New", "Church"}) {
+            const std::string name = std::string("Figure_M_") + shape + "_Mesh";
+            const auto *mesh = CKCast<CKMesh>(context.GetObjectByNameAndClass(name, CKCID_MESH), CKCID_MESH);
+            if (mesh && SameVertices(inset, *mesh))
+                return shape;
+        }
+        return {};
+    }
+
+    MouthCheck &m_Check;
+};
+
+TEST(DemoRun, InProcessTheHarbourInsetMovesWithTheKeepersMouth) {
+    MouthCheck check;
+    // The lantern on the notepad of the keeper's talk, as the playthrough
+    // asks about it.
+    const std::string lantern = "11100 move 100 122\n11200 press left\n11250 release left\n";
+    const InProcessRun run =
+        PlayInProcess(NewGameThenQuit(60000, lantern), std::make_unique<MouthEngine>(check));
+    EXPECT_EQ(run.status, 0);
+    ASSERT_TRUE(check.left) << run.log;
+    // Flat before he speaks and again once his line is over.
+    EXPECT_GT(check.flatFrames, 0);
+    EXPECT_TRUE(check.flatAtTheEnd);
+    // While he speaks, each frame one of his mouth's shapes, never a blend
+    // of its own; and more than the closed one.
+    EXPECT_EQ(check.strayFrames, 0);
+    std::set<std::string> open = check.shapesShown;
+    open.erase("Silence");
+    EXPECT_FALSE(open.empty()) << check.frames << " frames, " << check.flatFrames << " flat";
+    EXPECT_TRUE(check.keeperMouthOpened);
+    EXPECT_EQ(check.pastTheInset, 0);
+    EXPECT_TRUE(InOrder(run.log, {"Loaded 'harbour.cmo'", "  Warping from 21030 to 21041"}));
 }
 
 } // namespace
