@@ -255,6 +255,13 @@ void CheckHarbourMask(CKContext &context, MaskCheck &check) {
         }
 }
 
+// The name of the scene the level plays; empty before there is one.
+std::string CurrentSceneName(const CKContext *context) {
+    const CKLevel *level = context ? context->GetCurrentLevel() : nullptr;
+    const CKScene *scene = level ? level->GetCurrentScene() : nullptr;
+    return scene ? scene->GetName() : "";
+}
+
 // The real engine, looking at the harbour's mask after each frame it draws.
 class WatchedEngine : public CEnginePlayerEngine {
 public:
@@ -315,9 +322,7 @@ public:
     void Render(std::uint32_t flags) override {
         CEnginePlayerEngine::Render(flags);
         CKContext *context = Context();
-        const CKLevel *level = context ? context->GetCurrentLevel() : nullptr;
-        const CKScene *scene = level ? level->GetCurrentScene() : nullptr;
-        if (m_Check.sampled || !scene || std::string(scene->GetName()) != "Scene21040")
+        if (m_Check.sampled || CurrentSceneName(context) != "Scene21040")
             return;
         ++m_Check.framesInScene;
         if (m_Check.framesInScene == 150) {
@@ -471,9 +476,7 @@ public:
     explicit PrintEngine(PrintCheck &check) { g_PrintWatch.check = &check; }
     void Render(std::uint32_t flags) override {
         CKContext *context = Context();
-        const CKLevel *level = context ? context->GetCurrentLevel() : nullptr;
-        const CKScene *scene = level ? level->GetCurrentScene() : nullptr;
-        if (scene && std::string(scene->GetName()) == "Scene21030")
+        if (CurrentSceneName(context) == "Scene21030")
             WatchPrintObject(*context);
         CEnginePlayerEngine::Render(flags);
     }
@@ -523,11 +526,10 @@ public:
     void Render(std::uint32_t flags) override {
         CEnginePlayerEngine::Render(flags);
         CKContext *context = Context();
-        const CKLevel *level = context ? context->GetCurrentLevel() : nullptr;
-        const CKScene *scene = level ? level->GetCurrentScene() : nullptr;
-        if (m_Check.left || !scene)
+        const std::string scene = CurrentSceneName(context);
+        if (m_Check.left || scene.empty())
             return;
-        if (std::string(scene->GetName()) != "Scene21030") {
+        if (scene != "Scene21030") {
             m_Check.left = m_Check.seen;
             return;
         }
@@ -584,9 +586,7 @@ public:
     void Render(std::uint32_t flags) override {
         CEnginePlayerEngine::Render(flags);
         CKContext *context = Context();
-        const CKLevel *level = context ? context->GetCurrentLevel() : nullptr;
-        const CKScene *scene = level ? level->GetCurrentScene() : nullptr;
-        if (!scene || std::string(scene->GetName()) != "Scene21040")
+        if (CurrentSceneName(context) != "Scene21040")
             return;
         auto *heroine =
             CKCast<CKCharacter>(context->GetObjectByNameAndClass("Nirel", CKCID_CHARACTER), CKCID_CHARACTER);
@@ -673,11 +673,10 @@ public:
     void Render(std::uint32_t flags) override {
         CEnginePlayerEngine::Render(flags);
         CKContext *context = Context();
-        const CKLevel *level = context ? context->GetCurrentLevel() : nullptr;
-        const CKScene *scene = level ? level->GetCurrentScene() : nullptr;
-        if (m_Check.left || !scene)
+        const std::string scene = CurrentSceneName(context);
+        if (m_Check.left || scene.empty())
             return;
-        if (std::string(scene->GetName()) != "Scene21030") {
+        if (scene != "Scene21030") {
             m_Check.left = m_Check.frames > 0;
             return;
         }
