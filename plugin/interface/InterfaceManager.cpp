@@ -586,6 +586,10 @@ void CInterfaceManager::Draw() {
 
 bool CInterfaceManager::GroupIsLess(const std::unique_ptr<CObjectGroup> &a,
                                     const std::unique_ptr<CObjectGroup> &b) {
+    if (!a || !b) {
+        Assert("CInterfaceManager::GroupIsLess : Invalid parameters!");
+        return false;
+    }
     return a->GetLayer() < b->GetLayer();
 }
 

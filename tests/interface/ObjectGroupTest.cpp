@@ -1,5 +1,7 @@
 #include "plugin/interface/ObjectGroup.h"
 
+#include "plugin/interface/InterfaceManager.h"
+
 #include "TestWidgets.h"
 #include "WidgetFixture.h"
 
@@ -216,6 +218,39 @@ TEST_F(ObjectGroupTest, TheGroupDestroysItsMembers) {
     }
     EXPECT_TRUE(first);
     EXPECT_TRUE(second);
+}
+
+TEST_F(ObjectGroupTest, TheManagerKeepsGroupsInLayerOrderAndRefusesANullGroup) {
+    const std::pair<const char *, int> groups[] = {{"B", 2}, {"A", 1}, {"C", 2}, {"D", 0}};
+    for (const auto &[name, layer] : groups)
+        g_InterfaceManager.AddGroup(std::make_unique<CObjectGroup>(name, layer), true);
+    g_InterfaceManager.AddGroup(nullptr, true);
+    EXPECT_EQ(m_Capture.Take(), "Assert: CInterfaceManager::AddGroup : in_Group is NULL!\n");
+    std::vector<std::string> order;
+    for (int i = 0; i < g_InterfaceManager.GetGroupCount(); ++i)
+        order.push_back(g_InterfaceManager.GetGroupAt(i)->GetName());
+    // A group goes after the groups of its layer already present.
+    EXPECT_EQ(order, (std::vector<std::string>{"D", "A", "B", "C"}));
+}
+
+TEST_F(ObjectGroupTest, TheLayerOrderReportsANullGroupAndCallsItNotLess) {
+    const std::unique_ptr<CObjectGroup> none;
+    const auto low = std::make_unique<CObjectGroup>("Low", 1);
+    const auto high = std::make_unique<CObjectGroup>("High", 2);
+    constexpr const char *kReport = "Assert: CInterfaceManager::GroupIsLess : Invalid parameters!\n";
+    struct Case {
+        const std::unique_ptr<CObjectGroup> &a, &b;
+        bool less;
+        const char *report;
+    } const cases[] = {{low, high, true, ""},       {high, low, false, ""},
+                       {low, low, false, ""},       {none, low, false, kReport},
+                       {low, none, false, kReport}, {none, none, false, kReport}};
+    for (const Case &c : cases) {
+        const std::string label =
+            std::string(c.a ? c.a->GetName() : "null") + " < " + (c.b ? c.b->GetName() : "null");
+        EXPECT_EQ(CInterfaceManager::GroupIsLess(c.a, c.b), c.less) << label;
+        EXPECT_EQ(m_Capture.Take(), c.report) << label;
+    }
 }
 
 } // namespace
