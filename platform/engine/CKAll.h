@@ -16,6 +16,7 @@
 #include "engine/CKCurve.h"
 #include "engine/CKDataArray.h"
 #include "engine/CKFloorManager.h"
+#include "engine/CKGrid.h"
 #include "engine/CKInputManager.h"
 #include "engine/CKLevel.h"
 #include "engine/CKMessageManager.h"

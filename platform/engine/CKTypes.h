@@ -73,6 +73,7 @@ inline constexpr CK_CLASSID CKCID_CURVE = 43;
 inline constexpr CK_CLASSID CKCID_PARAMETERLOCAL = 45;
 inline constexpr CK_CLASSID CKCID_PARAMETER = 46;
 inline constexpr CK_CLASSID CKCID_RENDEROBJECT = 47;
+inline constexpr CK_CLASSID CKCID_GRID = 50;
 inline constexpr CK_CLASSID CKCID_DATAARRAY = 52;
 
 // ---- Results ---------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "engine/CKAttributeManager.h"
 #include "engine/CKContext.h"
 #include "engine/CKFloorManager.h"
+#include "engine/CKGrid.h"
 #include "engine/CKMesh.h"
 #include "engine/CKRenderContext.h"
 #include "os/Random.h"
@@ -19,6 +20,18 @@ namespace {
 
 CKRenderContext *PlayerRenderContext() {
     return g_NemoContext ? g_NemoContext->GetPlayerRenderContext() : nullptr;
+}
+
+CKGrid *DebugGrid() {
+    return g_NemoContext
+               ? CKCast<CKGrid>(g_NemoContext->GetObjectByNameAndClass("Debug PathFinding Grid", CKCID_GRID),
+                                CKCID_GRID)
+               : nullptr;
+}
+
+CKLayer *DebugLayer() {
+    CKGrid *grid = DebugGrid();
+    return grid ? grid->GetLayerByName("Pathfinding") : nullptr;
 }
 
 } // namespace
@@ -146,6 +159,22 @@ void CGameGridScene::GetMousePosition(float &x, float &y) const {
 bool CGameGridScene::IsScreenPointCovered(float x, float y) const {
     CKGroup *group = g_InteractManager.GetEntityGroup();
     return group && GetPickLink().ScreenPickGroup(group, x, y) != nullptr;
+}
+
+bool CGameGridScene::HasDebugGrid() const {
+    return DebugLayer() != nullptr;
+}
+
+void CGameGridScene::SetDebugCell(int column, int row, int value) {
+    if (CKLayer *layer = DebugLayer())
+        layer->SetValue(column, row, value);
+}
+
+void CGameGridScene::RefreshDebugGrid() {
+    if (CKGrid *grid = DebugGrid()) {
+        grid->Show(CKHIDE);
+        grid->Show(CKSHOW);
+    }
 }
 
 int CGameGridScene::Random() {

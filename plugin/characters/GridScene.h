@@ -1,8 +1,8 @@
 #pragma once
 // The scene the path-finding grid is built on in the game: the floor
 // manager's floors and the engine's floor query, the scene's "PFGrid" object,
-// the player render context's camera, the pan, the game cursor and the
-// interaction's pick entities.
+// the player render context's camera, the pan, the game cursor, the
+// interaction's pick entities and the optional debug grid.
 
 #include "plugin/characters/PathFindingMap.h"
 
@@ -31,6 +31,12 @@ public:
 
     void GetMousePosition(float &x, float &y) const override;
     bool IsScreenPointCovered(float x, float y) const override;
+
+    // The engine grid "Debug PathFinding Grid" with its layer "Pathfinding",
+    // when the composition has them.
+    bool HasDebugGrid() const override;
+    void SetDebugCell(int column, int row, int value) override;
+    void RefreshDebugGrid() override;
 
     int Random() override;
 };

@@ -9,6 +9,7 @@
 #include "plugin/media/PanManager.h"
 
 #include "engine/CKFloorManager.h"
+#include "engine/CKGrid.h"
 #include "engine/CKMesh.h"
 #include "engine/CKRenderContext.h"
 #include "engine/CKRenderManager.h"
@@ -119,6 +120,51 @@ TEST_F(GridSceneTest, AGridOverStackedFloorsProjectsIntoThePictureAndGivesAClick
     EXPECT_EQ(path.front(), point);
     for (const VxVector &step : path)
         EXPECT_NE(grid->GetCost(*grid->GetNodeFromPosition(step)), kPFMasked);
+}
+
+TEST_F(GridSceneTest, TheDebugGridOfTheSceneShowsEveryNodeAndOnlyThatGridIsUsed) {
+    Square("Ground", 0.0f, 0.0f, 4.0f, 2.0f, 0.0f, true); // 20 columns, 10 rows
+    g_FloorManager.ReInitFloors();
+    CPathFindingMap *map = g_FloorManager.GetPathFindingMap();
+    ASSERT_NE(map, nullptr);
+    ASSERT_EQ(map->GetColumnCount(), 20);
+    ASSERT_EQ(map->GetRowCount(), 10);
+    map->ComputeGridScreenCoordinates();
+    struct Case {
+        const char *grid, *layer;
+        bool drawn;
+    } const cases[] = {
+        {"Debug PathFinding Grid", "Pathfinding", true},
+        {"Debug PathFinding Grid", "Heat", false},
+        {"Debug Pathfinding Grid", "Pathfinding", false},
+    };
+    for (const Case &c : cases) {
+        auto *grid = static_cast<CKGrid *>(context.CreateObject(CKCID_GRID, c.grid));
+        ASSERT_EQ(grid->SetDimensions(127, 127), CK_OK);
+        CKLayer *layer = grid->AddLayer(c.layer);
+        grid->Show(CKHIDE);
+        map->RefreshDebugGrid();
+        const std::string label = std::string(c.grid) + "/" + c.layer;
+        EXPECT_EQ(grid->IsVisible(), c.drawn) << label; // shown again after drawing
+        int blocked = 0, free = 0;
+        for (int column = 0; column < 20; ++column) {
+            for (int row = 0; row < 10; ++row) {
+                const CPathFindingNode &node = *map->GetNode(column, row);
+                const bool marker = row == 0 && column < 2;
+                const bool walkable = map->GetCost(node) == kPFWalkable;
+                const int shown = !c.drawn                                  ? 0
+                                  : marker || (walkable && !node.offScreen) ? 255
+                                  : walkable                                ? 130
+                                                                            : 0;
+                EXPECT_EQ(layer->GetValue(column, row), shown) << label << " " << column << "," << row;
+                (walkable ? free : blocked) += 1;
+            }
+        }
+        EXPECT_GT(blocked, 0);
+        EXPECT_GT(free, 0);
+        EXPECT_EQ(layer->GetValue(20, 0), 0) << label; // nothing beyond the nodes
+        context.DestroyObject(grid);
+    }
 }
 
 } // namespace
