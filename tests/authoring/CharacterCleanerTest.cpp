@@ -105,6 +105,47 @@ TEST_F(CharacterCleaner, AFacelessCharacterNeedsOnlyItsFloorReference) {
     EXPECT_THAT(m_Debug.Take(), testing::HasSubstr("Hero BodyPart is not a child of Pere!"));
 }
 
+TEST_F(CharacterCleaner, TheIntegrityReportListsEveryMissingPartAndMesh) {
+    struct Case {
+        const char *file;
+        bool biped;
+        std::vector<std::pair<std::string, std::string>> parts;
+        const char *missing;
+    } cases[] = {
+        {"Biped.nmo",
+         true,
+         {{"Hero_M_Base", "Hero_M_Base_Mesh"},
+          {"Hero_E_Base", "Hero_E_Base_Mesh"},
+          {"Hero_M_New", "Hero_M_New_Mesh"},
+          {"Hero_M_Ox", "Hero_M_Ox_Mesh"},
+          {"Hero_M_Roar", "Hero_M_Roar_Mesh"},
+          {"Hero_M_Silence", "Hero_M_Silence_Mesh"},
+          {"Hero_E_Closed", "Hero_E_Closed_Mesh"}},
+         "RefFloor (BodyPart) not found.\n_M_Church_Mesh (Mesh) not found.\n_E_Normal_Mesh (Mesh) not "
+         "found.\n"},
+        {"Animal.nmo",
+         false,
+         {{"Hero_M_Base", "Hero_M_Base_Mesh"},
+          {"RefFloor", ""},
+          {"Hero_M_OpenMedium", "Hero_M_OpenMedium_Mesh"},
+          {"Hero_M_OpenLarge", "Hero_M_OpenLarge_Mesh"},
+          {"Hero_M_Silence", "Hero_M_Silence_Mesh"}},
+         "_E_Base (BodyPart) not found.\n_E_Base_Mesh (Mesh) not found.\n_E_Normal_Mesh (Mesh) not found.\n"
+         "_E_Closed_Mesh (Mesh) not found.\n"},
+    };
+    for (const Case &c : cases) {
+        WriteFile(Under(kCharacters, c.file), CharacterFile(c.parts));
+        const std::string name = std::string(c.file).substr(0, std::string(c.file).size() - 4);
+        m_Debug.Take();
+        EXPECT_EQ(Clean(name.c_str(), c.biped, c.biped, !c.biped, !c.biped), CKBR_PARAMETERERROR) << c.file;
+        EXPECT_THAT(m_Debug.Take(),
+                    testing::HasSubstr(std::string("Assert: Character Cleaner Integrity check "
+                                                   "failed : \n") +
+                                       c.missing + "\n"))
+            << c.file;
+    }
+}
+
 TEST_F(CharacterCleaner, InconsistentSwitchesAndBadNamesLoadNothing) {
     WriteFile(Under(kCharacters, "Hero.nmo"), CharacterFile({{"RefFloor", ""}}));
     struct Case {

@@ -335,6 +335,60 @@ TEST_F(SceneCleaner, MasksComeFromCropFilesReadWithinBounds) {
     EXPECT_TRUE(Find<CKScene>("Scene10101", CKCID_SCENE)->IsObjectHere(crate));
 }
 
+TEST_F(SceneCleaner, AMaskWithoutItsTemplateOrParametersIsReportedAndLeftUnmarked) {
+    constexpr const char *kCropX = R"({"name": "Crop X", "type": [1515656957, 1155692247]})";
+    constexpr const char *kCropY = R"({"name": "Crop Y", "type": [1515656957, 1155692247]})";
+    constexpr const char *kTexture = R"({"name": "Texture", "type": [358295664, 406223352]})";
+    struct Case {
+        int scene;
+        const char *picture;   // mask picture; its crop file names it at (1, 2)
+        std::string variables; // of the Mask.nmo template's script; empty: no template
+        std::vector<std::string> reports;
+    } cases[] = {
+        {10101,
+         "shcx-01.tga",
+         std::string(kCropY) + "," + kTexture,
+         {"SceneCleaner: Could not find the Crop X parameter in script Script shcx-01"}},
+        {10102,
+         "shcy-01.tga",
+         std::string(kCropX) + "," + kTexture,
+         {"SceneCleaner: Could not find the Crop Y parameter in script Script shcy-01"}},
+        {10103,
+         "shtx-01.tga",
+         std::string(kCropX) + "," + kCropY,
+         {"SceneCleaner: Could not find the Texture parameter in script Script shtx-01"}},
+        {10104,
+         "shno-01.tga",
+         "",
+         {"SceneCleaner: Could not load file Mask.nmo", "SceneCleaner: Could not find object shno-01"}},
+        // Pictures beginning "dy" take their own template, which is missing here.
+        {12345,
+         "dyno-01.jpg",
+         std::string(kCropX) + "," + kCropY + "," + kTexture,
+         {"SceneCleaner: Could not load file MaskDY.nmo", "SceneCleaner: Could not find object dyno-01"}},
+    };
+    const std::string mask = std::string(kWork) + "3D Entities/Simple/Mask.nmo";
+    for (const Case &c : cases) {
+        const std::string picture = c.picture;
+        const std::string folder = std::string(kTextures) + "harbour/" + std::to_string(c.scene) + "/";
+        WriteFile(folder + picture, "picture");
+        WriteFile(folder + "CropCoords" + picture.substr(0, picture.size() - 7) + ".txt", picture + " 1 2");
+        std::filesystem::remove(Root() / mask);
+        if (!c.variables.empty())
+            WriteFile(mask, Composition(R"({"id": 1, "class": "3D Object", "name": "Mask"},
+                             {"id": 2, "class": "Behavior", "name": "Mask Script", "script": true, "owner": 1,
+                              "variables": [)" +
+                                        c.variables + "]}"));
+        m_Debug.Take();
+        Run({5}, c.scene);
+        const std::string reports = m_Debug.Take();
+        for (const std::string &report : c.reports)
+            EXPECT_THAT(reports, testing::HasSubstr("Assert: " + report + "\n")) << picture;
+        const std::string object = picture.substr(0, picture.size() - 4);
+        EXPECT_FALSE(Cleaned(object.c_str())) << picture;
+    }
+}
+
 TEST_F(SceneCleaner, HostileNamesReadNothingOutsideTheRoot) {
     // The camera's five characters would lead its picture path out of the root.
     const std::vector<std::uint32_t> pixels(800 * 1200, 0xFF000000u);

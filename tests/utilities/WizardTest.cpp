@@ -76,6 +76,38 @@ TEST_F(WizardTest, PagesGoForwardAndBackAndInstallOnce) {
     EXPECT_EQ(setup::g_RunAfterInstall, 1);
 }
 
+TEST_F(WizardTest, EveryPageLabelsItsControls) {
+    setup::g_Accepted = 1;
+    struct Label {
+        int page;
+        int id;
+        const char *text;
+    } labels[] = {
+        {1, 1001, "I DO NOT accept this agreement"},
+        {1, 1002, "I ACCEPT the above agreement"},
+        {2, 1001, "Install for the Current User only"},
+        {2, 1002,
+         "Install for All Users of this computer (you should be an Administrator to install that way)"},
+        {2, 1005, "B&rowse..."},
+        {2, 1006, "To install into a different folder, Click Browse, and select another forder."},
+        {3, 1008, "Auto-start VTQ 5 when Windows starts"},
+        {3, 1009, "Add VTQ 5 icon to the desktop"},
+        {4, 1010, "You are now ready to install Vistrel 5."},
+        {4, 1011,
+         "Press the Next button to begin the installation or the Back button to change your selections."},
+        {4, 1009, "Installing Vistrel 5, please wait..."},
+        {4, 1012, "Run Vistrel 5"},
+    };
+    CSetupWizardDlg wizard;
+    wizard.OnInitDialog();
+    for (const Label &label : labels) {
+        while (wizard.PageIndex() < label.page)
+            wizard.OnOK();
+        ASSERT_TRUE(wizard.Page()->HasItem(label.id)) << label.page << ": " << label.id;
+        EXPECT_EQ(wizard.Page()->Item(label.id).text, label.text) << label.page << ": " << label.id;
+    }
+}
+
 TEST_F(WizardTest, CancelAsksFirst) {
     CSetupWizardDlg wizard;
     wizard.OnInitDialog();

@@ -105,6 +105,10 @@ void CDestinationPage::OnInitDialog(CSetupWizardDlg &) {
     m_SavedNote = Item(1006).text;
     UpdateFolderNote();
     Item(1013).text = g_InstallDir;
+    Item(1001).text = "Install for the Current User only";
+    Item(1002).text =
+        "Install for All Users of this computer (you should be an Administrator to install that way)";
+    Item(1005).text = "B&rowse...";
     m_Radio = g_AllUsers ? 1 : 0;
     Item(1001).checked = m_Radio == 0;
     Item(1002).checked = m_Radio == 1;
@@ -163,6 +167,8 @@ void CDestinationPage::OnBrowse() {
 }
 
 void CProgramGroupPage::OnInitDialog(CSetupWizardDlg &) {
+    Item(1008).text = "Auto-start VTQ 5 when Windows starts";
+    Item(1009).text = "Add VTQ 5 icon to the desktop";
     Item(1008).checked = g_AutoStart != 0;
     Item(1009).checked = g_DesktopIcon != 0;
     Item(1007).text = g_ProgramGroup;
