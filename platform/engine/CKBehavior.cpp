@@ -85,10 +85,6 @@ int CKBehavior::MakeParameter(std::vector<CK_ID> &list, CK_CLASSID cid, const st
 
 // ---- Inputs and outputs ------------------------------------------------------------
 
-bool CKBehavior::IsInputActive(int index) const {
-    return index >= 0 && std::size_t(index) < m_Inputs.size() && m_Inputs[std::size_t(index)].active;
-}
-
 void CKBehavior::ActivateInput(int index, bool active) {
     if (index >= 0 && std::size_t(index) < m_Inputs.size())
         m_Inputs[std::size_t(index)].active = active;
@@ -193,7 +189,8 @@ bool CKBehavior::DeleteOutput(int index) {
 
 // ---- Parameters -------------------------------------------------------------------
 
-// Every parameter read comes here: kept inline in this file.
+// Every parameter lookup but the frame reads the header answers comes here:
+// kept inline in this file.
 inline CKParameter *CKBehavior::Param(const std::vector<CK_ID> &list, int index) const {
     if (m_ParamObjectsAt != m_Context->GetDestructionCount())
         TakeParameterObjects();
@@ -279,8 +276,8 @@ bool CKBehavior::IsLocalParameterSetting(int index) const {
     return index >= 0 && std::size_t(index) < m_LocalIsSetting.size() && m_LocalIsSetting[std::size_t(index)];
 }
 
-CKERROR CKBehavior::GetInputParameterValue(int index, void *buffer) const {
-    const CKParameter *p = GetInputParameter(index);
+CKERROR CKBehavior::ReadValue(const std::vector<CK_ID> &list, int index, void *buffer) const {
+    const CKParameter *p = Param(list, index);
     if (!p)
         return CKERR_INVALIDPARAMETER;
     return p->ReadOwnValue(buffer) ? CK_OK : p->GetValue(buffer);
@@ -309,20 +306,6 @@ CKERROR CKBehavior::SetOutputParameterObject(int index, CKObject *object) {
 CKObject *CKBehavior::GetOutputParameterObject(int index) const {
     CKParameter *p = GetOutputParameter(index);
     return p ? p->GetValueObject() : nullptr;
-}
-
-CKERROR CKBehavior::GetOutputParameterValue(int index, void *buffer) const {
-    const CKParameter *p = GetOutputParameter(index);
-    if (!p)
-        return CKERR_INVALIDPARAMETER;
-    return p->ReadOwnValue(buffer) ? CK_OK : p->GetValue(buffer);
-}
-
-CKERROR CKBehavior::GetLocalParameterValue(int index, void *buffer) const {
-    const CKParameter *p = GetLocalParameter(index);
-    if (!p)
-        return CKERR_INVALIDPARAMETER;
-    return p->ReadOwnValue(buffer) ? CK_OK : p->GetValue(buffer);
 }
 
 const void *CKBehavior::GetLocalParameterReadDataPtr(int index) const {

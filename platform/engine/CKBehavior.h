@@ -3,7 +3,9 @@
 // joined by links. A script is a graph owned by a behavioural object.
 
 #include "engine/CKBehaviorPrototype.h"
+#include "engine/CKContext.h"
 #include "engine/CKObject.h"
+#include "engine/CKParameter.h"
 
 #include <cstdint>
 #include <memory>
@@ -12,10 +14,6 @@
 
 class CKBeObject;
 class CKScene;
-class CKParameter;
-class CKParameterIn;
-class CKParameterOut;
-class CKParameterLocal;
 
 class CKBehavior : public CKObject {
 public:
@@ -32,7 +30,9 @@ public:
     // ---- Inputs and outputs ----
     int GetInputCount() const { return int(m_Inputs.size()); }
     int GetOutputCount() const { return int(m_Outputs.size()); }
-    bool IsInputActive(int index) const;
+    bool IsInputActive(int index) const {
+        return index >= 0 && std::size_t(index) < m_Inputs.size() && m_Inputs[std::size_t(index)].active;
+    }
     void ActivateInput(int index, bool active = true);
     bool IsOutputActive(int index) const;
     void ActivateOutput(int index, bool active = true);
@@ -59,14 +59,24 @@ public:
 
     // Value access for block code. Reading a missing parameter gives
     // CKERR_INVALIDPARAMETER and leaves the buffer untouched.
-    CKERROR GetInputParameterValue(int index, void *buffer) const;
+    CKERROR GetInputParameterValue(int index, void *buffer) const {
+        return ReadHeldValue(m_InParamsAt, m_OutParamsAt, index, buffer)
+                   ? CK_OK
+                   : ReadValue(m_InParams, index, buffer);
+    }
     const void *GetInputParameterReadDataPtr(int index) const;
     CKObject *GetInputParameterObject(int index) const;
     CKERROR SetOutputParameterValue(int index, const void *buffer, int size = 0);
     CKERROR SetOutputParameterObject(int index, CKObject *object);
     CKObject *GetOutputParameterObject(int index) const;
-    CKERROR GetOutputParameterValue(int index, void *buffer) const;
-    CKERROR GetLocalParameterValue(int index, void *buffer) const;
+    CKERROR GetOutputParameterValue(int index, void *buffer) const {
+        return ReadHeldValue(m_OutParamsAt, m_ParamsEnd, index, buffer)
+                   ? CK_OK
+                   : ReadValue(m_OutParams, index, buffer);
+    }
+    CKERROR GetLocalParameterValue(int index, void *buffer) const {
+        return ReadHeldValue(0, m_InParamsAt, index, buffer) ? CK_OK : ReadValue(m_Locals, index, buffer);
+    }
     const void *GetLocalParameterReadDataPtr(int index) const;
     void *GetLocalParameterWriteDataPtr(int index);
     CKERROR SetLocalParameterValue(int index, const void *buffer, int size = 0);
@@ -176,6 +186,18 @@ private:
     int MakeParameter(std::vector<CK_ID> &list, CK_CLASSID cid, const std::string &name, CKGUID type,
                       const std::string *defaultValue);
     CKParameter *Param(const std::vector<CK_ID> &list, int index) const;
+    // Blocks read their parameters every frame: a value a parameter holds
+    // itself, of a fixed size, is copied in the block's own code. False,
+    // nothing copied, when the objects at hand are stale or the read needs
+    // more (a source, a string, a missing parameter): ReadValue does it all.
+    bool ReadHeldValue(std::uint32_t first, std::uint32_t last, int index, void *buffer) const {
+        if (m_ParamObjectsAt != m_Context->GetDestructionCount() || index < 0 ||
+            std::uint32_t(index) >= last - first)
+            return false;
+        const CKParameter *p = m_ParamObjects[first + std::uint32_t(index)];
+        return p && p->ReadOwnValue(buffer);
+    }
+    CKERROR ReadValue(const std::vector<CK_ID> &list, int index, void *buffer) const;
     void TakeParameterObjects() const;
     void ForgetParameterObjects() { m_ParamObjectsAt = kStaleParamObjects; }
 

@@ -157,26 +157,7 @@ public:
     // The engine's frame reads: a number, vector, id or pointer the parameter
     // holds itself is copied without a call or a look at the type. False,
     // nothing copied, for any other value.
-    bool ReadOwnValue(void *buffer) const {
-        if (m_Source != 0 || !buffer || std::size_t(m_ReadSize) != m_Data.size())
-            return false;
-        switch (m_ReadSize) {
-        case 4:
-            std::memcpy(buffer, m_Data.data(), 4);
-            return true;
-        case 8:
-            std::memcpy(buffer, m_Data.data(), 8);
-            return true;
-        case 12:
-            std::memcpy(buffer, m_Data.data(), 12);
-            return true;
-        case 16:
-            std::memcpy(buffer, m_Data.data(), 16);
-            return true;
-        default:
-            return false;
-        }
-    }
+    bool ReadOwnValue(void *buffer) const;
     // size 0: the type's size (strings: up to the zero).
     CKERROR SetValue(const void *buffer, int size = 0);
     CKObject *GetValueObject() const;
@@ -214,6 +195,37 @@ private:
     CK_ID m_Owner = 0;
     unsigned m_ChangeCount = 0;
 };
+
+// Inlined into a caller whose buffer has one size, the copies of the other
+// sizes (never taken for it) would be reported as out of its bounds.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#endif
+inline bool CKParameter::ReadOwnValue(void *buffer) const {
+    if (m_Source != 0 || !buffer || std::size_t(m_ReadSize) != m_Data.size())
+        return false;
+    switch (m_ReadSize) {
+    case 4:
+        std::memcpy(buffer, m_Data.data(), 4);
+        return true;
+    case 8:
+        std::memcpy(buffer, m_Data.data(), 8);
+        return true;
+    case 12:
+        std::memcpy(buffer, m_Data.data(), 12);
+        return true;
+    case 16:
+        std::memcpy(buffer, m_Data.data(), 16);
+        return true;
+    default:
+        return false;
+    }
+}
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 // The object flag of an input parameter that is switched off.
 inline constexpr CKDWORD CK_PARAMETERIN_DISABLED = 0x01000000;

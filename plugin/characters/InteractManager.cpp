@@ -107,11 +107,6 @@ CInteractItem::~CInteractItem() {
             g_NemoContext->DestroyObject(frame);
 }
 
-void CInteractItem::SetLookRange(float range, float angle) {
-    m_LookRange = range * range;
-    m_LookAngle = angle;
-}
-
 void CInteractItem::SetWalkPosition(const VxVector &position) {
     if (!(position == VxVector())) {
         m_WalkPosition = position;
@@ -310,14 +305,9 @@ void CInteractManager::OnCKReset() {
     m_CurrentItem = nullptr;
 }
 
-CInteractItem *CInteractManager::FindItemBySerial(int serial) const {
-    if (serial <= 0 || m_Serials.empty())
+CInteractItem *CInteractManager::SearchItemBySerial(int serial) const {
+    if (serial <= 0)
         return nullptr;
-    // Items join the list with rising serials and mostly leave it all at once
-    // (a scene change): a serial usually sits at its distance from the first.
-    const auto guess = static_cast<std::size_t>(serial - m_Serials.front());
-    if (serial >= m_Serials.front() && guess < m_Serials.size() && m_Serials[guess] == serial)
-        return m_Items[guess].get();
     // The list stays sorted by serial when items leave it one by one.
     const auto found = std::lower_bound(m_Serials.begin(), m_Serials.end(), serial);
     return found != m_Serials.end() && *found == serial

@@ -36,7 +36,10 @@ public:
     CInteractItem &operator=(const CInteractItem &) = delete;
 
     // Stores range² and the angle.
-    void SetLookRange(float range, float angle);
+    void SetLookRange(float range, float angle) {
+        m_LookRange = range * range;
+        m_LookAngle = angle;
+    }
     void SetActivationDistance(float range, float angle) { SetLookRange(range, angle); }
     // (0, 0, 0) takes the object's own position (when that is not the origin
     // either) and then faces the object on arrival.
@@ -123,8 +126,19 @@ public:
     bool SetCursorAndCheckActivation(CInteractItem *item);
     void WalkToItem(CInteractItem *item);
     CInteractItem *FindItemByEntity(const CK3dEntity *entity) const;
-    // Null for 0 and for an item no longer in the list.
-    CInteractItem *FindItemBySerial(int serial) const;
+    // Null for 0 and for an item no longer in the list. Items join the list
+    // with rising serials and mostly leave it all at once (a scene change): a
+    // serial usually sits at its distance from the first, which a waiting
+    // activation block finds every frame without a call.
+    CInteractItem *FindItemBySerial(int serial) const {
+        if (serial > 0 && !m_Serials.empty()) {
+            // Below the first serial the difference wraps beyond the list.
+            const auto guess = static_cast<std::size_t>(serial) - static_cast<std::size_t>(m_Serials.front());
+            if (guess < m_Serials.size() && m_Serials[guess] == serial)
+                return m_Items[guess].get();
+        }
+        return SearchItemBySerial(serial);
+    }
     void SetActionIcon(int cursorType);
 
     const std::vector<std::unique_ptr<CInteractItem>> &GetItems() const { return m_Items; }
@@ -143,6 +157,7 @@ private:
     void ShowCursor(int cursorType);
     void UpdateDebugOverlay();
     CInteractItem *AppendItem(std::unique_ptr<CInteractItem> item);
+    CInteractItem *SearchItemBySerial(int serial) const;
 
     float m_HeroineFov = 1.9198623f;
     std::vector<std::unique_ptr<CInteractItem>> m_Items;

@@ -1,6 +1,5 @@
 #include "plugin/interface/ActivationItem.h"
 
-#include "plugin/characters/Nirelia.h"
 #include "plugin/framework/core/Globals.h"
 #include "plugin/framework/tables/ArrayManager.h"
 
@@ -32,10 +31,6 @@ CKERROR ActivationCallBack(const CKBehaviorContext &behaviorContext) {
 
 bool IsCloseUpScene() {
     return g_SceneNumber > 0 && g_ArrayManager.IsSceneCloseUpInternal(g_SceneNumber) != 0;
-}
-
-bool HasReached(const CInteractItem &item) {
-    return g_Nirelia.IsWalkingToTarget() && g_Nirelia.IsWalkTarget(&item) && g_Nirelia.IsTargetReached();
 }
 
 } // namespace activation

@@ -6,6 +6,7 @@
 // and their callback.
 
 #include "plugin/characters/InteractManager.h"
+#include "plugin/characters/Nirelia.h"
 
 #include "engine/CKBehavior.h"
 
@@ -49,7 +50,10 @@ CKERROR ActivationCallBack(const CKBehaviorContext &behaviorContext);
 // Whether the scene being played is a close-up.
 bool IsCloseUpScene();
 
-// The heroine has reached the item she was sent to.
-bool HasReached(const CInteractItem &item);
+// The heroine has reached the item she was sent to. Asked every frame by
+// every waiting block: the heroine's own flag decides first.
+inline bool HasReached(const CInteractItem &item) {
+    return g_Nirelia.IsWalkingToTarget() && g_Nirelia.IsWalkTarget(&item) && g_Nirelia.IsTargetReached();
+}
 
 } // namespace activation

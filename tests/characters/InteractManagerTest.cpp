@@ -293,12 +293,13 @@ TEST_F(InteractManagerTest, SerialsAreNeverReusedUntilTheGlobalsAreReset) {
     g_InteractManager.ClearItems();
     const int afterClear = Item(kArrowAction)->GetSerial();
     g_InteractManager.OnCKReset();
+    EXPECT_EQ(g_InteractManager.FindItemBySerial(afterClear), nullptr) << "no item at all";
     g_InteractManager.BootInit();
     CInteractItem *afterReset = Item(kArrowAction);
     EXPECT_LT(first, afterClear);
     EXPECT_LT(afterClear, afterReset->GetSerial());
     EXPECT_EQ(g_InteractManager.FindItemBySerial(afterReset->GetSerial()), afterReset);
-    for (int gone : {0, first, afterClear})
+    for (int gone : {0, -1, first, afterClear})
         EXPECT_EQ(g_InteractManager.FindItemBySerial(gone), nullptr) << gone;
 
     testing_support::ResetPluginGlobals();

@@ -250,3 +250,43 @@ TEST(BehaviorApi, ParameterReadsFollowListChangesAndDestroyedObjects) {
     EXPECT_EQ(b->GetOutputParameterValue(0, &out), CK_OK);
     EXPECT_EQ(out, 9);
 }
+
+// A block's frame reads copy a parameter's own bytes straight away; whatever
+// the parameter cannot answer that way still reads right: a source given
+// after the behaviour took its parameters, a string, a list changed with no
+// object destroyed.
+TEST(BehaviorApi, FrameReadsFallBackWhereTheParameterCannotAnswerAlone) {
+    CKContext ctx;
+    auto *b = static_cast<CKBehavior *>(ctx.CreateObject(CKCID_BEHAVIOR));
+    const int number = b->CreateInputParameter("Number", CKPGUID_INT);
+    const int text = b->CreateInputParameter("Text", CKPGUID_STRING);
+    const int half = b->CreateInputParameter("Half", CKPGUID_FLOAT);
+    const int one = 1;
+    b->GetInputParameter(number)->SetValue(&one);
+    ASSERT_TRUE(b->GetInputParameter(text)->SetStringValue("a text"));
+    const float halfValue = 0.5f;
+    b->GetInputParameter(half)->SetValue(&halfValue);
+    int value = 0;
+    ASSERT_EQ(b->GetInputParameterValue(number, &value), CK_OK);
+    EXPECT_EQ(value, 1);
+
+    auto *source = static_cast<CKParameter *>(ctx.CreateObject(CKCID_PARAMETEROUT, "Source"));
+    source->SetGUID(CKPGUID_INT);
+    const int five = 5;
+    source->SetValue(&five);
+    b->GetInputParameter(number)->SetDirectSource(source);
+    EXPECT_EQ(b->GetInputParameterValue(number, &value), CK_OK);
+    EXPECT_EQ(value, 5);
+
+    char buffer[256] = {};
+    EXPECT_EQ(b->GetInputParameterValue(text, buffer), CK_OK);
+    EXPECT_STREQ(buffer, "a text");
+
+    // Kept by the caller, not destroyed: the later inputs move down at once.
+    CKParameterIn *kept = b->RemoveInputParameter(number);
+    float read = 0.0f;
+    EXPECT_EQ(b->GetInputParameterValue(1, &read), CK_OK);
+    EXPECT_EQ(read, 0.5f);
+    EXPECT_EQ(b->GetInputParameterValue(2, &read), CKERR_INVALIDPARAMETER);
+    ctx.DestroyObject(kept);
+}
