@@ -201,10 +201,8 @@ private:
     void TakeParameterObjects() const;
     void ForgetParameterObjects() { m_ParamObjectsAt = kStaleParamObjects; }
 
-    CKGUID m_ProtoGuid;
-    CKDWORD m_Flags = 0;
-    int m_Priority = 0;
-    CKDWORD m_Version = 0;
+    // What a frame touches comes first, together: the function, the
+    // parameter objects, whether to run again, the inputs and outputs.
     CKBEHAVIORFCT m_Function = nullptr;
     // Blocks read their parameters every frame: the objects of the three lists
     // (locals, inputs, outputs, in that order) are kept at hand, next to the
@@ -216,11 +214,18 @@ private:
     mutable std::vector<CKParameter *> m_ParamObjects;
     // Where the inputs and the outputs start in m_ParamObjects; the end.
     mutable std::uint32_t m_InParamsAt = 0, m_OutParamsAt = 0, m_ParamsEnd = 0;
+    bool m_RunNextFrame = false;
+    bool m_Triggered = false; // an input was activated by a link since the last run
+    std::vector<IO> m_Inputs, m_Outputs;
+
+    CKGUID m_ProtoGuid;
+    CKDWORD m_Flags = 0;
+    int m_Priority = 0;
+    CKDWORD m_Version = 0;
     CKBEHAVIORCALLBACKFCT m_Callback = nullptr;
     CKDWORD m_CallbackMask = 0;
     void *m_CallbackArg = nullptr;
 
-    std::vector<IO> m_Inputs, m_Outputs;
     std::vector<CK_ID> m_InParams, m_OutParams, m_Locals;
     std::vector<bool> m_LocalIsSetting;
     CK_ID m_TargetParam = 0;
@@ -233,7 +238,5 @@ private:
     std::vector<Link> m_Links;
     int m_PendingDelayed = 0;
 
-    bool m_RunNextFrame = false;
-    bool m_Triggered = false;         // an input was activated by a link since the last run
     std::unique_ptr<FileData> m_File; // what a composition gave, until the object is set up
 };
