@@ -4,12 +4,17 @@
 #include "shared/Screen.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <string>
 #include <type_traits>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 float g_PFCellSize = kDefaultPFCellSize;
 float g_PFStartSearchAngle = kDefaultPFStartSearchAngle;
@@ -463,10 +468,11 @@ void CPathFindingOpenList::LeaderRow::erase(std::size_t first, std::size_t last)
 
 void CPathFindingOpenList::Reset(std::size_t nodeCount) {
     // Links are read only for nodes linked since, which wrote them.
-    if (m_Links.size() != nodeCount)
+    if (m_Links.size() != nodeCount) {
         m_Links.assign(nodeCount, Link{kNone, kNone, kNone});
+        m_Runs.assign(nodeCount, Run{0.0f, kNone});
+    }
     m_Leaders.clear();
-    m_Runs.clear();
     m_Head = m_Tail = kNone;
     m_Size = 0;
 }
@@ -488,9 +494,38 @@ const CPathFindingOpenList::Leader *PartitionFromBack(const CPathFindingOpenList
         static_cast<std::size_t>(high - first) > step ? high - step : first;
     return std::partition_point(low, high, [&below](const auto &leader) { return !below(leader); });
 }
+
+// How many of the kBackScan leaders from back on have a key below f; their
+// keys fall, so these are the last ones.
+constexpr std::size_t kBackScan = 16;
+std::size_t CountBelow(const CPathFindingOpenList::Leader *back, float f) {
+#if defined(__SSE2__)
+    const __m128 fs = _mm_set1_ps(f);
+    const auto *words = reinterpret_cast<const float *>(back);
+    unsigned mask = 0;
+    for (std::size_t q = 0; q < kBackScan / 4; ++q) {
+        const __m128 low = _mm_loadu_ps(words + 8 * q), high = _mm_loadu_ps(words + 8 * q + 4);
+        const __m128 keys = _mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0));
+        mask |= static_cast<unsigned>(_mm_movemask_ps(_mm_cmplt_ps(keys, fs))) << (4 * q);
+    }
+    // The bits below f are the high ones.
+    return mask == 0 ? 0 : kBackScan - static_cast<std::size_t>(std::countr_zero(mask));
+#else
+    return static_cast<std::size_t>(
+        std::count_if(back, back + kBackScan, [f](const auto &leader) { return leader.key < f; }));
+#endif
+}
 } // namespace
 
 std::size_t CPathFindingOpenList::FirstLeaderBelow(float f) const {
+    // Most new f land among the last few leaders: counted there without a
+    // branch to guess.
+    const std::size_t size = m_Leaders.size();
+    if (size >= kBackScan) {
+        const std::size_t below = CountBelow(m_Leaders.end() - kBackScan, f);
+        if (below < kBackScan)
+            return size - below;
+    }
     const Leader *it = PartitionFromBack(m_Leaders.begin(), m_Leaders.end(),
                                          [f](const Leader &leader) { return leader.key < f; });
     return static_cast<std::size_t>(it - m_Leaders.begin());
@@ -516,13 +551,8 @@ std::uint32_t CPathFindingOpenList::RunOf(std::uint32_t node) {
     return root;
 }
 
-std::uint32_t CPathFindingOpenList::NewRun(std::uint32_t first, float key) {
-    m_Runs.push_back({key, first, kNone});
-    return static_cast<std::uint32_t>(m_Runs.size() - 1);
-}
-
 std::uint32_t CPathFindingOpenList::EndOf(std::size_t place) const {
-    return place + 1 < m_Leaders.size() ? m_Runs[m_Leaders[place + 1].run].first : kNone;
+    return place + 1 < m_Leaders.size() ? m_Leaders[place + 1].run : kNone;
 }
 
 void CPathFindingOpenList::LinkBefore(std::uint32_t node, std::uint32_t before) {
@@ -555,14 +585,14 @@ std::uint32_t CPathFindingOpenList::PopBack() {
     const std::uint32_t node = m_Tail;
     UnlinkTail();
     m_Links[node].run = kNone;
-    if (m_Runs[m_Leaders.back().run].first == node)
+    if (m_Leaders.back().run == node)
         m_Leaders.pop_back();
     return node;
 }
 
 void CPathFindingOpenList::Insert(std::uint32_t node, float f) {
     const std::size_t place = FirstLeaderBelow(f);
-    LinkBefore(node, place < m_Leaders.size() ? m_Runs[m_Leaders[place].run].first : kNone);
+    LinkBefore(node, place < m_Leaders.size() ? m_Leaders[place].run : kNone);
     // Not below the leader before it (then of equal f, or NaN): it joins that run.
     if (place > 0 && !(f < m_Leaders[place - 1].key)) {
         m_Links[node].run = m_Leaders[place - 1].run;
@@ -576,14 +606,19 @@ void CPathFindingOpenList::Insert(std::uint32_t node, float f) {
 void CPathFindingOpenList::Lowered(std::uint32_t node, float f) {
     // A node taken from the list already (a closed node reached more cheaply)
     // is not put back.
-    if (m_Links[node].run == kNone)
+    const std::uint32_t joined = m_Links[node].run;
+    if (joined == kNone)
+        return;
+    // A run is only swallowed by a run of no higher key: not below the one
+    // it joined, the node is not below the run it is part of now.
+    const float key = LeaderKey(f);
+    if (!(key < m_Runs[joined].key))
         return;
     const std::uint32_t run = RunOf(node);
-    const float key = LeaderKey(f);
     if (!(key < m_Runs[run].key))
         return;
     const std::size_t place = PlaceOf(run);
-    if (m_Runs[run].first == node) {
+    if (run == node) {
         m_Runs[run].key = key;
         m_Leaders[place].key = key;
         Swallow(place);

@@ -126,7 +126,7 @@ public:
 // joins the end of the run of equal f or opens a run of its own. A lowered
 // entry that falls below its run's leader leads a run from itself on, which
 // swallows the runs after it that are not below it. Nodes are identified by
-// their index in the grid.
+// their index in the grid, runs by the node they start with.
 class CPathFindingOpenList {
 public:
     CPathFindingOpenList() = default;
@@ -134,8 +134,8 @@ public:
     CPathFindingOpenList &operator=(const CPathFindingOpenList &) = delete;
 
     struct Leader {
-        float key; // the leader's f
-        std::uint32_t run;
+        float key;         // the leader's f
+        std::uint32_t run; // its node
     };
 
     void Reset(std::size_t nodeCount);
@@ -182,15 +182,18 @@ private:
         std::size_t m_Begin = 0;
         std::size_t m_End = 0;
     };
+    // Per node, read while the node starts a run.
     struct Run {
         float key;
-        std::uint32_t first;
         std::uint32_t into; // the run that swallowed it, kNone while it leads
     };
     std::size_t FirstLeaderBelow(float f) const;
     std::size_t PlaceOf(std::uint32_t run) const;
     std::uint32_t RunOf(std::uint32_t node);
-    std::uint32_t NewRun(std::uint32_t first, float key);
+    std::uint32_t NewRun(std::uint32_t first, float key) {
+        m_Runs[first] = {key, kNone};
+        return first;
+    }
     // The node that starts the run after place, kNone at the end.
     std::uint32_t EndOf(std::size_t place) const;
     void LinkBefore(std::uint32_t node, std::uint32_t before);
@@ -201,7 +204,7 @@ private:
 
     std::vector<Link> m_Links; // per node
     LeaderRow m_Leaders;
-    std::vector<Run> m_Runs;
+    std::vector<Run> m_Runs; // per node
     std::uint32_t m_Head = kNone;
     std::uint32_t m_Tail = kNone;
     std::size_t m_Size = 0;

@@ -642,44 +642,50 @@ TEST_F(PathFindingGrid, BenchmarkGridsKeepTheirRoutes) {
 // ---- Open list ---------------------------------------------------------------------------------
 
 // The blocked open list must give exactly the order of the plain array it
-// stands for, including entries whose f dropped while they waited.
+// stands for, including entries whose f dropped while they waited. Few
+// distinct f give many ties and few leaders; many give long rows of leaders,
+// where new f land far from the back and lowered leaders that were swallowed
+// come to lead again.
 TEST(PathFindingOpenList, MatchesThePlainSortedArray) {
     constexpr std::uint32_t kNodes = 3000;
-    std::vector<float> f(kNodes);
-    CPathFindingOpenList list;
-    list.Reset(kNodes);
-    std::vector<std::uint32_t> plain;
-    std::uint32_t x = 12345;
-    auto next = [&x](std::uint32_t n) {
-        x = x * 1664525u + 1013904223u;
-        return (x >> 8) % n;
-    };
-    std::uint32_t used = 0;
-    for (int step = 0; step < 20000; ++step) {
-        const std::uint32_t op = next(10);
-        if (op < 5 && used < kNodes) {
-            const std::uint32_t n = used++;
-            f[n] = static_cast<float>(next(40)) * 0.5f; // many ties
-            auto it =
-                std::find_if(plain.begin(), plain.end(), [&f, n](std::uint32_t o) { return f[o] < f[n]; });
-            plain.insert(it, n);
-            list.Insert(n, f[n]);
-        } else if (op < 8 && !plain.empty()) {
-            const std::uint32_t n = plain[next(static_cast<std::uint32_t>(plain.size()))];
-            f[n] -= static_cast<float>(next(6));
-            list.Lowered(n, f[n]);
-        } else if (!plain.empty()) {
-            const std::uint32_t expected = plain.back();
-            plain.pop_back();
-            ASSERT_EQ(list.PopBack(), expected) << "step " << step;
+    for (const std::uint32_t distinct : {40u, 4000u}) {
+        SCOPED_TRACE(testing::Message() << distinct << " distinct f");
+        std::vector<float> f(kNodes);
+        CPathFindingOpenList list;
+        list.Reset(kNodes);
+        std::vector<std::uint32_t> plain;
+        std::uint32_t x = 12345;
+        auto next = [&x](std::uint32_t n) {
+            x = x * 1664525u + 1013904223u;
+            return (x >> 8) % n;
+        };
+        std::uint32_t used = 0;
+        for (int step = 0; step < 20000; ++step) {
+            const std::uint32_t op = next(10);
+            if (op < 5 && used < kNodes) {
+                const std::uint32_t n = used++;
+                f[n] = static_cast<float>(next(distinct)) * 0.5f;
+                auto it = std::find_if(plain.begin(), plain.end(),
+                                       [&f, n](std::uint32_t o) { return f[o] < f[n]; });
+                plain.insert(it, n);
+                list.Insert(n, f[n]);
+            } else if (op < 8 && !plain.empty()) {
+                const std::uint32_t n = plain[next(static_cast<std::uint32_t>(plain.size()))];
+                f[n] -= static_cast<float>(next(6 * distinct / 40));
+                list.Lowered(n, f[n]);
+            } else if (!plain.empty()) {
+                const std::uint32_t expected = plain.back();
+                plain.pop_back();
+                ASSERT_EQ(list.PopBack(), expected) << "step " << step;
+            }
+            ASSERT_EQ(list.Size(), plain.size());
         }
-        ASSERT_EQ(list.Size(), plain.size());
+        while (!plain.empty()) {
+            ASSERT_EQ(list.PopBack(), plain.back());
+            plain.pop_back();
+        }
+        EXPECT_TRUE(list.Empty());
     }
-    while (!plain.empty()) {
-        ASSERT_EQ(list.PopBack(), plain.back());
-        plain.pop_back();
-    }
-    EXPECT_TRUE(list.Empty());
 }
 
 // A node already taken (a closed node the search reaches more cheaply) is
