@@ -266,6 +266,30 @@ TEST_F(LightMorphBlocksTest, MorphingBlendsMeshesAbsolutelyOrRelatively) {
     EXPECT_EQ(Step(block, 0), 0xA008);
 }
 
+// A composition may give an added coefficient any known type; one that is
+// not a float counts as unreadable (0) and is never copied into the float.
+TEST_F(LightMorphBlocksTest, ACoefficientOfAnotherTypeCountsAsZero) {
+    CKMesh *target = Mesh("target", {{0, 0, 0}});
+    CKMesh *a = Mesh("a", {{4, 0, 0}});
+    CKMesh *b = Mesh("b", {{8, 4, 0}});
+    CKBehavior *block = blocks.Make(FillBehaviorMultiMeshMorpherV2Decl, Object("o", target));
+    SetSetting(block, 0, 2);
+    block->CallCallbackFunction(CKM_BEHAVIORSETTINGSEDITED);
+    block->GetInputParameter(0)->SetValueObject(a);
+    block->GetInputParameter(2)->SetValueObject(b);
+    Set(block, 1, 1.0f);
+    CKParameterIn *removed = block->RemoveInputParameter(3);
+    ASSERT_NE(removed, nullptr);
+    context.DestroyObject(removed);
+    ASSERT_EQ(block->CreateInputParameter("Coef 2", CKPGUID_VECTOR), 3);
+    const VxVector wide(3.0f, 3.0f, 3.0f);
+    block->GetInputParameter(3)->SetValue(&wide, sizeof wide);
+    EXPECT_EQ(Step(block, 0), CKBR_OK);
+    VxVector p;
+    target->GetVertexPosition(0, &p);
+    EXPECT_EQ(p, VxVector(4, 0, 0)); // a alone
+}
+
 TEST_F(LightMorphBlocksTest, MeshCountMakesAndRemovesPairs) {
     CKBehavior *block = blocks.Make(FillBehaviorMultiMeshMorpherV2Decl);
     SetSetting(block, 0, 3);

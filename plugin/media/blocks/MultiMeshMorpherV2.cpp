@@ -40,7 +40,11 @@ Pair PairAt(const CKBehavior *behavior, int k, int count) {
     const auto *mesh = CKCast<CKMesh>(behavior->GetInputParameterObject(2 * k - 2), CKCID_MESH);
     if (mesh && mesh->GetVertexCount() >= count)
         p.mesh = mesh;
-    if (behavior->GetInputParameterValue(2 * k - 1, &p.coefficient) != CK_OK)
+    // A file may give an added coefficient another type: only a float is
+    // read into the float.
+    const CKParameterIn *coefficient = behavior->GetInputParameter(2 * k - 1);
+    if (!coefficient || coefficient->GetGUID() != CKPGUID_FLOAT ||
+        behavior->GetInputParameterValue(2 * k - 1, &p.coefficient) != CK_OK)
         p.coefficient = 0.0f;
     return p;
 }
