@@ -48,6 +48,7 @@ CKERROR CKBehavior::InitFromPrototype(CKBehaviorPrototype *proto) {
                       locals[i].hasDefault ? &locals[i].defaultValue : nullptr);
         m_LocalIsSetting.push_back(proto->IsSetting(int(i)));
     }
+    GatherParameterValues();
     m_Function = proto->GetFunction();
     m_Callback = proto->GetBehaviorCallbackFct();
     m_CallbackMask = proto->GetBehaviorCallbackMask();
@@ -215,6 +216,22 @@ void CKBehavior::TakeParameterObjects() const {
     m_OutParamsAt = m_InParamsAt + std::uint32_t(m_InParams.size());
     m_ParamsEnd = std::uint32_t(m_ParamObjects.size());
     m_ParamObjectsAt = m_Context->GetDestructionCount();
+    m_HeldValues = nullptr;
+    for (std::uint32_t i = 0; i < m_ParamsEnd; ++i)
+        if (!m_Values || !m_ParamObjects[i] || &m_ParamObjects[i]->Value() != &m_Values[i])
+            return;
+    m_HeldValues = m_Values.get();
+}
+
+void CKBehavior::GatherParameterValues() {
+    TakeParameterObjects();
+    if (m_ParamObjects.empty())
+        return;
+    m_Values = CKMakeParameterValues(m_ParamObjects.size());
+    for (std::size_t i = 0; i < m_ParamObjects.size(); ++i)
+        if (m_ParamObjects[i])
+            m_ParamObjects[i]->MoveValueTo(m_Values, i);
+    ForgetParameterObjects();
 }
 
 CKParameterIn *CKBehavior::GetInputParameter(int index) const {

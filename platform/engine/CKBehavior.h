@@ -187,18 +187,21 @@ private:
                       const std::string *defaultValue);
     CKParameter *Param(const std::vector<CK_ID> &list, int index) const;
     // Blocks read their parameters every frame: a value a parameter holds
-    // itself, of a fixed size, is copied in the block's own code. False,
-    // nothing copied, when the objects at hand are stale or the read needs
-    // more (a source, a string, a missing parameter): ReadValue does it all.
+    // itself, of a fixed size, is copied in the block's own code when the
+    // values sit side by side. False, nothing copied, when they do not or the
+    // objects at hand are stale, or the read needs more (a source, a string,
+    // a missing parameter): ReadValue does it all.
     bool ReadHeldValue(std::uint32_t first, std::uint32_t last, int index, void *buffer) const {
-        if (m_ParamObjectsAt != m_Context->GetDestructionCount() || index < 0 ||
+        if (!m_HeldValues || m_ParamObjectsAt != m_Context->GetDestructionCount() || index < 0 ||
             std::uint32_t(index) >= last - first)
             return false;
-        const CKParameter *p = m_ParamObjects[first + std::uint32_t(index)];
-        return p && p->ReadOwnValue(buffer);
+        return m_HeldValues[first + std::uint32_t(index)].ReadHeld(buffer);
     }
     CKERROR ReadValue(const std::vector<CK_ID> &list, int index, void *buffer) const;
     void TakeParameterObjects() const;
+    // Puts the values of the parameters made so far side by side, in the
+    // order of m_ParamObjects.
+    void GatherParameterValues();
     void ForgetParameterObjects() { m_ParamObjectsAt = kStaleParamObjects; }
 
     // What a frame touches comes first, together: the function, the
@@ -212,6 +215,9 @@ private:
     static constexpr std::uint64_t kStaleParamObjects = ~std::uint64_t(0);
     mutable std::uint64_t m_ParamObjectsAt = kStaleParamObjects;
     mutable std::vector<CKParameter *> m_ParamObjects;
+    // The values of those objects when they sit side by side in that order
+    // (m_Values, gathered when the behaviour was built); null otherwise.
+    mutable const CKParameterValue *m_HeldValues = nullptr;
     // Where the inputs and the outputs start in m_ParamObjects; the end.
     mutable std::uint32_t m_InParamsAt = 0, m_OutParamsAt = 0, m_ParamsEnd = 0;
     bool m_RunNextFrame = false;
@@ -227,6 +233,7 @@ private:
     void *m_CallbackArg = nullptr;
 
     std::vector<CK_ID> m_InParams, m_OutParams, m_Locals;
+    std::shared_ptr<CKParameterValue[]> m_Values;
     std::vector<bool> m_LocalIsSetting;
     CK_ID m_TargetParam = 0;
     CK_ID m_Owner = 0;

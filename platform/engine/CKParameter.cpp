@@ -11,6 +11,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <strings.h>
 
 namespace {
@@ -316,15 +318,44 @@ void CKParameterBytes::Resize(std::size_t size) {
     m_Size = size;
 }
 
+namespace {
+// One cache line holds the first values whole: a block reads its first few
+// parameters together.
+constexpr std::align_val_t kLine{64};
+} // namespace
+
+std::shared_ptr<CKParameterValue[]> CKMakeParameterValues(std::size_t count) {
+    auto *values = static_cast<CKParameterValue *>(::operator new(count * sizeof(CKParameterValue), kLine));
+    std::uninitialized_value_construct_n(values, count);
+    return std::shared_ptr<CKParameterValue[]>(values, [count](CKParameterValue *p) {
+        std::destroy_n(p, count);
+        ::operator delete(p, kLine);
+    });
+}
+
+CKParameter::~CKParameter() {
+    // The cell stays in its block until the block goes: its bytes go now.
+    if (m_Block)
+        *m_Value = CKParameterValue();
+}
+
+void CKParameter::MoveValueTo(std::shared_ptr<CKParameterValue[]> block, std::size_t index) {
+    CKParameterValue &cell = block[index];
+    cell = *m_Value;
+    *m_Value = CKParameterValue();
+    m_Value = &cell;
+    m_Block = std::move(block);
+}
+
 void CKParameter::SetGUID(CKGUID type) {
     m_Type = type;
     m_Desc = CKGetParameterType(type);
     const bool fixedSize = m_Desc && m_Desc->kind != K::String && m_Desc->kind != K::Buffer;
-    m_ReadSize = fixedSize ? std::max(m_Desc->size, 0) : 0;
-    m_Data.clear();
+    m_Value->readSize = fixedSize ? std::max(m_Desc->size, 0) : 0;
+    m_Value->data.clear();
     std::vector<CKBYTE> zero;
     if (m_Desc && CKParseParameterText(*m_Desc, "", zero))
-        m_Data = zero;
+        m_Value->data = zero;
 }
 
 const CKParameter *CKParameter::SourceValueHolder() const {
@@ -340,7 +371,7 @@ const CKParameter *CKParameter::SourceValueHolder() const {
 }
 
 CKParameter *CKParameter::GetImmediateSource() const {
-    CKObject *o = m_Context ? m_Context->GetObject(m_Source) : nullptr;
+    CKObject *o = m_Context ? m_Context->GetObject(m_Value->source) : nullptr;
     if (o && (o->IsInstanceOf(CKCID_PARAMETER) || o->IsInstanceOf(CKCID_PARAMETERIN)))
         return static_cast<CKParameter *>(o);
     return nullptr;
@@ -378,22 +409,22 @@ void CKParameter::SetOwner(CKObject *owner) {
 }
 
 void CKParameter::SetDirectSource(CKParameter *source) {
-    m_Source = source && source != this ? source->GetID() : 0;
+    m_Value->source = source && source != this ? source->GetID() : 0;
 }
 
 const void *CKParameter::GetReadDataPtr() const {
     static const CKBYTE kEmpty[16] = {};
     const CKParameter *h = GetValueHolder();
-    return h->m_Data.empty() ? kEmpty : h->m_Data.data();
+    return h->m_Value->data.empty() ? kEmpty : h->m_Value->data.data();
 }
 
 void *CKParameter::GetWriteDataPtr() {
     static CKBYTE scratch[16];
-    if (m_Data.empty()) {
+    if (m_Value->data.empty()) {
         std::memset(scratch, 0, sizeof scratch);
         return scratch;
     }
-    return m_Data.data();
+    return m_Value->data.data();
 }
 
 CKERROR CKParameter::GetValue(void *buffer) const {
@@ -404,17 +435,19 @@ CKERROR CKParameter::GetValue(void *buffer) const {
     const CKParameter *h = GetValueHolder();
     if (m_Desc && m_Desc->kind == K::String) {
         const std::size_t n = std::min<std::size_t>(
-            h->m_Data.empty() ? 0 : std::strlen(reinterpret_cast<const char *>(h->m_Data.data())), 255);
-        std::memcpy(buffer, h->m_Data.data(), n);
+            h->m_Value->data.empty() ? 0
+                                     : std::strlen(reinterpret_cast<const char *>(h->m_Value->data.data())),
+            255);
+        std::memcpy(buffer, h->m_Value->data.data(), n);
         static_cast<char *>(buffer)[n] = 0;
         return CK_OK;
     }
     // A source of another type never writes past what this type holds.
-    std::size_t n = h->m_Data.size();
+    std::size_t n = h->m_Value->data.size();
     if (m_Desc && m_Desc->kind != K::Buffer && m_Desc->size > 0)
         n = std::min(n, std::size_t(m_Desc->size));
     if (n)
-        std::memcpy(buffer, h->m_Data.data(), n);
+        std::memcpy(buffer, h->m_Value->data.data(), n);
     return CK_OK;
 }
 
@@ -424,28 +457,28 @@ CKERROR CKParameter::SetValue(const void *buffer, int size) {
     if (m_Desc && m_Desc->kind == K::String) {
         const char *text = static_cast<const char *>(buffer);
         std::size_t n = size > 0 ? strnlen(text, std::size_t(size)) : (text ? std::strlen(text) : 0);
-        m_Data.resize(n + 1);
+        m_Value->data.resize(n + 1);
         if (n)
-            std::memcpy(m_Data.data(), text, n);
-        m_Data[n] = 0;
+            std::memcpy(m_Value->data.data(), text, n);
+        m_Value->data[n] = 0;
         return CK_OK;
     }
     if (size <= 0)
         size = m_Desc ? m_Desc->size : 0;
     if (size <= 0)
         return CKERR_INVALIDSIZE;
-    if (m_Data.size() != std::size_t(size))
-        m_Data.resize(std::size_t(size));
-    std::memcpy(m_Data.data(), buffer, std::size_t(size));
+    if (m_Value->data.size() != std::size_t(size))
+        m_Value->data.resize(std::size_t(size));
+    std::memcpy(m_Value->data.data(), buffer, std::size_t(size));
     return CK_OK;
 }
 
 CKObject *CKParameter::GetValueObject() const {
     const CKParameter *h = GetValueHolder();
-    if (!h->m_Desc || h->m_Desc->kind != K::Object || h->m_Data.size() != sizeof(CK_ID) || !m_Context)
+    if (!h->m_Desc || h->m_Desc->kind != K::Object || h->m_Value->data.size() != sizeof(CK_ID) || !m_Context)
         return nullptr;
     CK_ID id;
-    std::memcpy(&id, h->m_Data.data(), sizeof id);
+    std::memcpy(&id, h->m_Value->data.data(), sizeof id);
     return m_Context->GetObject(id);
 }
 
@@ -462,7 +495,7 @@ CKERROR CKParameter::CopyValue(const CKParameter *source) {
     if (!source)
         return CKERR_INVALIDPARAMETER;
     const CKParameter *h = source->GetValueHolder();
-    m_Data = h->m_Data;
+    m_Value->data = h->m_Value->data;
     return CK_OK;
 }
 
@@ -478,21 +511,21 @@ bool CKParameter::SetStringValue(std::string_view text) {
         const int type = messages ? messages->AddMessageType(std::string(trimmed).c_str()) : -1;
         if (type < 0)
             return false;
-        m_Data.resize(sizeof type);
-        std::memcpy(m_Data.data(), &type, sizeof type);
+        m_Value->data.resize(sizeof type);
+        std::memcpy(m_Value->data.data(), &type, sizeof type);
         return true;
     }
     std::vector<CKBYTE> bytes;
     if (!CKParseParameterText(*m_Desc, text, bytes))
         return false;
-    m_Data = bytes;
+    m_Value->data = bytes;
     return true;
 }
 
 std::vector<CK_ID> CKParameter::GetObjectArray() const {
     if (m_Type != CKPGUID_OBJECTARRAY)
         return {};
-    const CKParameterBytes &data = GetValueHolder()->m_Data;
+    const CKParameterBytes &data = GetValueHolder()->m_Value->data;
     std::vector<CK_ID> ids(data.size() / sizeof(CK_ID));
     if (!ids.empty())
         std::memcpy(ids.data(), data.data(), ids.size() * sizeof(CK_ID));
@@ -503,7 +536,7 @@ bool CKParameter::SetObjectArray(const std::vector<CK_ID> &ids) {
     if (m_Type != CKPGUID_OBJECTARRAY)
         return false;
     if (ids.empty()) {
-        m_Data.clear();
+        m_Value->data.clear();
         return true;
     }
     return SetValue(ids.data(), int(ids.size() * sizeof(CK_ID))) == CK_OK;
@@ -511,9 +544,9 @@ bool CKParameter::SetObjectArray(const std::vector<CK_ID> &ids) {
 
 std::string CKParameter::GetStringValue() const {
     const CKParameter *h = GetValueHolder();
-    if (!m_Desc || h->m_Data.empty())
+    if (!m_Desc || h->m_Value->data.empty())
         return {};
-    const CKBYTE *d = h->m_Data.data();
+    const CKBYTE *d = h->m_Value->data.data();
     char buf[64];
     switch (m_Desc->kind) {
     case K::Int: {
@@ -548,7 +581,7 @@ std::string CKParameter::GetStringValue() const {
         return std::string(reinterpret_cast<const char *>(d));
     case K::Floats: {
         std::string s;
-        for (int i = 0; i < m_Desc->floatCount && std::size_t(i * 4 + 4) <= h->m_Data.size(); ++i) {
+        for (int i = 0; i < m_Desc->floatCount && std::size_t(i * 4 + 4) <= h->m_Value->data.size(); ++i) {
             float v;
             std::memcpy(&v, d + i * 4, 4);
             std::snprintf(buf, sizeof buf, "%.9g", double(v / m_Desc->textScale));

@@ -50,6 +50,28 @@ private:
     std::unique_ptr<CKBYTE[]> m_Heap;
 };
 
+// What a read of a parameter touches: where the value comes from, and the
+// value. A behaviour built from a prototype keeps the values of its
+// parameters side by side in one block (locals, inputs, outputs), so that a
+// block reading a few of them each frame touches one or two cache lines.
+struct CKParameterValue {
+    // A number, vector, id or pointer held here (no source) is copied
+    // without a call or a look at the type. False, nothing copied, for any
+    // other value.
+    bool ReadHeld(void *buffer) const;
+
+    CK_ID source = 0;
+    // The bytes a read copies for a type of fixed size; 0 for the others
+    // (strings, buffers, none).
+    int readSize = 0;
+    CKParameterBytes data;
+};
+
+// Values side by side, each kept by whoever uses it: the block goes with the
+// last of them, so a parameter outlives the behaviour that made it (or goes
+// before it) safely.
+std::shared_ptr<CKParameterValue[]> CKMakeParameterValues(std::size_t count);
+
 // Parameter types used by the game's blocks.
 inline constexpr CKGUID CKPGUID_NONE{0x1cb10760, 0x419f50c5};
 inline constexpr CKGUID CKPGUID_VOIDBUF{0x4d082c90, 0x0c8339a2};
@@ -133,6 +155,7 @@ bool CKIsParameterTypeDerivedFrom(CKGUID type, CKGUID base);
 class CKParameter : public CKObject {
 public:
     explicit CKParameter(CKContext *context) : CKObject(context) {}
+    ~CKParameter() override;
 
     CKGUID GetGUID() const { return m_Type; }
     const CKParameterTypeDesc *GetTypeDesc() const { return m_Desc; }
@@ -140,14 +163,14 @@ public:
     void SetGUID(CKGUID type);
 
     // Value of this parameter, or of its source when it has one that still exists.
-    const CKParameter *GetValueHolder() const { return m_Source == 0 ? this : SourceValueHolder(); }
+    const CKParameter *GetValueHolder() const { return m_Value->source == 0 ? this : SourceValueHolder(); }
     CKParameter *GetRealSource() const;
     void SetDirectSource(CKParameter *source);
     // The behaviour (or other object) the parameter belongs to.
     CKObject *GetOwner() const;
     void SetOwner(CKObject *owner);
 
-    int GetDataSize() const { return int(GetValueHolder()->m_Data.size()); }
+    int GetDataSize() const { return int(GetValueHolder()->m_Value->data.size()); }
     // Pointer to the value bytes; strings are zero-terminated. Never null.
     const void *GetReadDataPtr() const;
     void *GetWriteDataPtr();
@@ -157,7 +180,7 @@ public:
     // The engine's frame reads: a number, vector, id or pointer the parameter
     // holds itself is copied without a call or a look at the type. False,
     // nothing copied, for any other value.
-    bool ReadOwnValue(void *buffer) const;
+    bool ReadOwnValue(void *buffer) const { return m_Value->ReadHeld(buffer); }
     // size 0: the type's size (strings: up to the zero).
     CKERROR SetValue(const void *buffer, int size = 0);
     CKObject *GetValueObject() const;
@@ -172,6 +195,12 @@ public:
     std::vector<CK_ID> GetObjectArray() const;
     // False, nothing changed, for a parameter of another type.
     bool SetObjectArray(const std::vector<CK_ID> &ids);
+    // Moves the value into a cell of a block of values (see
+    // CKParameterValue); done while the parameter is being made, before
+    // anyone holds a pointer into its value.
+    void MoveValueTo(std::shared_ptr<CKParameterValue[]> block, std::size_t index);
+    const CKParameterValue &Value() const { return *m_Value; }
+
     // Tells whoever reads the parameter that its value changed in place
     // (an object array filled or emptied); readers compare change counts.
     void DataChanged() { ++m_ChangeCount; }
@@ -184,12 +213,10 @@ protected:
 private:
     const CKParameter *SourceValueHolder() const;
 
-    // What a read touches comes first, together.
-    CK_ID m_Source = 0;
-    // The bytes a read copies for a type of fixed size; 0 for the others
-    // (strings, buffers, none).
-    int m_ReadSize = 0;
-    CKParameterBytes m_Data;
+    // What a read touches: its own value, or a cell of a block it shares.
+    CKParameterValue *m_Value = &m_OwnValue;
+    CKParameterValue m_OwnValue;
+    std::shared_ptr<CKParameterValue[]> m_Block;
     const CKParameterTypeDesc *m_Desc = nullptr;
     CKGUID m_Type;
     CK_ID m_Owner = 0;
@@ -203,21 +230,21 @@ private:
 #pragma GCC diagnostic ignored "-Warray-bounds"
 #pragma GCC diagnostic ignored "-Wstringop-overflow"
 #endif
-inline bool CKParameter::ReadOwnValue(void *buffer) const {
-    if (m_Source != 0 || !buffer || std::size_t(m_ReadSize) != m_Data.size())
+inline bool CKParameterValue::ReadHeld(void *buffer) const {
+    if (source != 0 || !buffer || std::size_t(readSize) != data.size())
         return false;
-    switch (m_ReadSize) {
+    switch (readSize) {
     case 4:
-        std::memcpy(buffer, m_Data.data(), 4);
+        std::memcpy(buffer, data.data(), 4);
         return true;
     case 8:
-        std::memcpy(buffer, m_Data.data(), 8);
+        std::memcpy(buffer, data.data(), 8);
         return true;
     case 12:
-        std::memcpy(buffer, m_Data.data(), 12);
+        std::memcpy(buffer, data.data(), 12);
         return true;
     case 16:
-        std::memcpy(buffer, m_Data.data(), 16);
+        std::memcpy(buffer, data.data(), 16);
         return true;
     default:
         return false;

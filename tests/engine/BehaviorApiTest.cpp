@@ -2,12 +2,17 @@
 // activity in a scene, waiting for messages, the rectangle type.
 
 #include "engine/CKBehavior.h"
+#include "engine/CKBehaviorPrototype.h"
 #include "engine/CKContext.h"
 #include "engine/CKLevel.h"
 #include "engine/CKMessageManager.h"
 #include "engine/CKParameter.h"
+#include "engine/VxMath.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
 
 TEST(BehaviorApi, RemovedParametersAreDetachedAndReturnedByPosition) {
     CKContext ctx;
@@ -289,4 +294,69 @@ TEST(BehaviorApi, FrameReadsFallBackWhereTheParameterCannotAnswerAlone) {
     EXPECT_EQ(read, 0.5f);
     EXPECT_EQ(b->GetInputParameterValue(2, &read), CKERR_INVALIDPARAMETER);
     ctx.DestroyObject(kept);
+}
+
+// A behaviour built from a prototype keeps its parameters' values together;
+// each parameter still answers for its own value, follows a source given
+// later, and outlives the behaviour (or goes before it) with its value whole.
+TEST(BehaviorApi, PrototypeParametersKeepTheirValuesWhateverGoesFirst) {
+    CKContext ctx;
+    std::unique_ptr<CKBehaviorPrototype> proto(CreateCKBehaviorPrototype("Gathered"));
+    proto->DeclareInParameter("Range", CKPGUID_FLOAT, "2.5");
+    proto->DeclareInParameter("Name", CKPGUID_STRING, "a name longer than sixteen bytes");
+    proto->DeclareInParameter("Count", CKPGUID_INT, "4");
+    proto->DeclareInParameter("Position", CKPGUID_VECTOR, "1,2,3");
+    proto->DeclareOutParameter("Result", CKPGUID_INT, "6");
+    proto->DeclareLocalParameter("Item", CKPGUID_POINTER);
+    auto *b = static_cast<CKBehavior *>(ctx.CreateObject(CKCID_BEHAVIOR, "Block"));
+    ASSERT_EQ(b->InitFromPrototype(proto.get()), CK_OK);
+
+    float range = 0.0f;
+    EXPECT_EQ(b->GetInputParameterValue(0, &range), CK_OK);
+    EXPECT_EQ(range, 2.5f);
+    char name[256] = {};
+    EXPECT_EQ(b->GetInputParameterValue(1, name), CK_OK);
+    EXPECT_STREQ(name, "a name longer than sixteen bytes");
+    VxVector position;
+    EXPECT_EQ(b->GetInputParameterValue(3, &position), CK_OK);
+    EXPECT_EQ(position, VxVector(1, 2, 3));
+    int result = 0;
+    EXPECT_EQ(b->GetOutputParameterValue(0, &result), CK_OK);
+    EXPECT_EQ(result, 6);
+    const std::intptr_t item = 41;
+    ASSERT_EQ(b->SetLocalParameterValue(0, &item, sizeof item), CK_OK);
+    std::intptr_t readItem = 0;
+    EXPECT_EQ(b->GetLocalParameterValue(0, &readItem), CK_OK);
+    EXPECT_EQ(readItem, 41);
+
+    // Written through the parameter, read through the behaviour.
+    const float farRange = 9.0f;
+    b->GetInputParameter(0)->SetValue(&farRange);
+    EXPECT_EQ(b->GetInputParameterValue(0, &range), CK_OK);
+    EXPECT_EQ(range, 9.0f);
+    auto *source = static_cast<CKParameter *>(ctx.CreateObject(CKCID_PARAMETEROUT, "Source"));
+    source->SetGUID(CKPGUID_FLOAT);
+    const float sourceRange = 0.5f;
+    source->SetValue(&sourceRange);
+    b->GetInputParameter(0)->SetDirectSource(source);
+    EXPECT_EQ(b->GetInputParameterValue(0, &range), CK_OK);
+    EXPECT_EQ(range, 0.5f);
+
+    // One goes on its own, one is taken away and kept, then the behaviour goes.
+    ctx.DestroyObject(b->GetInputParameter(2));
+    int count = -1;
+    EXPECT_EQ(b->GetInputParameterValue(2, &count), CKERR_INVALIDPARAMETER);
+    EXPECT_EQ(b->GetInputParameterValue(3, &position), CK_OK);
+    EXPECT_EQ(position, VxVector(1, 2, 3));
+    CKParameterIn *kept = b->RemoveInputParameter(1);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(b->GetInputParameterValue(2, &position), CK_OK);
+    EXPECT_EQ(position, VxVector(1, 2, 3));
+    ctx.DestroyObject(b);
+    EXPECT_EQ(kept->GetStringValue(), "a name longer than sixteen bytes");
+    kept->SetStringValue("short");
+    EXPECT_EQ(kept->GetStringValue(), "short");
+    ctx.DestroyObject(kept);
+    ctx.DestroyObject(source);
+    EXPECT_EQ(ctx.GetObjectCount(), 0);
 }
