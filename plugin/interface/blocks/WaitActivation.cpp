@@ -78,7 +78,9 @@ void SetWalkGoal(const CKBehavior *behavior, CInteractItem &item) {
 }
 
 // The item registered, or null (reported) when the block may not register one.
-CInteractItem *Register(CKBehavior *behavior) {
+// Kept out of the frame's code, like Arrive: the block waits every frame and
+// registers or arrives once; their strings would weigh on every wait.
+[[gnu::noinline]] CInteractItem *Register(CKBehavior *behavior) {
     const std::string name = InputText(behavior, kDebugName);
     if (activation::IsCloseUpScene()) {
         Assert("WaitActivation: Can't init '%s': We ARE inside a closeup!", name.c_str());
@@ -108,6 +110,18 @@ CInteractItem *Register(CKBehavior *behavior) {
     if (item)
         SetWalkGoal(behavior, *item);
     return item;
+}
+
+// The heroine has reached the item: the block fires and lets its item go.
+[[gnu::noinline]] void Arrive(CKBehavior *behavior, CInteractItem *item) {
+    behavior->ActivateOutput(0);
+    const CKBeObject *owner = behavior->GetOwner();
+    const std::string name = item->GetName().empty() && owner ? owner->Name() : item->GetName();
+    DebugLog("  Activation item named '%s'\n", name.c_str());
+    g_Nirelia.ClearTargetReached();
+    g_InteractManager.RemoveItem(item);
+    activation::StoreItem(behavior, nullptr);
+    g_InventoryManager.BlockOpening();
 }
 
 } // namespace
@@ -173,13 +187,6 @@ int WaitActivationBehavior(const CKBehaviorContext &behaviorContext) {
     item->SetActivationDistance(InputFloat(behavior, kLookRange), InputFloat(behavior, kLookAngle));
     if (!activation::HasReached(*item))
         return CKBR_ACTIVATENEXTFRAME;
-    behavior->ActivateOutput(0);
-    const CKBeObject *owner = behavior->GetOwner();
-    const std::string name = item->GetName().empty() && owner ? owner->Name() : item->GetName();
-    DebugLog("  Activation item named '%s'\n", name.c_str());
-    g_Nirelia.ClearTargetReached();
-    g_InteractManager.RemoveItem(item);
-    activation::StoreItem(behavior, nullptr);
-    g_InventoryManager.BlockOpening();
+    Arrive(behavior, item);
     return CKBR_OK;
 }
