@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <map>
@@ -645,11 +646,20 @@ TEST_F(PathFindingGrid, BenchmarkGridsKeepTheirRoutes) {
 // stands for, including entries whose f dropped while they waited. Few
 // distinct f give many ties and few leaders; many give long rows of leaders,
 // where new f land far from the back and lowered leaders that were swallowed
-// come to lead again.
+// come to lead again. NaN f (below nothing, nothing below them) are mixed in
+// with many ties, and lowered to numbers later; with as many removals as
+// insertions the list often runs empty, so that a NaN comes to lead it.
 TEST(PathFindingOpenList, MatchesThePlainSortedArray) {
     constexpr std::uint32_t kNodes = 3000;
-    for (const std::uint32_t distinct : {40u, 4000u}) {
-        SCOPED_TRACE(testing::Message() << distinct << " distinct f");
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Mix {
+        std::uint32_t distinct;
+        std::uint32_t nanPerCent;
+        std::uint32_t inserts, lowerings; // out of ten steps, the rest removals
+    };
+    for (const Mix mix : {Mix{40u, 0u, 5u, 3u}, Mix{4000u, 0u, 5u, 3u}, Mix{6u, 15u, 5u, 3u},
+                          Mix{400u, 5u, 5u, 3u}, Mix{3u, 30u, 4u, 2u}}) {
+        SCOPED_TRACE(testing::Message() << mix.distinct << " distinct f, " << mix.nanPerCent << "% NaN");
         std::vector<float> f(kNodes);
         CPathFindingOpenList list;
         list.Reset(kNodes);
@@ -659,19 +669,23 @@ TEST(PathFindingOpenList, MatchesThePlainSortedArray) {
             x = x * 1664525u + 1013904223u;
             return (x >> 8) % n;
         };
+        const std::uint32_t drop = std::max(6 * mix.distinct / 40, 2u);
         std::uint32_t used = 0;
         for (int step = 0; step < 20000; ++step) {
             const std::uint32_t op = next(10);
-            if (op < 5 && used < kNodes) {
+            if (op < mix.inserts && used < kNodes) {
                 const std::uint32_t n = used++;
-                f[n] = static_cast<float>(next(distinct)) * 0.5f;
+                f[n] = mix.nanPerCent > 0 && next(100) < mix.nanPerCent
+                           ? nan
+                           : static_cast<float>(next(mix.distinct)) * 0.5f;
                 auto it = std::find_if(plain.begin(), plain.end(),
                                        [&f, n](std::uint32_t o) { return f[o] < f[n]; });
                 plain.insert(it, n);
                 list.Insert(n, f[n]);
-            } else if (op < 8 && !plain.empty()) {
+            } else if (op < mix.inserts + mix.lowerings && !plain.empty()) {
                 const std::uint32_t n = plain[next(static_cast<std::uint32_t>(plain.size()))];
-                f[n] -= static_cast<float>(next(6 * distinct / 40));
+                f[n] = std::isnan(f[n]) ? static_cast<float>(next(mix.distinct)) * 0.5f
+                                        : f[n] - static_cast<float>(next(drop));
                 list.Lowered(n, f[n]);
             } else if (!plain.empty()) {
                 const std::uint32_t expected = plain.back();
