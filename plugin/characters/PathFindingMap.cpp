@@ -581,7 +581,10 @@ void CPathFindingOpenList::PushBack(std::uint32_t node, float f) {
     m_Leaders.insert(m_Leaders.size(), {key, m_Links[node].run});
 }
 
-std::uint32_t CPathFindingOpenList::PopBack() {
+// The three operations a search makes are built whole, their helpers inlined:
+// each is a short chain of dependent loads, and calls between them cost as
+// much as the work.
+[[gnu::flatten]] std::uint32_t CPathFindingOpenList::PopBack() {
     const std::uint32_t node = m_Tail;
     UnlinkTail();
     m_Links[node].run = kNone;
@@ -590,7 +593,7 @@ std::uint32_t CPathFindingOpenList::PopBack() {
     return node;
 }
 
-void CPathFindingOpenList::Insert(std::uint32_t node, float f) {
+[[gnu::flatten]] void CPathFindingOpenList::Insert(std::uint32_t node, float f) {
     const std::size_t place = FirstLeaderBelow(f);
     LinkBefore(node, place < m_Leaders.size() ? m_Leaders[place].run : kNone);
     // Not below the leader before it (then of equal f, or NaN): it joins that run.
@@ -603,7 +606,7 @@ void CPathFindingOpenList::Insert(std::uint32_t node, float f) {
     m_Leaders.insert(place, {key, m_Links[node].run});
 }
 
-void CPathFindingOpenList::Lowered(std::uint32_t node, float f) {
+[[gnu::flatten]] void CPathFindingOpenList::Lowered(std::uint32_t node, float f) {
     // A node taken from the list already (a closed node reached more cheaply)
     // is not put back.
     const std::uint32_t joined = m_Links[node].run;
