@@ -76,12 +76,12 @@ CPathFindingNode *CPathFindingMap::GetNode(int column, int row) {
 }
 
 float CPathFindingMap::GetCost(const CPathFindingNode &node) const {
-    return IsGridNode(node) ? m_State[IndexOf(node)].cost : 0.0f;
+    return IsGridNode(node) ? m_State[SearchCellOf(node)].cost : 0.0f;
 }
 
 void CPathFindingMap::SetCost(const CPathFindingNode &node, float cost) {
     if (IsGridNode(node))
-        m_State[IndexOf(node)].cost = cost;
+        m_State[SearchCellOf(node)].cost = cost;
 }
 
 CPathFindingNode *CPathFindingMap::GetNodeClamped(int column, int row) {
@@ -163,8 +163,10 @@ void CPathFindingMap::CreateGrid() {
     m_X = x;
     m_Z = z;
     m_Nodes.resize(static_cast<std::size_t>(x) * static_cast<std::size_t>(z));
-    m_State.assign(m_Nodes.size(), SearchState{});
-    m_Generation = 0;
+    m_Stride = static_cast<std::uint32_t>(z + 2);
+    m_StrideReciprocal = ((std::uint64_t{1} << 32) + m_Stride - 1) / m_Stride;
+    m_State.assign(static_cast<std::size_t>(x + 2) * m_Stride, SearchState{kPFBlocked, 0.0f, 0});
+    ResetSearchStates();
 
     for (int i = 0; i < m_X; ++i) {
         for (int j = 0; j < m_Z; ++j) {
@@ -179,7 +181,7 @@ void CPathFindingMap::CreateGrid() {
             node.column = static_cast<std::uint8_t>(i);
             node.row = static_cast<std::uint8_t>(j);
             const CPathFindingScene::FloorHit hit = m_Scene.QueryFloor(p);
-            float &cost = m_State[IndexOf(node)].cost;
+            float &cost = m_State[SearchCellOf(node)].cost;
             if (hit.side == CPathFindingScene::FloorSide::None) {
                 cost = kPFBlocked;
             } else {
@@ -650,7 +652,7 @@ const CPathFindingMap::Path &CPathFindingMap::FindPath(const VxVector &character
                                                        std::string_view characterName,
                                                        CPathFindingNode &destinationNode,
                                                        const VxVector &destination, bool exact) {
-    m_OpenList.Reset(m_Nodes.size());
+    m_OpenList.Reset(m_State.size());
     m_Path.clear();
     m_Counters = {};
     const VxVector s = characterPosition;
@@ -696,26 +698,31 @@ const CPathFindingMap::Path &CPathFindingMap::FindPath(const VxVector &character
     return m_Path;
 }
 
+void CPathFindingMap::ResetSearchStates() {
+    m_Generation = 0;
+    const std::size_t stride = m_Stride, columns = m_State.size() / stride;
+    for (std::size_t i = 0; i < columns; ++i) {
+        for (std::size_t j = 0; j < stride; ++j) {
+            SearchState &state = m_State[i * stride + j];
+            const bool border = i == 0 || j == 0 || i + 1 == columns || j + 1 == stride;
+            state.mark = border ? kBorderMark : 0u;
+            state.g = border ? -std::numeric_limits<float>::infinity() : 0.0f;
+        }
+    }
+}
+
 void CPathFindingMap::BeginSearch() {
-    if (++m_Generation < kGenerationLimit)
-        return;
     // When the marks run out they are cleared for real once.
-    for (SearchState &state : m_State)
-        state.mark = 0;
-    m_Generation = 1;
+    if (++m_Generation == kGenerationLimit) {
+        ResetSearchStates();
+        m_Generation = 1;
+    }
 }
 
-CPathFindingMap::SearchState &CPathFindingMap::Touch(std::uint32_t node) {
-    SearchState &state = m_State[node];
-    if (state.mark >> kGenerationShift != m_Generation)
-        state = {state.cost, 0.0f, 0.0f, m_Generation << kGenerationShift | kNoDirection};
-    return state;
-}
-
-std::ptrdiff_t CPathFindingMap::StepOf(std::uint32_t k) const {
-    int dc = 0, dr = 0;
-    DirectionSteps(static_cast<int>(k), dc, dr);
-    return static_cast<std::ptrdiff_t>(dc) * m_Z + dr;
+CPathFindingNode &CPathFindingMap::NodeOfSearchCell(std::uint32_t cell) {
+    const std::uint32_t column = ColumnOfSearchCell(cell);
+    const std::uint32_t row = cell - column * m_Stride;
+    return *NodeAt(static_cast<int>(column) - 1, static_cast<int>(row) - 1);
 }
 
 void CPathFindingMap::InsertOpen(std::uint32_t node, float f) {
@@ -731,11 +738,13 @@ void CPathFindingMap::AStarSearch(CPathFindingNode *start, CPathFindingNode *goa
     if (!goal)
         return;
     BeginSearch();
-    m_OpenList.Reset(m_Nodes.size());
-    const std::uint32_t first = IndexOf(*start), last = IndexOf(*goal);
-    SearchState &origin = Touch(first);
-    m_OpenList.PushBack(first, origin.f);
-    origin.mark |= kOpenBit;
+    m_OpenList.Reset(m_State.size());
+    const std::uint32_t first = SearchCellOf(*start), last = SearchCellOf(*goal);
+    m_State[first].g = 0.0f;
+    m_State[first].mark = m_Generation << kGenerationShift | kOpenBit | kNoDirection;
+    m_OpenList.PushBack(first, 0.0f);
+    const auto goalColumn = static_cast<std::int32_t>(goal->column + 1);
+    const auto goalRow = static_cast<std::int32_t>(goal->row + 1);
     bool reached = false;
     while (!m_OpenList.Empty()) {
         const std::uint32_t r = m_OpenList.PopBack();
@@ -744,67 +753,71 @@ void CPathFindingMap::AStarSearch(CPathFindingNode *start, CPathFindingNode *goa
             break;
         }
         ++m_Counters.expanded;
-        ExpandNode(r, goal->column, goal->row);
+        ExpandNode(r, goalColumn, goalRow);
         m_State[r].mark |= kClosedBit;
     }
     if (!reached)
         return;
-    if (m_State[last].f >= kPFBlocked)
+    // The goal's f is its g: its estimate is 0.
+    if (m_State[last].g + 0.0f >= kPFBlocked)
         Assert("CPathFindingMap::AStarSearch : Pathfinding crossed impossible nodes, verify grid for either "
                "isolated parts of the floor, or too narrow sections");
-    for (std::uint32_t node = last;;) {
-        const std::uint32_t direction = m_State[node].mark & 15u;
+    for (std::uint32_t cell = last;;) {
+        const std::uint32_t direction = m_State[cell].mark & 15u;
         if (direction == kNoDirection)
             break;
-        const auto parent = static_cast<std::uint32_t>(static_cast<std::ptrdiff_t>(node) - StepOf(direction));
-        m_Nodes[node].parent = &m_Nodes[parent];
-        m_Path.push_back(&m_Nodes[node]);
-        node = parent;
+        int dc = 0, dr = 0;
+        DirectionSteps(static_cast<int>(direction), dc, dr);
+        const auto parent = cell - static_cast<std::uint32_t>(dc * static_cast<int>(m_Stride) + dr);
+        CPathFindingNode &node = NodeOfSearchCell(cell);
+        node.parent = &NodeOfSearchCell(parent);
+        m_Path.push_back(&node);
+        cell = parent;
     }
     OptimizePath();
 }
 
 // The search's inner step, with TraverseCost's sums in its order: the
 // neighbours are known to be adjacent, so its checks are left out.
-void CPathFindingMap::ExpandNode(std::uint32_t r, int goalColumn, int goalRow) {
+void CPathFindingMap::ExpandNode(std::uint32_t cell, std::int32_t goalColumn, std::int32_t goalRow) {
     // The eight neighbours in the order every search visits them.
     static constexpr int kStepColumn[8] = {-1, 0, 1, -1, 1, -1, 0, 1};
     static constexpr int kStepRow[8] = {-1, -1, -1, 0, 0, 1, 1, 1};
-    const int rows = m_Z;
-    const int column = static_cast<int>(r) / rows, row = static_cast<int>(r) % rows;
+    const auto stride = static_cast<std::int32_t>(m_Stride);
+    const auto column = static_cast<std::int32_t>(ColumnOfSearchCell(cell));
+    const std::int32_t row = static_cast<std::int32_t>(cell) - column * stride;
+    const std::int32_t towardColumn = goalColumn - column, towardRow = goalRow - row;
     const std::uint32_t generation = m_Generation << kGenerationShift;
-    // Away from the border every neighbour exists: no bounds to check.
-    const bool inside = column > 0 && row > 0 && column + 1 < m_X && row + 1 < rows;
-    const std::uint32_t arrival = m_State[r].mark & 15u;
+    SearchState *const here = &m_State[cell];
+    const std::uint32_t arrival = here->mark & 15u;
     // Bit k set: stepping in direction k turns.
     const std::uint32_t turns = arrival == kNoDirection ? 0u : 0xFFu & ~(1u << arrival);
-    const float g = m_State[r].g;
+    const float g = here->g;
     // One copy per direction, so that its steps are constants.
     auto visit = [&]<std::uint32_t k>(std::integral_constant<std::uint32_t, k>) {
         constexpr int dc = kStepColumn[k], dr = kStepRow[k];
         constexpr float weight = dc != 0 && dr != 0 ? 1.414f : 1.0f;
-        const int c = column + dc, w = row + dr;
-        if (!inside && (c < 0 || c >= m_X || w < 0 || w >= rows))
-            return;
-        const auto n = static_cast<std::uint32_t>(c * rows + w);
-        SearchState &s = Touch(n);
-        float step = s.cost * weight;
+        const std::int32_t step = dc * stride + dr;
+        SearchState &s = here[step];
+        float traverse = s.cost * weight;
         if ((turns >> k & 1u) != 0)
-            step += 0.5f;
-        const float cost = step + g;
-        if ((s.mark & (kOpenBit | kClosedBit)) != 0 && cost >= s.g)
+            traverse += 0.5f;
+        const float cost = traverse + g;
+        // Border cells read as open with a g below every cost.
+        const bool open = s.mark >= generation;
+        if (open && cost >= s.g)
             return;
         s.g = cost;
-        const int gc = std::abs(goalColumn - c);
-        const int gr = std::abs(goalRow - w);
+        const int gc = std::abs(towardColumn - dc);
+        const int gr = std::abs(towardRow - dr);
         const float h = static_cast<float>(std::min(gc, gr)) * 1.414f + static_cast<float>(std::abs(gc - gr));
-        s.f = s.g + h;
-        const bool wasOpen = (s.mark & kOpenBit) != 0;
+        const float f = cost + h;
         s.mark = generation | kOpenBit | k;
-        if (!wasOpen)
-            InsertOpen(n, s.f);
+        const auto n = static_cast<std::uint32_t>(static_cast<std::int32_t>(cell) + step);
+        if (!open)
+            InsertOpen(n, f);
         else
-            m_OpenList.Lowered(n, s.f);
+            m_OpenList.Lowered(n, f);
     };
     auto visitAll = [&]<std::uint32_t... k>(std::integer_sequence<std::uint32_t, k...>) {
         (visit(std::integral_constant<std::uint32_t, k>{}), ...);

@@ -303,15 +303,19 @@ private:
     // IsLineWalkable, answered from the line's record where a and b share a
     // row or a column.
     bool IsLineWalkableAlong(AxisLine &line, const CPathFindingNode &a, const CPathFindingNode &b);
-    // What a search reads of a node: its cost, and the values of the search
+    // What a search reads of a cell: its cost, and the values of the search
     // that last reached it, read as cleared unless that search is the
-    // current one (its generation in the mark).
+    // current one (its generation in the mark). The cells sit in a grid with
+    // one ring of border cells around the nodes, which read in every search as
+    // reached more cheaply than any step could reach them, so that a
+    // neighbour needs no bounds check. Every cost is finite. A
+    // node's f is not kept: the open list holds it, and the goal's is its g.
     struct SearchState {
         float cost = 0.0f;
         float g = 0.0f;
-        float f = 0.0f;
         // generation << 6 | closed << 5 | open << 4 | the direction it was
-        // reached by (kNoDirection for none)
+        // reached by (kNoDirection for none); a node is open exactly when
+        // its generation is the current one.
         std::uint32_t mark = 0;
     };
     static constexpr std::uint32_t kNoDirection = 8;
@@ -319,16 +323,20 @@ private:
     static constexpr std::uint32_t kClosedBit = 32;
     static constexpr int kGenerationShift = 6;
     static constexpr std::uint32_t kGenerationLimit = 1u << (32 - kGenerationShift);
-    void ExpandNode(std::uint32_t r, int goalColumn, int goalRow);
+    // Above every generation's marks.
+    static constexpr std::uint32_t kBorderMark = 0xFFFFFFFFu;
+    void ExpandNode(std::uint32_t cell, std::int32_t goalColumn, std::int32_t goalRow);
     // Starts a search: every node's search state counts as cleared.
     void BeginSearch();
-    // The node's search state, cleared unless this search set it.
-    SearchState &Touch(std::uint32_t node);
-    std::uint32_t IndexOf(const CPathFindingNode &node) const {
-        return static_cast<std::uint32_t>(&node - m_Nodes.data());
+    void ResetSearchStates();
+    // A node's cell in the search grid, and back.
+    std::uint32_t SearchCellOf(const CPathFindingNode &node) const {
+        return static_cast<std::uint32_t>((node.column + 1) * m_Stride + node.row + 1);
     }
-    // The index step to the neighbour in direction k.
-    std::ptrdiff_t StepOf(std::uint32_t k) const;
+    std::uint32_t ColumnOfSearchCell(std::uint32_t cell) const {
+        return static_cast<std::uint32_t>((static_cast<std::uint64_t>(cell) * m_StrideReciprocal) >> 32);
+    }
+    CPathFindingNode &NodeOfSearchCell(std::uint32_t cell);
     void GrowBlockedNodes();
     void PanRectangle(float &left, float &top, float &right, float &bottom) const;
     static float ReadCellSize(const CPathFindingScene &scene);
@@ -347,6 +355,10 @@ private:
     CPathFindingNode *m_HoverNode = nullptr;
     CPathFindingNode *m_MouseTargetNode = nullptr;
     SearchCounters m_Counters;
-    std::vector<SearchState> m_State; // per node, in the nodes' order
+    std::vector<SearchState> m_State; // per cell: column-major, m_Stride cells a column
+    std::uint32_t m_Stride = 0;
+    // ceil(2^32 / m_Stride): a cell's column by a multiplication, exact for
+    // every cell of a grid of at most 257 x 257 cells.
+    std::uint64_t m_StrideReciprocal = 0;
     std::uint32_t m_Generation = 0;
 };
