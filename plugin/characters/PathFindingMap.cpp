@@ -799,10 +799,9 @@ void CPathFindingMap::ExpandNode(std::uint32_t cell, std::int32_t goalColumn, st
         constexpr float weight = dc != 0 && dr != 0 ? 1.414f : 1.0f;
         const std::int32_t step = dc * stride + dr;
         SearchState &s = here[step];
-        float traverse = s.cost * weight;
-        if ((turns >> k & 1u) != 0)
-            traverse += 0.5f;
-        const float cost = traverse + g;
+        // 0 or 0.5, without a branch: adding 0 leaves the positive step as it is.
+        const float turn = static_cast<float>(turns >> k & 1u) * 0.5f;
+        const float cost = (s.cost * weight + turn) + g;
         // Border cells read as open with a g below every cost.
         const bool open = s.mark >= generation;
         if (open && cost >= s.g)
