@@ -71,6 +71,13 @@ CPathFindingNode *CPathFindingMap::NodeAt(int column, int row) {
                     static_cast<std::size_t>(row)];
 }
 
+bool CPathFindingMap::IsFreeCell(int column, int row) const {
+    if (column < 0 || column >= m_X || row < 0 || row >= m_Z)
+        return false;
+    const auto cell = static_cast<std::size_t>(column + 1) * m_Stride + static_cast<std::size_t>(row + 1);
+    return m_State[cell].cost < kPFBlocked;
+}
+
 CPathFindingNode *CPathFindingMap::GetNode(int column, int row) {
     return NodeAt(column, row);
 }
@@ -382,8 +389,7 @@ bool CPathFindingMap::IsLineWalkable(const CPathFindingNode &a, const CPathFindi
         const int mn = minorStart + TruncToInt(static_cast<float>(i) * slope + bias);
         const int column = columnsMajor ? mj : mn;
         const int row = columnsMajor ? mn : mj;
-        const CPathFindingNode *node = NodeAt(column, row);
-        if (!node || !IsFree(*node)) {
+        if (!IsFreeCell(column, row)) {
             MarkDebugNode(column, row, 0.9f);
             return false;
         }
@@ -410,8 +416,7 @@ bool CPathFindingMap::IsLineWalkableAlong(AxisLine &line, const CPathFindingNode
     auto cellColumn = [&](int i) { return a.column + stepColumn * i + columnOffset; };
     auto cellRow = [&](int i) { return a.row + stepRow * i + rowOffset; };
     while (line.blocked < 0 && line.free < steps) {
-        const CPathFindingNode *node = NodeAt(cellColumn(line.free), cellRow(line.free));
-        if (!node || !IsFree(*node))
+        if (!IsFreeCell(cellColumn(line.free), cellRow(line.free)))
             line.blocked = line.free;
         else
             ++line.free;

@@ -288,6 +288,9 @@ private:
     }
     bool IsUsable(const CPathFindingNode &node) const { return IsFree(node) && !node.offScreen; }
     CPathFindingNode *NodeAt(int column, int row);
+    // Whether (column, row) is a node of the grid and free, read without
+    // the node.
+    bool IsFreeCell(int column, int row) const;
     // The unclamped cell under a world point; false (reported) without nodes.
     bool CellOf(const VxVector &point, int &column, int &row);
     void InsertOpen(std::uint32_t node, float f);
