@@ -854,7 +854,8 @@ void CPathFindingMap::OptimizePath() {
         Assert("CPathFindingMap::OptimizePath : It seems the whole path is outside of a floor");
         return;
     }
-    std::vector<char> removed(static_cast<std::size_t>(n), 0);
+    std::vector<char> &removed = m_Removed;
+    removed.assign(static_cast<std::size_t>(n), 0);
     auto mark = [&removed, n](int from, int to) {
         for (int k = std::max(from, 0); k <= to && k < n; ++k)
             removed[static_cast<std::size_t>(k)] = 1;
@@ -879,8 +880,8 @@ void CPathFindingMap::OptimizePath() {
         mark(a + 1, n - 3);
     mark(1, 1);
 
-    Path kept;
-    kept.reserve(static_cast<std::size_t>(n));
+    Path &kept = m_Kept;
+    kept.clear();
     kept.push_back(m_Path[0]);
     for (int k = 1; k <= n - 2; ++k) {
         if (removed[static_cast<std::size_t>(k)])

@@ -353,6 +353,9 @@ private:
     std::int16_t m_ScreenMargin = 0;
     CPathFindingOpenList m_OpenList;
     Path m_Path;
+    // The smoothing's working rows, kept so that a walk allocates nothing.
+    std::vector<char> m_Removed;
+    Path m_Kept;
     bool m_ScreenReady = false;
     bool m_DebugRefresh = false;
     CPathFindingNode *m_HoverNode = nullptr;
