@@ -2,7 +2,7 @@
 // seam: the tool's grid search against the plain loop over every pair, which
 // must give the same normals. Goal: the grid at most 0.05 of the loop's time.
 
-#include "plugin/tools/MergeNormals.h"
+#include "plugin/authoring/MergeNormals.h"
 
 #include "engine/CK3dEntity.h"
 #include "engine/CKAll.h"

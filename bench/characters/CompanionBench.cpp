@@ -8,7 +8,7 @@
 #include "plugin/characters/Orrun.h"
 #include "plugin/characters/Perso.h"
 #include "plugin/characters/PersoManager.h"
-#include "plugin/framework/core/Globals.h"
+#include "plugin/core/Globals.h"
 #include "support/PathFindingScene.h"
 #include "support/Ratio.h"
 #include "tools/figure/Figure.h"

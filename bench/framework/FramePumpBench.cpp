@@ -1,9 +1,9 @@
 // The per-frame work of the boot block: the pump over every singleton, and the
 // 2D layer the post-sprite callback adds to each rendered frame.
 
+#include "plugin/core/Globals.h"
 #include "plugin/framework/Boot.h"
 #include "plugin/framework/RenderCallbacks.h"
-#include "plugin/framework/core/Globals.h"
 
 #include "engine/CKAll.h"
 #include "engine/CKRenderContext.h"

@@ -3,11 +3,11 @@
 // does on low-memory machines. Goal: within 1.5x of BM_MaskFetchPlainLoop,
 // which applies the same pixel rules to plain buffers of the same sizes.
 
+#include "plugin/core/Globals.h"
 #include "plugin/framework/MaskPixels.h"
 #include "plugin/framework/PreloadManager.h"
-#include "plugin/framework/core/Globals.h"
-#include "plugin/framework/tables/ArrayManager.h"
 #include "plugin/media/MultiPanEffectManager.h"
+#include "plugin/tables/ArrayManager.h"
 #include "support/GameTables.h"
 
 #include "engine/CK2dEntity.h"

@@ -9,8 +9,8 @@
 #include "engine/CKRenderContext.h"
 #include "engine/CKRenderManager.h"
 #include "os/Files.h"
+#include "plugin/core/Globals.h"
 #include "plugin/framework/SaveGameManager.h"
-#include "plugin/framework/core/Globals.h"
 #include "shared/GameOptions.h"
 
 #include <benchmark/benchmark.h>

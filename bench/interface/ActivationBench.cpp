@@ -5,7 +5,7 @@
 // a scene's script also runs on frames that draw little.
 
 #include "plugin/characters/InteractManager.h"
-#include "plugin/framework/core/Globals.h"
+#include "plugin/core/Globals.h"
 #include "plugin/interface/InventoryManager.h"
 #include "plugin/interface/blocks/Blocks.h"
 #include "support/Capture.h"

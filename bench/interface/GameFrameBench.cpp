@@ -4,7 +4,7 @@
 // the frame's time over a copy of the 800 x 600 frame buffer timed in the same
 // run.
 
-#include "plugin/framework/core/Globals.h"
+#include "plugin/core/Globals.h"
 #include "plugin/interface/MorvaneFont.h"
 #include "plugin/interface/TextStatic.h"
 #include "support/Capture.h"

@@ -4,12 +4,12 @@
 // lines on the screen.
 
 #include "interface/TestFont.h"
-#include "plugin/framework/core/Globals.h"
-#include "plugin/framework/tables/ArrayManager.h"
+#include "plugin/core/Globals.h"
 #include "plugin/interface/FadeManager.h"
 #include "plugin/interface/InterfaceManager.h"
 #include "plugin/interface/MainMenuManager.h"
 #include "plugin/interface/MouseCursor.h"
+#include "plugin/tables/ArrayManager.h"
 #include "support/Capture.h"
 #include "support/GameTables.h"
 #include "support/MediaFiles.h"

@@ -1,8 +1,8 @@
 // Text layout: the tooltip, captioned buttons and the subtitles lay text out
 // again whenever it changes, up to once a frame.
 
+#include "plugin/core/Globals.h"
 #include "plugin/framework/InterfaceSubTitleCanvas.h"
-#include "plugin/framework/core/Globals.h"
 #include "plugin/interface/JapaneseFont.h"
 #include "plugin/interface/MorvaneFont.h"
 #include "plugin/interface/TextStatic.h"

@@ -2,7 +2,7 @@
 // drawn, once per rendered frame; and the picking of the scene's clickable
 // objects under the cursor, once per game frame.
 
-#include "plugin/framework/core/Globals.h"
+#include "plugin/core/Globals.h"
 #include "plugin/interface/BaseButton.h"
 #include "plugin/interface/InterfaceManager.h"
 #include "plugin/interface/MouseCursor.h"

@@ -2,7 +2,7 @@
 // against the same frame without callbacks, and Object Slider V2 touching a
 // large obstacle at a corner against testing every face.
 
-#include "plugin/framework/core/Globals.h"
+#include "plugin/core/Globals.h"
 #include "plugin/media/FogExclusion.h"
 #include "plugin/media/PlanarMapping.h"
 #include "plugin/media/ShadowProjection.h"

@@ -3,7 +3,7 @@
 // decoding and copying alone that those frames need (the goal: the manager
 // within 1.3 times of that).
 
-#include "plugin/framework/core/Globals.h"
+#include "plugin/core/Globals.h"
 #include "plugin/media/BinkBloc.h"
 #include "plugin/media/BinkCopy.h"
 #include "plugin/media/BinkManager.h"

@@ -1,12 +1,12 @@
 // One frame of the water ripple: a quarter of the mask's pixels recomputed
 // from the displaced front layer, every frame of a scene with water.
 
+#include "plugin/core/Globals.h"
 #include "plugin/framework/PreloadManager.h"
-#include "plugin/framework/core/Globals.h"
-#include "plugin/framework/tables/ArrayManager.h"
 #include "plugin/media/MultiPanEffectManager.h"
 #include "plugin/media/PanManager.h"
 #include "plugin/media/WaterEffect.h"
+#include "plugin/tables/ArrayManager.h"
 #include "shared/GameOptions.h"
 #include "support/Capture.h"
 #include "support/GameTables.h"

@@ -1,9 +1,9 @@
 // Boot-time loading of the game tables and the per-frame string lookups.
-#include "plugin/framework/core/Globals.h"
-#include "plugin/framework/tables/ArrayManager.h"
-#include "plugin/framework/tables/GameTable.h"
-#include "plugin/framework/tables/GlobalListsFile.h"
-#include "plugin/framework/tables/StringFile.h"
+#include "plugin/core/Globals.h"
+#include "plugin/tables/ArrayManager.h"
+#include "plugin/tables/GameTable.h"
+#include "plugin/tables/GlobalListsFile.h"
+#include "plugin/tables/StringFile.h"
 #include "tools/tables/TableSources.h"
 
 #include "support/GameTables.h"

@@ -1,6 +1,6 @@
 // The area warp tables over arbitrary bytes: whole records only, and a
 // partial one told.
-#include "plugin/tools/SceneCleanerFiles.h"
+#include "plugin/authoring/SceneCleanerFiles.h"
 
 #include <cstddef>
 #include <cstdint>

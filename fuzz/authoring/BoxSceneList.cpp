@@ -1,6 +1,6 @@
 // The scene lists of bounding boxes over arbitrary text: every scene token
 // found is at most five characters, whatever the lines.
-#include "plugin/tools/SceneCleanerFiles.h"
+#include "plugin/authoring/SceneCleanerFiles.h"
 
 #include <cstddef>
 #include <cstdint>

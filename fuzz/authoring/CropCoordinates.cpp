@@ -1,6 +1,6 @@
 // The crop-coordinate files over arbitrary text: an entry found carries the
 // name looked for, and the reading always ends.
-#include "plugin/tools/SceneCleanerFiles.h"
+#include "plugin/authoring/SceneCleanerFiles.h"
 
 #include <cstddef>
 #include <cstdint>

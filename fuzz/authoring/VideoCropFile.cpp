@@ -1,7 +1,7 @@
 // The video tester's crop files over arbitrary text: the reading stays within
 // the text, whatever its words' lengths, and a position it gives is the one
 // that an unbounded "%s %s %d%c %d" finds after the first line.
-#include "plugin/tools/SceneCleanerFiles.h"
+#include "plugin/authoring/SceneCleanerFiles.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,10 +1,10 @@
 // The dialogue file reader over arbitrary bytes, then every concept played:
 // whatever the file, the reader stays inside it and the queue holds only
 // reactions that the dialogue owns.
-#include "plugin/framework/dialogue/Dialog.h"
-#include "plugin/framework/dialogue/DialogCondition.h"
-#include "plugin/framework/dialogue/DialogReaction.h"
-#include "plugin/framework/dialogue/DialogReactor.h"
+#include "plugin/dialogue/Dialog.h"
+#include "plugin/dialogue/DialogCondition.h"
+#include "plugin/dialogue/DialogReaction.h"
+#include "plugin/dialogue/DialogReactor.h"
 
 #include "os/Debugger.h"
 

@@ -1,8 +1,8 @@
 // The whole boot-time load of the global lists into the game tables, over
 // arbitrary bytes: whatever the file, rows stay inside their tables.
-#include "plugin/framework/core/Globals.h"
-#include "plugin/framework/tables/ArrayManager.h"
-#include "plugin/framework/tables/GameTable.h"
+#include "plugin/core/Globals.h"
+#include "plugin/tables/ArrayManager.h"
+#include "plugin/tables/GameTable.h"
 
 #include "engine/CKAll.h"
 #include "os/Debugger.h"

@@ -1,5 +1,5 @@
 // The global lists reader over arbitrary bytes.
-#include "plugin/framework/tables/GlobalListsFile.h"
+#include "plugin/tables/GlobalListsFile.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // The string file reader over arbitrary bytes.
-#include "plugin/framework/tables/StringFile.h"
+#include "plugin/tables/StringFile.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,7 @@
 
 #include "plugin/characters/GridScene.h"
 #include "plugin/characters/Perso.h"
-#include "plugin/framework/core/Globals.h"
+#include "plugin/core/Globals.h"
 #include "shared/DebugLog.h"
 
 #include "engine/CKAttributeManager.h"

@@ -2,8 +2,8 @@
 
 #include "plugin/characters/FloorManager.h"
 #include "plugin/characters/Perso.h"
-#include "plugin/framework/core/Globals.h"
-#include "plugin/framework/core/SceneLink.h"
+#include "plugin/core/Globals.h"
+#include "plugin/core/SceneLink.h"
 #include "plugin/media/MirrorManager.h"
 #include "shared/DebugLog.h"
 #include "shared/GameOptions.h"

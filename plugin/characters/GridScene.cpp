@@ -2,10 +2,10 @@
 
 #include "plugin/characters/FloorManager.h"
 #include "plugin/characters/InteractManager.h"
-#include "plugin/framework/core/Globals.h"
-#include "plugin/framework/core/PickLink.h"
-#include "plugin/framework/tables/ArrayManager.h"
+#include "plugin/core/Globals.h"
+#include "plugin/core/PickLink.h"
 #include "plugin/media/PanManager.h"
+#include "plugin/tables/ArrayManager.h"
 
 #include "engine/CK3dEntity.h"
 #include "engine/CKAttributeManager.h"

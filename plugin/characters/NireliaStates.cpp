@@ -5,7 +5,7 @@
 #include "plugin/characters/Nirelia.h"
 
 #include "plugin/characters/FloorManager.h"
-#include "plugin/framework/core/PlayerControl.h"
+#include "plugin/core/PlayerControl.h"
 #include "shared/DebugLog.h"
 
 #include "engine/CKAll.h"

@@ -7,9 +7,9 @@
 #include "plugin/characters/FloorManager.h"
 #include "plugin/characters/InteractManager.h"
 #include "plugin/characters/PersoSupport.h"
-#include "plugin/framework/core/PlayerControl.h"
-#include "plugin/framework/core/SceneLink.h"
-#include "plugin/framework/tables/ArrayManager.h"
+#include "plugin/core/PlayerControl.h"
+#include "plugin/core/SceneLink.h"
+#include "plugin/tables/ArrayManager.h"
 #include "shared/DebugLog.h"
 
 #include "engine/CKAll.h"

@@ -6,9 +6,9 @@
 #include "plugin/characters/FloorManager.h"
 #include "plugin/characters/Nirelia.h"
 #include "plugin/characters/PersoSupport.h"
-#include "plugin/framework/core/PlayerControl.h"
-#include "plugin/framework/core/SceneLink.h"
-#include "plugin/framework/tables/ArrayManager.h"
+#include "plugin/core/PlayerControl.h"
+#include "plugin/core/SceneLink.h"
+#include "plugin/tables/ArrayManager.h"
 #include "shared/DebugLog.h"
 
 #include "os/Random.h"

@@ -3,8 +3,8 @@
 #include "plugin/characters/FloorManager.h"
 #include "plugin/characters/PersoSupport.h"
 #include "plugin/characters/SpokenLine.h"
-#include "plugin/framework/core/SceneLink.h"
-#include "plugin/framework/tables/ArrayManager.h"
+#include "plugin/core/SceneLink.h"
+#include "plugin/tables/ArrayManager.h"
 #include "shared/DebugLog.h"
 #include "shared/GameOptions.h"
 

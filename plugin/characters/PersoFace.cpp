@@ -5,10 +5,10 @@
 
 #include "plugin/characters/PersoSupport.h"
 #include "plugin/characters/SpokenLine.h"
-#include "plugin/framework/core/PlayerControl.h"
-#include "plugin/framework/tables/ArrayManager.h"
+#include "plugin/core/PlayerControl.h"
 #include "plugin/media/MorvaneSound.h"
 #include "plugin/media/MorvaneSoundManager.h"
+#include "plugin/tables/ArrayManager.h"
 #include "shared/DebugLog.h"
 
 #include "engine/CKMesh.h"

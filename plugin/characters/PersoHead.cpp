@@ -6,7 +6,7 @@
 #include "plugin/characters/FloorManager.h"
 #include "plugin/characters/Nirelia.h"
 #include "plugin/characters/PersoSupport.h"
-#include "plugin/framework/core/EngineUtilities.h"
+#include "plugin/core/EngineUtilities.h"
 #include "plugin/media/FieldOfView.h"
 #include "shared/DebugLog.h"
 #include "shared/GameOptions.h"

@@ -3,8 +3,8 @@
 #include "plugin/characters/Nirelia.h"
 #include "plugin/characters/Perso.h"
 #include "plugin/characters/SpokenLine.h"
-#include "plugin/framework/core/Globals.h"
-#include "plugin/framework/core/SceneLink.h"
+#include "plugin/core/Globals.h"
+#include "plugin/core/SceneLink.h"
 #include "shared/DebugLog.h"
 
 #include "os/Text.h"

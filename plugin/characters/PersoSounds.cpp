@@ -5,7 +5,7 @@
 
 #include "plugin/characters/FootPrintManager.h"
 #include "plugin/characters/PersoSupport.h"
-#include "plugin/framework/core/EngineUtilities.h"
+#include "plugin/core/EngineUtilities.h"
 #include "plugin/media/MorvaneSound.h"
 #include "plugin/media/MorvaneSoundManager.h"
 #include "shared/DebugLog.h"

@@ -4,7 +4,7 @@
 #include "plugin/characters/Perso.h"
 
 #include "plugin/characters/PersoSupport.h"
-#include "plugin/framework/core/PlayerControl.h"
+#include "plugin/core/PlayerControl.h"
 #include "shared/DebugLog.h"
 
 #include <numbers>

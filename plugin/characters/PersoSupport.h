@@ -1,7 +1,7 @@
 #pragma once
 // Small helpers the character units share.
 
-#include "plugin/framework/core/Globals.h"
+#include "plugin/core/Globals.h"
 
 #include "engine/CKContext.h"
 #include "engine/CKTimeManager.h"

@@ -4,10 +4,10 @@
 #include "plugin/characters/Perso.h"
 #include "plugin/characters/PersoManager.h"
 #include "plugin/characters/PersoSupport.h"
-#include "plugin/framework/core/PlayerControl.h"
-#include "plugin/framework/tables/ArrayManager.h"
+#include "plugin/core/PlayerControl.h"
 #include "plugin/media/MorvaneSound.h"
 #include "plugin/media/MorvaneSoundManager.h"
+#include "plugin/tables/ArrayManager.h"
 
 #include "os/Text.h"
 

@@ -4,7 +4,7 @@
 // The line only holds its data and its timing; whoever plays it (a character,
 // the phone) sets its duration from the sound and stops it at its end.
 
-#include "plugin/framework/dialogue/DialogVoice.h"
+#include "plugin/dialogue/DialogVoice.h"
 
 class CPerso;
 class CMorvaneSound;

@@ -1,6 +1,6 @@
 #include "plugin/framework/BootSetup.h"
 
-#include "plugin/framework/core/Globals.h"
+#include "plugin/core/Globals.h"
 
 #include "engine/VxBigFile.h"
 #include "os/Files.h"

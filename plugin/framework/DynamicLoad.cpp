@@ -1,6 +1,6 @@
 #include "plugin/framework/DynamicLoad.h"
 
-#include "plugin/framework/core/Globals.h"
+#include "plugin/core/Globals.h"
 #include "shared/DebugLog.h"
 #include "shared/GameOptions.h"
 

@@ -1,12 +1,12 @@
 #include "plugin/framework/HostInterface.h"
 
+#include "plugin/core/Globals.h"
 #include "plugin/framework/PathManager.h"
 #include "plugin/framework/SceneManager.h"
 #include "plugin/framework/SubTitle.h"
-#include "plugin/framework/core/Globals.h"
-#include "plugin/framework/tables/ArrayManager.h"
 #include "plugin/media/BinkManager.h"
 #include "plugin/media/MorvaneSoundManager.h"
+#include "plugin/tables/ArrayManager.h"
 #include "shared/DebugLog.h"
 #include "shared/GameOptions.h"
 

@@ -3,7 +3,7 @@
 // to bind by name. The requests they exchange are globals of the core
 // (core/Globals.h), which the screens below the framework write too.
 
-#include "plugin/framework/core/Globals.h"
+#include "plugin/core/Globals.h"
 #include "shared/HostInterface.h"
 
 #define MORVANE_HOST_EXPORT extern "C" __attribute__((visibility("default")))

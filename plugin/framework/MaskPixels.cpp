@@ -1,6 +1,6 @@
 #include "plugin/framework/MaskPixels.h"
 
-#include "plugin/framework/core/Globals.h"
+#include "plugin/core/Globals.h"
 #include "plugin/media/MultiPanEffectManager.h"
 #include "shared/DebugLog.h"
 

@@ -6,9 +6,9 @@
 #include "os/Text.h"
 #include "os/Volumes.h"
 #include "os/Window.h"
+#include "plugin/core/Globals.h"
 #include "plugin/framework/HostInterface.h"
-#include "plugin/framework/core/Globals.h"
-#include "plugin/framework/tables/ArrayManager.h"
+#include "plugin/tables/ArrayManager.h"
 #include "shared/DebugLog.h"
 
 #include <cstdlib>

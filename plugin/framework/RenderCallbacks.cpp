@@ -1,11 +1,10 @@
 #include "plugin/framework/RenderCallbacks.h"
 
+#include "plugin/core/Globals.h"
+#include "plugin/dialogue/DialogReactor.h"
 #include "plugin/framework/Boot.h"
 #include "plugin/framework/InterfaceSubTitleCanvas.h"
 #include "plugin/framework/UserInputManager.h"
-#include "plugin/framework/core/Globals.h"
-#include "plugin/framework/dialogue/DialogReactor.h"
-#include "plugin/framework/tables/ArrayManager.h"
 #include "plugin/interface/FadeManager.h"
 #include "plugin/interface/InGameMenuManager.h"
 #include "plugin/interface/InterfaceManager.h"
@@ -14,6 +13,7 @@
 #include "plugin/interface/MouseCursor.h"
 #include "plugin/interface/TextStatic.h"
 #include "plugin/media/PanManager.h"
+#include "plugin/tables/ArrayManager.h"
 
 #include "engine/CKContext.h"
 #include "engine/CKRenderContext.h"

@@ -1,6 +1,6 @@
 #include "plugin/framework/SaveGameFile.h"
 
-#include "plugin/framework/tables/ByteReader.h"
+#include "plugin/tables/ByteReader.h"
 
 #include <bit>
 #include <cstring>

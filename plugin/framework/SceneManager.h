@@ -6,7 +6,7 @@
 
 #include "engine/CKHandle.h"
 #include "engine/CKLevel.h"
-#include "plugin/framework/core/RenderFlags.h"
+#include "plugin/core/RenderFlags.h"
 
 #include <array>
 #include <cstdint>

@@ -1,22 +1,22 @@
 #include "plugin/framework/UserInputManager.h"
 
 #include "plugin/characters/Nirelia.h"
+#include "plugin/core/Globals.h"
+#include "plugin/core/PlayerControl.h"
 #include "plugin/framework/HostInterface.h"
 #include "plugin/framework/SceneManager.h"
-#include "plugin/framework/core/Globals.h"
-#include "plugin/framework/core/PlayerControl.h"
-#include "plugin/framework/tables/ArrayManager.h"
 #include "plugin/interface/CellphoneManager.h"
 #include "plugin/interface/InterfaceManager.h"
 #include "plugin/interface/MainMenuManager.h"
 #include "plugin/interface/NotepadManager.h"
 #include "plugin/interface/ScreenShotManager.h"
+#include "plugin/tables/ArrayManager.h"
 
 #include "engine/CK3dEntity.h"
 #include "engine/CKContext.h"
 #include "engine/CKInputManager.h"
 #include "engine/CKTimeManager.h"
-#include "plugin/framework/core/Angles.h"
+#include "plugin/core/Angles.h"
 
 #include <cmath>
 #include <string_view>

@@ -2,7 +2,7 @@
 // What the user is allowed to do this frame, and how the heroine is steered:
 // by mouse clicks (the default) or by the keyboard and joystick.
 
-#include "plugin/framework/core/Globals.h"
+#include "plugin/core/Globals.h"
 
 class CUserInputManager {
 public:

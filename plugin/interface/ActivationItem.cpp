@@ -1,7 +1,7 @@
 #include "plugin/interface/ActivationItem.h"
 
-#include "plugin/framework/core/Globals.h"
-#include "plugin/framework/tables/ArrayManager.h"
+#include "plugin/core/Globals.h"
+#include "plugin/tables/ArrayManager.h"
 
 #include "engine/CKBehaviorPrototype.h"
 

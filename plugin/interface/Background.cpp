@@ -1,6 +1,6 @@
 #include "plugin/interface/Background.h"
 
-#include "plugin/framework/core/Globals.h"
+#include "plugin/core/Globals.h"
 #include "plugin/media/TextureLoader.h"
 #include "shared/DebugLog.h"
 #include "shared/Screen.h"

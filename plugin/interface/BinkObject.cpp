@@ -2,7 +2,7 @@
 
 #include "engine/CK2dEntity.h"
 #include "engine/CKContext.h"
-#include "plugin/framework/core/Globals.h"
+#include "plugin/core/Globals.h"
 #include "plugin/media/BinkBloc.h"
 #include "plugin/media/BinkManager.h"
 #include "shared/DebugLog.h"

@@ -1,7 +1,7 @@
 #include "plugin/interface/DefaultFont.h"
 
-#include "plugin/framework/tables/ArrayManager.h"
 #include "plugin/interface/InterfaceManager.h"
+#include "plugin/tables/ArrayManager.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 #include "plugin/interface/FadeManager.h"
 
-#include "plugin/framework/core/Globals.h"
+#include "plugin/core/Globals.h"
 #include "plugin/interface/InterfaceManager.h"
 #include "plugin/interface/StaticObject.h"
 #include "plugin/media/MorvaneSoundManager.h"

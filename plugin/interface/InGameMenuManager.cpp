@@ -1,10 +1,9 @@
 #include "plugin/interface/InGameMenuManager.h"
 
 #include "plugin/characters/Nirelia.h"
-#include "plugin/framework/core/Globals.h"
-#include "plugin/framework/core/MenuLink.h"
-#include "plugin/framework/core/RenderFlags.h"
-#include "plugin/framework/tables/ArrayManager.h"
+#include "plugin/core/Globals.h"
+#include "plugin/core/MenuLink.h"
+#include "plugin/core/RenderFlags.h"
 #include "plugin/interface/BaseButton.h"
 #include "plugin/interface/CellphoneManager.h"
 #include "plugin/interface/DefaultFont.h"
@@ -17,6 +16,7 @@
 #include "plugin/interface/SliderObject.h"
 #include "plugin/interface/TextStatic.h"
 #include "plugin/media/MorvaneSoundManager.h"
+#include "plugin/tables/ArrayManager.h"
 #include "shared/GameOptions.h"
 
 #include "engine/CKContext.h"

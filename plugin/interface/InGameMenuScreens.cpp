@@ -2,8 +2,7 @@
 
 #include "plugin/interface/InGameMenuManager.h"
 
-#include "plugin/framework/core/PlayerControl.h"
-#include "plugin/framework/tables/ArrayManager.h"
+#include "plugin/core/PlayerControl.h"
 #include "plugin/interface/Background.h"
 #include "plugin/interface/CaptionedButton.h"
 #include "plugin/interface/DefaultFont.h"
@@ -12,6 +11,7 @@
 #include "plugin/interface/PopUpWindow.h"
 #include "plugin/interface/SliderObject.h"
 #include "plugin/interface/TextButton.h"
+#include "plugin/tables/ArrayManager.h"
 
 #include <cstdio>
 #include <memory>

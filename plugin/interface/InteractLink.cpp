@@ -2,8 +2,8 @@
 // drives: the keyboard mode's action icon, the debug overlay, the held item
 // and the parked cursor.
 
-#include "plugin/framework/core/InteractLink.h"
-#include "plugin/framework/core/ScreenServices.h"
+#include "plugin/core/InteractLink.h"
+#include "plugin/core/ScreenServices.h"
 #include "plugin/interface/InterfaceManager.h"
 #include "plugin/interface/InventoryManager.h"
 #include "plugin/interface/MouseCursor.h"

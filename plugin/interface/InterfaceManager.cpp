@@ -1,10 +1,9 @@
 #include "plugin/interface/InterfaceManager.h"
 
-#include "plugin/framework/core/CursorLink.h"
-#include "plugin/framework/core/Globals.h"
-#include "plugin/framework/core/PlayerControl.h"
-#include "plugin/framework/core/SceneLink.h"
-#include "plugin/framework/tables/ArrayManager.h"
+#include "plugin/core/CursorLink.h"
+#include "plugin/core/Globals.h"
+#include "plugin/core/PlayerControl.h"
+#include "plugin/core/SceneLink.h"
 #include "plugin/interface/CellphoneManager.h"
 #include "plugin/interface/InGameMenuManager.h"
 #include "plugin/interface/InventoryManager.h"
@@ -14,13 +13,14 @@
 #include "plugin/interface/NotepadManager.h"
 #include "plugin/interface/SliderObject.h"
 #include "plugin/interface/TextStatic.h"
+#include "plugin/tables/ArrayManager.h"
 #include "shared/DebugLog.h"
 
 #include "engine/CKContext.h"
 #include "engine/CKInputManager.h"
 #include "engine/CKRenderContext.h"
 #include "engine/CKTimeManager.h"
-#include "plugin/framework/core/Angles.h"
+#include "plugin/core/Angles.h"
 #include "shared/Screen.h"
 
 #include <algorithm>

@@ -2,11 +2,10 @@
 
 #include "plugin/characters/Nirelia.h"
 #include "plugin/characters/PersoManager.h"
-#include "plugin/framework/core/Globals.h"
-#include "plugin/framework/core/PlayerControl.h"
-#include "plugin/framework/core/SceneLink.h"
-#include "plugin/framework/dialogue/DialogReactor.h"
-#include "plugin/framework/tables/ArrayManager.h"
+#include "plugin/core/Globals.h"
+#include "plugin/core/PlayerControl.h"
+#include "plugin/core/SceneLink.h"
+#include "plugin/dialogue/DialogReactor.h"
 #include "plugin/interface/BaseButton.h"
 #include "plugin/interface/CellphoneManager.h"
 #include "plugin/interface/DefaultFont.h"
@@ -18,6 +17,7 @@
 #include "plugin/interface/StaticObject.h"
 #include "plugin/interface/TextStatic.h"
 #include "plugin/media/MorvaneSoundManager.h"
+#include "plugin/tables/ArrayManager.h"
 #include "shared/DebugLog.h"
 
 #include "engine/CKBehavior.h"

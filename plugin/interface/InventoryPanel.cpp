@@ -1,7 +1,6 @@
 #include "plugin/interface/InventoryPanel.h"
 
-#include "plugin/framework/core/Globals.h"
-#include "plugin/framework/tables/ArrayManager.h"
+#include "plugin/core/Globals.h"
 #include "plugin/interface/BaseButton.h"
 #include "plugin/interface/CaptionedButton.h"
 #include "plugin/interface/DefaultFont.h"
@@ -9,6 +8,7 @@
 #include "plugin/interface/InterfaceManager.h"
 #include "plugin/interface/StaticObject.h"
 #include "plugin/interface/TextStatic.h"
+#include "plugin/tables/ArrayManager.h"
 
 #include "engine/CKInputManager.h"
 

@@ -1,6 +1,6 @@
 #include "plugin/interface/JapaneseFont.h"
 
-#include "plugin/framework/core/Globals.h"
+#include "plugin/core/Globals.h"
 #include "plugin/media/TextureRules.h"
 #include "shared/DebugLog.h"
 #include "shared/GameOptions.h"

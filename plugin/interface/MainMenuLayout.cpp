@@ -1,7 +1,6 @@
 // The widgets of the title screen and of its three panels.
 
-#include "plugin/framework/core/ScreenServices.h"
-#include "plugin/framework/tables/ArrayManager.h"
+#include "plugin/core/ScreenServices.h"
 #include "plugin/interface/Background.h"
 #include "plugin/interface/BinkObject.h"
 #include "plugin/interface/CaptionedButton.h"
@@ -15,6 +14,7 @@
 #include "plugin/media/MorvaneSound.h"
 #include "plugin/media/MorvaneSoundManager.h"
 #include "plugin/media/SoundBackend.h"
+#include "plugin/tables/ArrayManager.h"
 
 #include "shared/GameOptions.h"
 

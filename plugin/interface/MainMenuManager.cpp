@@ -1,10 +1,9 @@
 #include "plugin/interface/MainMenuManager.h"
 
 #include "plugin/characters/Nirelia.h"
-#include "plugin/framework/core/Globals.h"
-#include "plugin/framework/core/MenuLink.h"
-#include "plugin/framework/core/ScreenServices.h"
-#include "plugin/framework/tables/ArrayManager.h"
+#include "plugin/core/Globals.h"
+#include "plugin/core/MenuLink.h"
+#include "plugin/core/ScreenServices.h"
 #include "plugin/interface/BaseButton.h"
 #include "plugin/interface/BinkObject.h"
 #include "plugin/interface/FadeManager.h"
@@ -16,6 +15,7 @@
 #include "plugin/media/MorvaneSound.h"
 #include "plugin/media/MorvaneSoundManager.h"
 #include "plugin/media/SoundBackend.h"
+#include "plugin/tables/ArrayManager.h"
 
 #include "engine/CKContext.h"
 #include "engine/CKRenderContext.h"

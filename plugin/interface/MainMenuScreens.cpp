@@ -1,9 +1,8 @@
 // The options panel, the cinematics replay list, the credits, the quit popup
 // and the exit splash of the title screen.
 
-#include "plugin/framework/core/Globals.h"
-#include "plugin/framework/core/ScreenServices.h"
-#include "plugin/framework/tables/ArrayManager.h"
+#include "plugin/core/Globals.h"
+#include "plugin/core/ScreenServices.h"
 #include "plugin/interface/Background.h"
 #include "plugin/interface/BinkObject.h"
 #include "plugin/interface/CaptionedButton.h"
@@ -18,6 +17,7 @@
 #include "plugin/interface/TextStatic.h"
 #include "plugin/media/MorvaneSound.h"
 #include "plugin/media/MorvaneSoundManager.h"
+#include "plugin/tables/ArrayManager.h"
 
 #include "engine/CKContext.h"
 #include "engine/CKRenderContext.h"

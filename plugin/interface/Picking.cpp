@@ -1,7 +1,7 @@
 #include "plugin/interface/Picking.h"
 
-#include "plugin/framework/core/Globals.h"
-#include "plugin/framework/core/PickLink.h"
+#include "plugin/core/Globals.h"
+#include "plugin/core/PickLink.h"
 #include "plugin/interface/InterfaceManager.h"
 #include "plugin/interface/MouseCursor.h"
 

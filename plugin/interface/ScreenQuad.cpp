@@ -1,6 +1,6 @@
 #include "plugin/interface/ScreenQuad.h"
 
-#include "plugin/framework/core/Globals.h"
+#include "plugin/core/Globals.h"
 #include "shared/DebugLog.h"
 
 #include "engine/CKContext.h"

@@ -4,7 +4,7 @@
 #include "engine/CKRenderContext.h"
 #include "os/Paths.h"
 #include "os/Text.h"
-#include "plugin/framework/core/Globals.h"
+#include "plugin/core/Globals.h"
 #include "shared/DebugLog.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "plugin/interface/TextStatic.h"
 
-#include "plugin/framework/core/Globals.h"
+#include "plugin/core/Globals.h"
 #include "plugin/interface/MorvaneFont.h"
 #include "plugin/interface/ScreenQuad.h"
 #include "plugin/media/Texture.h"

@@ -10,7 +10,7 @@
 #include "engine/VxBigFile.h"
 #include "engine/VxColor.h"
 #include "os/Paths.h"
-#include "plugin/framework/core/Globals.h"
+#include "plugin/core/Globals.h"
 #include "plugin/media/BinkCopy.h"
 #include "plugin/media/MultiPanEffectManager.h"
 #include "plugin/media/PanManager.h"

@@ -1,6 +1,6 @@
 #include "plugin/media/SoundBackend.h"
 
-#include "plugin/framework/core/SceneLink.h"
+#include "plugin/core/SceneLink.h"
 
 // Until the engine build offers wave sounds, a context has no sound back end
 // and the game plays no sound.

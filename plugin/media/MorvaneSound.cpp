@@ -2,7 +2,7 @@
 
 #include "engine/CK3dEntity.h"
 
-#include "plugin/framework/core/Globals.h"
+#include "plugin/core/Globals.h"
 #include "plugin/media/SoundRules.h"
 #include "shared/DebugLog.h"
 #include "shared/GameOptions.h"

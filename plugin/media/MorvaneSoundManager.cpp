@@ -2,9 +2,9 @@
 
 #include "engine/CKContext.h"
 #include "os/Clock.h"
-#include "plugin/framework/core/EngineUtilities.h"
-#include "plugin/framework/core/Globals.h"
-#include "plugin/framework/core/SceneLink.h"
+#include "plugin/core/EngineUtilities.h"
+#include "plugin/core/Globals.h"
+#include "plugin/core/SceneLink.h"
 #include "plugin/media/MorvaneSound.h"
 #include "plugin/media/SoundBackend.h"
 #include "plugin/media/SoundRules.h"

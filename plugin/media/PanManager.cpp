@@ -6,8 +6,8 @@
 #include "engine/CKCurve.h"
 #include "engine/CKRenderContext.h"
 #include "engine/CKTimeManager.h"
-#include "plugin/framework/core/Globals.h"
-#include "plugin/framework/core/SceneLink.h"
+#include "plugin/core/Globals.h"
+#include "plugin/core/SceneLink.h"
 #include "shared/DebugLog.h"
 #include "shared/Screen.h"
 

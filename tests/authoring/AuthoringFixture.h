@@ -3,9 +3,9 @@
 // knows the game's blocks, and blocks attached to scripts the way an editor
 // attaches them.
 
+#include "plugin/authoring/AuthoringFolders.h"
+#include "plugin/core/Globals.h"
 #include "plugin/framework/BlockRegistry.h"
-#include "plugin/framework/core/Globals.h"
-#include "plugin/tools/AuthoringFolders.h"
 #include "support/Capture.h"
 #include "support/PluginGlobals.h"
 #include "support/TempFolder.h"

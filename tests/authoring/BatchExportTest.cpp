@@ -1,5 +1,5 @@
 #include "AuthoringFixture.h"
-#include "plugin/tools/blocks/Blocks.h"
+#include "plugin/authoring/blocks/Blocks.h"
 
 #include "engine/CK2dEntity.h"
 #include "engine/CKTexture.h"

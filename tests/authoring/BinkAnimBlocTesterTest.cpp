@@ -1,6 +1,6 @@
 #include "AuthoringFixture.h"
-#include "plugin/tools/SceneCleanerFiles.h"
-#include "plugin/tools/blocks/Blocks.h"
+#include "plugin/authoring/SceneCleanerFiles.h"
+#include "plugin/authoring/blocks/Blocks.h"
 
 #include "../framework/BlockHarness.h"
 

@@ -1,6 +1,6 @@
-#include "plugin/tools/MergeNormals.h"
+#include "plugin/authoring/MergeNormals.h"
 #include "AuthoringFixture.h"
-#include "plugin/tools/blocks/Blocks.h"
+#include "plugin/authoring/blocks/Blocks.h"
 
 #include "engine/CK3dEntity.h"
 #include "engine/CKMesh.h"

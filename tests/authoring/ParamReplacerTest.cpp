@@ -1,6 +1,6 @@
 #include "AuthoringFixture.h"
-#include "plugin/tools/CompositionCleanUp.h"
-#include "plugin/tools/blocks/Blocks.h"
+#include "plugin/authoring/CompositionCleanUp.h"
+#include "plugin/authoring/blocks/Blocks.h"
 
 #include "../framework/BlockHarness.h"
 

@@ -1,6 +1,6 @@
 #include "AuthoringFixture.h"
-#include "plugin/framework/tables/ArrayManager.h"
-#include "plugin/tools/blocks/Blocks.h"
+#include "plugin/authoring/blocks/Blocks.h"
+#include "plugin/tables/ArrayManager.h"
 #include "support/GameTables.h"
 #include "support/MediaFiles.h"
 

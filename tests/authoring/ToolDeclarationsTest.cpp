@@ -1,4 +1,4 @@
-#include "plugin/tools/blocks/Blocks.h"
+#include "plugin/authoring/blocks/Blocks.h"
 
 #include "../framework/BlockHarness.h"
 

@@ -8,7 +8,7 @@
 #include "plugin/characters/Orrun.h"
 #include "plugin/characters/PersoManager.h"
 #include "plugin/characters/blocks/Blocks.h"
-#include "plugin/framework/core/BlockDeclaration.h"
+#include "plugin/core/BlockDeclaration.h"
 #include "support/PathFindingScene.h"
 
 #include "engine/CKLevel.h"

@@ -6,7 +6,7 @@
 
 #include "plugin/characters/Orrun.h"
 #include "plugin/characters/blocks/Blocks.h"
-#include "plugin/framework/core/PlayerControl.h"
+#include "plugin/core/PlayerControl.h"
 
 #include "engine/CKCurve.h"
 

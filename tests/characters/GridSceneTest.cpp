@@ -5,7 +5,7 @@
 #include "PersoFixture.h"
 
 #include "plugin/characters/FloorManager.h"
-#include "plugin/framework/core/PickLink.h"
+#include "plugin/core/PickLink.h"
 #include "plugin/media/PanManager.h"
 
 #include "engine/CKFloorManager.h"

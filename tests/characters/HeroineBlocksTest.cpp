@@ -8,9 +8,9 @@
 #include "plugin/characters/PersoManager.h"
 #include "plugin/characters/SpokenLine.h"
 #include "plugin/characters/blocks/Blocks.h"
-#include "plugin/framework/core/Globals.h"
-#include "plugin/framework/core/PlayerControl.h"
-#include "plugin/framework/tables/ArrayManager.h"
+#include "plugin/core/Globals.h"
+#include "plugin/core/PlayerControl.h"
+#include "plugin/tables/ArrayManager.h"
 #include "support/GameTables.h"
 
 #include "engine/CKDataArray.h"

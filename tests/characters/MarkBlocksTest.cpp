@@ -5,7 +5,7 @@
 
 #include "plugin/characters/FootPrintManager.h"
 #include "plugin/characters/blocks/Blocks.h"
-#include "plugin/framework/core/Globals.h"
+#include "plugin/core/Globals.h"
 #include "support/Capture.h"
 #include "support/PluginGlobals.h"
 

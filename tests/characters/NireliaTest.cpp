@@ -4,8 +4,8 @@
 #include "plugin/characters/Nirelia.h"
 #include "PersoFixture.h"
 #include "plugin/characters/FloorManager.h"
-#include "plugin/framework/core/PlayerControl.h"
-#include "plugin/framework/tables/ArrayManager.h"
+#include "plugin/core/PlayerControl.h"
+#include "plugin/tables/ArrayManager.h"
 #include "support/GameTables.h"
 #include "tools/figure/Figure.h"
 

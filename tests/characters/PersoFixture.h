@@ -5,7 +5,7 @@
 // yaw, made to measure by each test.
 
 #include "plugin/characters/Perso.h"
-#include "plugin/framework/core/Globals.h"
+#include "plugin/core/Globals.h"
 #include "support/Capture.h"
 #include "support/PluginGlobals.h"
 

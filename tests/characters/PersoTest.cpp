@@ -2,7 +2,7 @@
 
 #include "PersoFixture.h"
 
-#include "plugin/framework/core/PlayerControl.h"
+#include "plugin/core/PlayerControl.h"
 
 #include <string>
 #include <vector>

@@ -1,9 +1,9 @@
-#include "plugin/framework/tables/ArrayManager.h"
+#include "plugin/tables/ArrayManager.h"
 
 #include "TableFixtures.h"
+#include "plugin/core/Globals.h"
 #include "plugin/framework/HostInterface.h"
-#include "plugin/framework/core/Globals.h"
-#include "plugin/framework/tables/GameTable.h"
+#include "plugin/tables/GameTable.h"
 #include "support/Capture.h"
 #include "support/GameTables.h"
 #include "support/PluginGlobals.h"

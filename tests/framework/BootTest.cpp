@@ -1,7 +1,7 @@
 #include "plugin/framework/Boot.h"
+#include "plugin/core/Globals.h"
 #include "plugin/framework/BootSetup.h"
 #include "plugin/framework/blocks/Blocks.h"
-#include "plugin/framework/core/Globals.h"
 
 #include "plugin/characters/Nirelia.h"
 #include "plugin/characters/PersoManager.h"

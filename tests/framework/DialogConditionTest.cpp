@@ -1,7 +1,7 @@
-#include "plugin/framework/dialogue/DialogCondition.h"
+#include "plugin/dialogue/DialogCondition.h"
 
 #include "DialogTables.h"
-#include "plugin/framework/tables/ByteReader.h"
+#include "plugin/tables/ByteReader.h"
 
 #include <gtest/gtest.h>
 

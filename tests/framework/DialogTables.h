@@ -4,8 +4,8 @@
 // guarded around it.
 
 #include "TableFixtures.h"
-#include "plugin/framework/core/Globals.h"
-#include "plugin/framework/tables/ArrayManager.h"
+#include "plugin/core/Globals.h"
+#include "plugin/tables/ArrayManager.h"
 #include "support/Capture.h"
 #include "support/GameTables.h"
 #include "support/PluginGlobals.h"

@@ -1,11 +1,11 @@
-#include "plugin/framework/dialogue/Dialog.h"
+#include "plugin/dialogue/Dialog.h"
 
 #include "DialogTables.h"
-#include "plugin/framework/dialogue/DialogCondition.h"
-#include "plugin/framework/dialogue/DialogLine.h"
-#include "plugin/framework/dialogue/DialogReaction.h"
-#include "plugin/framework/dialogue/DialogReactor.h"
-#include "plugin/framework/tables/ByteReader.h"
+#include "plugin/dialogue/DialogCondition.h"
+#include "plugin/dialogue/DialogLine.h"
+#include "plugin/dialogue/DialogReaction.h"
+#include "plugin/dialogue/DialogReactor.h"
+#include "plugin/tables/ByteReader.h"
 #include "support/DialogFile.h"
 
 #include "os/Files.h"

@@ -4,7 +4,7 @@
 #include "engine/CKContext.h"
 #include "engine/CKLevel.h"
 #include "engine/CKRenderManager.h"
-#include "plugin/framework/core/Globals.h"
+#include "plugin/core/Globals.h"
 #include "shared/GameOptions.h"
 #include "support/Capture.h"
 #include "support/PluginGlobals.h"

@@ -1,6 +1,6 @@
-#include "plugin/framework/core/EngineUtilities.h"
+#include "plugin/core/EngineUtilities.h"
+#include "plugin/core/Globals.h"
 #include "plugin/framework/Boot.h"
-#include "plugin/framework/core/Globals.h"
 #include "support/PluginGlobals.h"
 
 #include "engine/CK3dEntity.h"

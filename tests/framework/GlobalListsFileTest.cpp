@@ -1,4 +1,4 @@
-#include "plugin/framework/tables/GlobalListsFile.h"
+#include "plugin/tables/GlobalListsFile.h"
 
 #include "TableFixtures.h"
 

@@ -1,6 +1,6 @@
-#include "plugin/framework/core/Globals.h"
+#include "plugin/core/Globals.h"
+#include "plugin/core/EngineUtilities.h"
 #include "plugin/framework/BootSetup.h"
-#include "plugin/framework/core/EngineUtilities.h"
 
 #include "engine/VxBigFile.h"
 #include "os/Random.h"

@@ -1,9 +1,9 @@
 #include "plugin/framework/HostInterface.h"
 
 #include "TableFixtures.h"
-#include "plugin/framework/core/Globals.h"
-#include "plugin/framework/tables/ArrayManager.h"
+#include "plugin/core/Globals.h"
 #include "plugin/media/MorvaneSoundManager.h"
+#include "plugin/tables/ArrayManager.h"
 #include "shared/GameOptions.h"
 #include "support/Capture.h"
 #include "support/GameTables.h"

@@ -6,7 +6,7 @@
 #include "engine/CKContext.h"
 #include "engine/CKLevel.h"
 #include "engine/CKPathManager.h"
-#include "plugin/framework/core/Globals.h"
+#include "plugin/core/Globals.h"
 #include "shared/GameOptions.h"
 #include "support/Capture.h"
 #include "support/MediaFiles.h"

@@ -1,8 +1,8 @@
 #include "plugin/framework/RenderCallbacks.h"
+#include "plugin/core/EngineUtilities.h"
+#include "plugin/core/Globals.h"
 #include "plugin/framework/Boot.h"
 #include "plugin/framework/UserInputManager.h"
-#include "plugin/framework/core/EngineUtilities.h"
-#include "plugin/framework/core/Globals.h"
 #include "plugin/interface/InterfaceManager.h"
 
 #include "engine/CKAll.h"

@@ -1,4 +1,4 @@
-#include "plugin/framework/tables/StringFile.h"
+#include "plugin/tables/StringFile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "tools/tables/TableSources.h"
 
-#include "plugin/framework/tables/StringFile.h"
+#include "plugin/tables/StringFile.h"
 
 #include <gtest/gtest.h>
 

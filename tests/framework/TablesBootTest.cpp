@@ -1,9 +1,9 @@
 // The boot routine fills the game tables of the loaded composition from the
 // data files of the working folder.
 
+#include "plugin/core/Globals.h"
 #include "plugin/framework/Boot.h"
-#include "plugin/framework/core/Globals.h"
-#include "plugin/framework/tables/ArrayManager.h"
+#include "plugin/tables/ArrayManager.h"
 
 #include "TableFixtures.h"
 #include "engine/CKAll.h"

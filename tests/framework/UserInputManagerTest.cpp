@@ -1,10 +1,10 @@
 #include "plugin/framework/UserInputManager.h"
 
+#include "plugin/core/Globals.h"
 #include "plugin/framework/HostInterface.h"
-#include "plugin/framework/core/Globals.h"
-#include "plugin/framework/tables/ArrayManager.h"
-#include "plugin/framework/tables/GameTable.h"
 #include "plugin/interface/InterfaceManager.h"
+#include "plugin/tables/ArrayManager.h"
+#include "plugin/tables/GameTable.h"
 
 #include "engine/CK3dEntity.h"
 #include "engine/CKContext.h"

@@ -8,8 +8,8 @@
 
 #include "plugin/characters/InteractManager.h"
 #include "plugin/characters/Nirelia.h"
-#include "plugin/framework/tables/ArrayManager.h"
 #include "plugin/interface/InventoryManager.h"
+#include "plugin/tables/ArrayManager.h"
 #include "support/GameTables.h"
 
 #include "engine/CK3dEntity.h"

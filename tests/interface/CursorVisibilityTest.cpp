@@ -2,8 +2,8 @@
 
 #include "InputFixture.h"
 
-#include "plugin/framework/core/Globals.h"
-#include "plugin/framework/core/PlayerControl.h"
+#include "plugin/core/Globals.h"
+#include "plugin/core/PlayerControl.h"
 #include "plugin/interface/InventoryManager.h"
 
 namespace testing_support {

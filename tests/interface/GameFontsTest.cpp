@@ -8,11 +8,11 @@
 
 #include "plugin/framework/InterfaceSubTitleCanvas.h"
 #include "plugin/framework/SubTitle.h"
-#include "plugin/framework/tables/ArrayManager.h"
 #include "plugin/interface/InterfaceManager.h"
 #include "plugin/interface/JapaneseFont.h"
 #include "plugin/interface/MorvaneFont.h"
 #include "plugin/interface/TextStatic.h"
+#include "plugin/tables/ArrayManager.h"
 
 namespace testing_support {
 namespace {

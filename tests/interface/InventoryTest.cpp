@@ -4,12 +4,12 @@
 #include "framework/BlockHarness.h"
 
 #include "plugin/framework/UserInputManager.h"
-#include "plugin/framework/tables/ArrayManager.h"
 #include "plugin/interface/Background.h"
 #include "plugin/interface/BaseButton.h"
 #include "plugin/interface/StaticObject.h"
 #include "plugin/interface/blocks/Blocks.h"
 #include "plugin/media/Texture.h"
+#include "plugin/tables/ArrayManager.h"
 #include "support/GameTables.h"
 
 #include "engine/CKBehavior.h"

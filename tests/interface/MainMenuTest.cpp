@@ -2,15 +2,15 @@
 
 #include "InputFixture.h"
 
+#include "plugin/core/MenuLink.h"
 #include "plugin/framework/SaveGameManager.h"
 #include "plugin/framework/SceneManager.h"
-#include "plugin/framework/core/MenuLink.h"
-#include "plugin/framework/tables/ArrayManager.h"
 #include "plugin/interface/BaseButton.h"
 #include "plugin/interface/FadeManager.h"
 #include "plugin/interface/TextStatic.h"
 #include "plugin/media/MorvaneSound.h"
 #include "plugin/media/MorvaneSoundManager.h"
+#include "plugin/tables/ArrayManager.h"
 
 #include "engine/CKDataArray.h"
 #include "engine/CKRenderManager.h"

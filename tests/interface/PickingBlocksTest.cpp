@@ -4,10 +4,10 @@
 #include "framework/BlockHarness.h"
 #include "framework/TableFixtures.h"
 
-#include "plugin/framework/tables/ArrayManager.h"
 #include "plugin/interface/InterfaceManager.h"
 #include "plugin/interface/InventoryManager.h"
 #include "plugin/interface/MouseCursor.h"
+#include "plugin/tables/ArrayManager.h"
 #include "support/GameTables.h"
 
 #include "engine/CK3dEntity.h"

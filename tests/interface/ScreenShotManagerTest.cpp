@@ -4,7 +4,7 @@
 #include "engine/CKRenderContext.h"
 #include "engine/CKRenderManager.h"
 #include "engine/VxImage.h"
-#include "plugin/framework/core/Globals.h"
+#include "plugin/core/Globals.h"
 #include "support/Capture.h"
 #include "support/PluginGlobals.h"
 #include "support/TempFolder.h"

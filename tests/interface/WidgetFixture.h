@@ -3,7 +3,7 @@
 // draw calls), installed as the game's context, for the widget tests; the
 // plug-in's globals are guarded around each test.
 
-#include "plugin/framework/core/Globals.h"
+#include "plugin/core/Globals.h"
 
 #include "engine/CKContext.h"
 #include "engine/CKPathManager.h"

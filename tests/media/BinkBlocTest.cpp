@@ -7,7 +7,7 @@
 #include "engine/CKTexture.h"
 #include "engine/CKTimeManager.h"
 #include "engine/VxBigFile.h"
-#include "plugin/framework/core/Globals.h"
+#include "plugin/core/Globals.h"
 #include "plugin/interface/BinkObject.h"
 #include "plugin/media/BinkManager.h"
 #include "shared/GameOptions.h"

@@ -1,7 +1,7 @@
 // Lights, UVs, sprite colour and morphing: the small visual-effect blocks.
 
 #include "../framework/BlockHarness.h"
-#include "plugin/framework/core/Globals.h"
+#include "plugin/core/Globals.h"
 #include "plugin/media/blocks/Blocks.h"
 #include "shared/GameOptions.h"
 #include "support/Capture.h"

@@ -2,7 +2,7 @@
 // matrix, and reflections drawn only inside their mirrors.
 
 #include "../framework/BlockHarness.h"
-#include "plugin/framework/core/Globals.h"
+#include "plugin/core/Globals.h"
 #include "plugin/media/MirrorManager.h"
 #include "plugin/media/blocks/Blocks.h"
 #include "shared/GameOptions.h"

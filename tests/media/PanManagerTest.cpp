@@ -7,8 +7,8 @@
 #include "engine/CKRenderManager.h"
 #include "engine/CKTimeManager.h"
 #include "plugin/characters/Nirelia.h"
+#include "plugin/core/Globals.h"
 #include "plugin/framework/SceneManager.h"
-#include "plugin/framework/core/Globals.h"
 #include "support/Capture.h"
 #include "support/PluginGlobals.h"
 

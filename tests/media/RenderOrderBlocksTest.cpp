@@ -2,7 +2,7 @@
 // object is drawn.
 
 #include "../framework/BlockHarness.h"
-#include "plugin/framework/core/Globals.h"
+#include "plugin/core/Globals.h"
 #include "plugin/media/FogExclusion.h"
 #include "plugin/media/blocks/Blocks.h"
 #include "support/Capture.h"

@@ -1,5 +1,5 @@
 #include "../framework/BlockHarness.h"
-#include "plugin/framework/core/Globals.h"
+#include "plugin/core/Globals.h"
 #include "plugin/media/PanManager.h"
 #include "plugin/media/blocks/Blocks.h"
 #include "support/Capture.h"

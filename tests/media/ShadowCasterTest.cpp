@@ -2,7 +2,7 @@
 // texture coordinates, and the shadow a frame shows on a receiver.
 
 #include "../framework/BlockHarness.h"
-#include "plugin/framework/core/Globals.h"
+#include "plugin/core/Globals.h"
 #include "plugin/media/ShadowProjection.h"
 #include "plugin/media/blocks/Blocks.h"
 #include "shared/GameOptions.h"

@@ -7,7 +7,7 @@
 #include "engine/CK3dEntity.h"
 #include "engine/CKContext.h"
 #include "os/Random.h"
-#include "plugin/framework/core/Globals.h"
+#include "plugin/core/Globals.h"
 #include "plugin/media/MorvaneSound.h"
 #include "plugin/media/MorvaneSoundManager.h"
 #include "shared/GameOptions.h"

@@ -4,7 +4,7 @@
 #include "engine/CKPathManager.h"
 #include "engine/CKTexture.h"
 #include "engine/CKTimeManager.h"
-#include "plugin/framework/core/Globals.h"
+#include "plugin/core/Globals.h"
 #include "plugin/media/TextureLoader.h"
 #include "shared/GameOptions.h"
 #include "support/Capture.h"

@@ -1,13 +1,13 @@
 #include "support/PluginGlobals.h"
 
+#include "plugin/authoring/ResetGlobals.h"
 #include "plugin/characters/ResetGlobals.h"
+#include "plugin/core/ResetGlobals.h"
+#include "plugin/dialogue/ResetGlobals.h"
 #include "plugin/framework/ResetGlobals.h"
-#include "plugin/framework/core/ResetGlobals.h"
-#include "plugin/framework/dialogue/ResetGlobals.h"
-#include "plugin/framework/tables/ResetGlobals.h"
 #include "plugin/interface/ResetGlobals.h"
 #include "plugin/media/ResetGlobals.h"
-#include "plugin/tools/ResetGlobals.h"
+#include "plugin/tables/ResetGlobals.h"
 #include "shared/ResetGlobals.h"
 #include "support/TempFolder.h"
 

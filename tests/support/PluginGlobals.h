@@ -24,7 +24,7 @@
 //
 // A new global joins the reset of its part, not a fixture: one line in the
 // part's Reset<Part>Globals, in ResetGlobals.cpp of the part's folder
-// (plugin/framework/core, plugin/framework/tables, plugin/framework/dialogue,
+// (plugin/core, plugin/tables, plugin/dialogue,
 // plugin/media, plugin/characters, plugin/interface, plugin/framework; the
 // shared units' in shared/), puts it back to the value its definition gives
 // it. A new part gets its own function and a call in ResetPluginGlobals.

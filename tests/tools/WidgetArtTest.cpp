@@ -3,7 +3,7 @@
 
 #include "tools/art/WidgetArt.h"
 
-#include "plugin/framework/core/Globals.h"
+#include "plugin/core/Globals.h"
 #include "plugin/interface/MorvaneFont.h"
 #include "support/Capture.h"
 #include "support/PluginGlobals.h"

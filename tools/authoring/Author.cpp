@@ -18,7 +18,7 @@
 // console is printed as it is written. Exit status 0 when every step ran, 1
 // when one failed, 2 for a bad command line.
 
-#include "plugin/tools/AuthoringFolders.h"
+#include "plugin/authoring/AuthoringFolders.h"
 
 #include "engine/CKAll.h"
 #include "engine/CKBehavior.h"

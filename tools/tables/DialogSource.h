@@ -32,7 +32,7 @@
 // Every case needs at least one reaction, as the file format has no empty
 // case.
 
-#include "plugin/framework/tables/GlobalListsFile.h"
+#include "plugin/tables/GlobalListsFile.h"
 #include "tools/tables/TableSources.h"
 
 #include <cstdint>

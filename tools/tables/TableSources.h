@@ -30,7 +30,7 @@
 //                             an empty text). Escapes in the text: \n line end,
 //                             \t tab, \\ backslash, \xHH any byte but zero.
 
-#include "plugin/framework/tables/GlobalListsFile.h"
+#include "plugin/tables/GlobalListsFile.h"
 
 #include <cstdint>
 #include <string>

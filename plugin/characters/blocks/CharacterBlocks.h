@@ -4,7 +4,7 @@
 
 #include "plugin/characters/Perso.h"
 #include "plugin/characters/PersoManager.h"
-#include "plugin/framework/core/BlockDeclaration.h"
+#include "plugin/core/BlockDeclaration.h"
 
 #include "engine/CKBehavior.h"
 #include "engine/CKParameter.h"

@@ -4,7 +4,7 @@
 
 #include "plugin/characters/Nirelia.h"
 #include "plugin/characters/blocks/CharacterBlocks.h"
-#include "plugin/framework/core/PlayerControl.h"
+#include "plugin/core/PlayerControl.h"
 
 using ClimbStart = void (CNirelia::*)(int, bool, const VxVector &, const VxVector &, bool);
 

@@ -5,9 +5,9 @@
 #include "plugin/characters/Nirelia.h"
 #include "plugin/characters/blocks/Blocks.h"
 #include "plugin/characters/blocks/CharacterBlocks.h"
-#include "plugin/framework/core/Globals.h"
-#include "plugin/framework/core/PlayerControl.h"
-#include "plugin/framework/tables/ArrayManager.h"
+#include "plugin/core/Globals.h"
+#include "plugin/core/PlayerControl.h"
+#include "plugin/tables/ArrayManager.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include "plugin/characters/blocks/Blocks.h"
 #include "plugin/characters/blocks/CharacterBlocks.h"
-#include "plugin/framework/core/PlayerControl.h"
+#include "plugin/core/PlayerControl.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "plugin/characters/FootPrintManager.h"
 #include "plugin/characters/blocks/Blocks.h"
-#include "plugin/framework/core/BlockDeclaration.h"
+#include "plugin/core/BlockDeclaration.h"
 #include "shared/DebugLog.h"
 
 #include "engine/CK3dEntity.h"

@@ -4,8 +4,8 @@
 #include "plugin/characters/Nirelia.h"
 #include "plugin/characters/blocks/Blocks.h"
 #include "plugin/characters/blocks/CharacterBlocks.h"
-#include "plugin/framework/core/PlayerControl.h"
-#include "plugin/framework/tables/ArrayManager.h"
+#include "plugin/core/PlayerControl.h"
+#include "plugin/tables/ArrayManager.h"
 #include "shared/DebugLog.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include "plugin/characters/Orrun.h"
 #include "plugin/characters/blocks/Blocks.h"
 #include "plugin/characters/blocks/CharacterBlocks.h"
-#include "plugin/framework/dialogue/DialogReactor.h"
+#include "plugin/dialogue/DialogReactor.h"
 #include "shared/DebugLog.h"
 
 #include "engine/CKContext.h"

@@ -5,7 +5,7 @@
 #include "plugin/characters/SpokenLine.h"
 #include "plugin/characters/blocks/Blocks.h"
 #include "plugin/characters/blocks/CharacterBlocks.h"
-#include "plugin/framework/tables/ArrayManager.h"
+#include "plugin/tables/ArrayManager.h"
 #include "shared/DebugLog.h"
 
 #include <cmath>

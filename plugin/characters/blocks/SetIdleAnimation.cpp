@@ -2,9 +2,9 @@
 
 #include "plugin/characters/blocks/Blocks.h"
 #include "plugin/characters/blocks/CharacterBlocks.h"
-#include "plugin/framework/dialogue/Dialog.h"
-#include "plugin/framework/dialogue/DialogReactor.h"
-#include "plugin/framework/tables/ArrayManager.h"
+#include "plugin/dialogue/Dialog.h"
+#include "plugin/dialogue/DialogReactor.h"
+#include "plugin/tables/ArrayManager.h"
 #include "shared/DebugLog.h"
 
 #include "os/Text.h"

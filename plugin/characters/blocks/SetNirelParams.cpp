@@ -5,7 +5,7 @@
 #include "plugin/characters/PathFindingMap.h"
 #include "plugin/characters/blocks/Blocks.h"
 #include "plugin/characters/blocks/CharacterBlocks.h"
-#include "plugin/framework/core/Globals.h"
+#include "plugin/core/Globals.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "plugin/characters/Nirelia.h"
 #include "plugin/characters/blocks/Blocks.h"
 #include "plugin/characters/blocks/CharacterBlocks.h"
-#include "plugin/framework/core/Angles.h"
+#include "plugin/core/Angles.h"
 #include "plugin/media/PanManager.h"
 #include "shared/DebugLog.h"
 

@@ -3,7 +3,7 @@
 
 #include "plugin/characters/FootPrintManager.h"
 #include "plugin/characters/blocks/Blocks.h"
-#include "plugin/framework/core/BlockDeclaration.h"
+#include "plugin/core/BlockDeclaration.h"
 
 #include "engine/CKAll.h"
 #include "engine/CKBehavior.h"

@@ -3,7 +3,7 @@
 
 #include "plugin/characters/blocks/Blocks.h"
 #include "plugin/characters/blocks/CharacterBlocks.h"
-#include "plugin/framework/core/Globals.h"
+#include "plugin/core/Globals.h"
 #include "shared/DebugLog.h"
 
 #include "engine/CKContext.h"

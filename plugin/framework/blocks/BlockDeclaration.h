@@ -1,4 +1,4 @@
 #pragma once
 // The declaration helpers are shared by every part's blocks.
 
-#include "plugin/framework/core/BlockDeclaration.h"
+#include "plugin/core/BlockDeclaration.h"

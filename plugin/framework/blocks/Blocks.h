@@ -2,11 +2,11 @@
 // Declaration functions of the plug-in's building blocks, and what their
 // declarations share.
 
+#include "plugin/authoring/blocks/Blocks.h"
 #include "plugin/characters/blocks/Blocks.h"
-#include "plugin/framework/core/BlockAuthor.h"
+#include "plugin/core/BlockAuthor.h"
 #include "plugin/interface/blocks/Blocks.h"
 #include "plugin/media/blocks/Blocks.h"
-#include "plugin/tools/blocks/Blocks.h"
 
 class CKObjectDeclaration;
 

@@ -2,7 +2,7 @@
 
 #include "plugin/framework/blocks/BlockDeclaration.h"
 #include "plugin/framework/blocks/Blocks.h"
-#include "plugin/framework/tables/ArrayManager.h"
+#include "plugin/tables/ArrayManager.h"
 
 #include "engine/CKAll.h"
 #include "engine/CKParameter.h"

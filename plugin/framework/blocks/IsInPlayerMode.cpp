@@ -1,8 +1,8 @@
 // "IsInPlayerMode": whether the game runs in the player rather than the editor.
 
+#include "plugin/core/Globals.h"
 #include "plugin/framework/blocks/BlockDeclaration.h"
 #include "plugin/framework/blocks/Blocks.h"
-#include "plugin/framework/core/Globals.h"
 
 #include "engine/CKAll.h"
 #include "engine/CKParameter.h"

@@ -2,10 +2,10 @@
 // cut out by the mask's own alpha, so that it hides characters exactly where
 // the picture shows something in front of them.
 
+#include "plugin/core/Globals.h"
 #include "plugin/framework/MaskPixels.h"
 #include "plugin/framework/blocks/BlockDeclaration.h"
 #include "plugin/framework/blocks/Blocks.h"
-#include "plugin/framework/core/Globals.h"
 #include "plugin/media/blocks/Blocks.h"
 #include "shared/DebugLog.h"
 #include "shared/GameOptions.h"

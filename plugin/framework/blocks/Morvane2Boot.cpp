@@ -1,14 +1,14 @@
 // "Morvane2 Boot": the block of the base composition that boots the game, pumps
 // it every frame and answers the engine's messages for it.
 
+#include "plugin/core/EngineUtilities.h"
+#include "plugin/core/Globals.h"
 #include "plugin/framework/Boot.h"
 #include "plugin/framework/blocks/Blocks.h"
-#include "plugin/framework/core/EngineUtilities.h"
-#include "plugin/framework/core/Globals.h"
-#include "plugin/framework/tables/ArrayManager.h"
 #include "plugin/interface/InterfaceManager.h"
 #include "plugin/media/MorvaneSoundManager.h"
 #include "plugin/media/MultiPanEffectManager.h"
+#include "plugin/tables/ArrayManager.h"
 
 #include "plugin/media/FogExclusion.h"
 

@@ -1,9 +1,9 @@
 // "PlayBink": asks the player to play a full-screen cinematic and waits until
 // the player has played it (the request is cleared), then goes on.
 
+#include "plugin/core/Globals.h"
 #include "plugin/framework/blocks/BlockDeclaration.h"
 #include "plugin/framework/blocks/Blocks.h"
-#include "plugin/framework/core/Globals.h"
 
 #include "engine/CKAll.h"
 #include "engine/CKContext.h"

@@ -3,13 +3,13 @@
 // objects and the scene numbers to its script every frame, and cleans the
 // composition before the editor saves it.
 
+#include "plugin/authoring/CompositionCleanUp.h"
 #include "plugin/characters/Nirelia.h"
 #include "plugin/characters/Orrun.h"
+#include "plugin/core/EngineUtilities.h"
+#include "plugin/core/Globals.h"
 #include "plugin/framework/blocks/BlockDeclaration.h"
 #include "plugin/framework/blocks/Blocks.h"
-#include "plugin/framework/core/EngineUtilities.h"
-#include "plugin/framework/core/Globals.h"
-#include "plugin/tools/CompositionCleanUp.h"
 
 #include "engine/CKAll.h"
 #include "engine/CKAttributeManager.h"

@@ -1,10 +1,10 @@
 // "SetSceneState": sets the state of a scene; the scene on screen rebuilds its background.
 
+#include "plugin/core/Globals.h"
 #include "plugin/framework/blocks/BlockDeclaration.h"
 #include "plugin/framework/blocks/Blocks.h"
-#include "plugin/framework/core/Globals.h"
-#include "plugin/framework/tables/ArrayManager.h"
 #include "plugin/media/MultiPanEffectManager.h"
+#include "plugin/tables/ArrayManager.h"
 
 #include "engine/CKAll.h"
 #include "engine/CKParameter.h"

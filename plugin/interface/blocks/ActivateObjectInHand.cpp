@@ -1,6 +1,6 @@
 // "ActivateObjectInHand": puts the named item in the heroine's hand.
 
-#include "plugin/framework/core/BlockDeclaration.h"
+#include "plugin/core/BlockDeclaration.h"
 #include "plugin/interface/InventoryManager.h"
 #include "plugin/interface/blocks/Blocks.h"
 

@@ -2,9 +2,9 @@
 // right click (or keypad 0), which the inventory reports to the block it has
 // registered; either way the game state ends at zero.
 
-#include "plugin/framework/tables/ArrayManager.h"
 #include "plugin/interface/InventoryManager.h"
 #include "plugin/interface/blocks/Blocks.h"
+#include "plugin/tables/ArrayManager.h"
 
 #include "engine/CKAll.h"
 #include "engine/CKBehavior.h"

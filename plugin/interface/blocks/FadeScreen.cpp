@@ -2,9 +2,9 @@
 // given time, in a given colour, the music following when asked; "Out" fires
 // once the fade has finished.
 
-#include "plugin/framework/core/BlockDeclaration.h"
-#include "plugin/framework/core/PlayerControl.h"
-#include "plugin/framework/core/SceneLink.h"
+#include "plugin/core/BlockDeclaration.h"
+#include "plugin/core/PlayerControl.h"
+#include "plugin/core/SceneLink.h"
 #include "plugin/interface/FadeManager.h"
 #include "plugin/interface/blocks/Blocks.h"
 #include "shared/DebugLog.h"

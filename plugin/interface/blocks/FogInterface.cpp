@@ -3,9 +3,9 @@
 // the level's data array "FogArray", one row per scene, from which the scene
 // change reads them back.
 
-#include "plugin/framework/core/BlockDeclaration.h"
-#include "plugin/framework/core/Globals.h"
-#include "plugin/framework/core/SceneLink.h"
+#include "plugin/core/BlockDeclaration.h"
+#include "plugin/core/Globals.h"
+#include "plugin/core/SceneLink.h"
 #include "plugin/interface/BaseButton.h"
 #include "plugin/interface/InterfaceBehaviors.h"
 #include "plugin/interface/InterfaceManager.h"

@@ -4,7 +4,7 @@
 // under it after each frame is drawn; the button itself reads the engine's
 // left mouse button.
 
-#include "plugin/framework/core/Globals.h"
+#include "plugin/core/Globals.h"
 #include "plugin/interface/InterfaceManager.h"
 #include "plugin/interface/blocks/Blocks.h"
 

@@ -1,8 +1,8 @@
 // "SetActiveCameraV2": the block's camera becomes the view of the render
 // context; without one, the view leaves every camera.
 
-#include "plugin/framework/core/BlockDeclaration.h"
-#include "plugin/framework/core/Globals.h"
+#include "plugin/core/BlockDeclaration.h"
+#include "plugin/core/Globals.h"
 #include "plugin/interface/blocks/Blocks.h"
 
 #include "engine/CK3dEntity.h"

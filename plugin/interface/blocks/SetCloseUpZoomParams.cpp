@@ -1,7 +1,7 @@
 // "SetCloseUpZoomParams": the close-up's movement and zoom speeds and the
 // keyboard-driven cursor's speeds, set from a scene script.
 
-#include "plugin/framework/core/BlockDeclaration.h"
+#include "plugin/core/BlockDeclaration.h"
 #include "plugin/interface/InterfaceManager.h"
 #include "plugin/interface/InventoryManager.h"
 #include "plugin/interface/blocks/Blocks.h"

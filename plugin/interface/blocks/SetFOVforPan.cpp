@@ -1,7 +1,7 @@
 // "SetFOVforPan": narrows a camera's field of view to the part of a pan that
 // one screen shows.
 
-#include "plugin/framework/core/BlockDeclaration.h"
+#include "plugin/core/BlockDeclaration.h"
 #include "plugin/interface/blocks/Blocks.h"
 #include "shared/DebugLog.h"
 

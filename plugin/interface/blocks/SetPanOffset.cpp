@@ -1,7 +1,7 @@
 // "SetPanOffset": holds the pan's scroll at the given offset for as long as it
 // runs; "Off" gives the pan camera back its following.
 
-#include "plugin/framework/core/BlockDeclaration.h"
+#include "plugin/core/BlockDeclaration.h"
 #include "plugin/interface/blocks/Blocks.h"
 #include "plugin/media/MultiPanEffectManager.h"
 #include "plugin/media/PanManager.h"

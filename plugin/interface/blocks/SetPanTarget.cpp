@@ -1,7 +1,7 @@
 // "SetPanTarget": the entity the pan camera follows; a character is followed
 // by its body part "Pere" when it has one.
 
-#include "plugin/framework/core/BlockDeclaration.h"
+#include "plugin/core/BlockDeclaration.h"
 #include "plugin/interface/blocks/Blocks.h"
 #include "plugin/media/PanManager.h"
 

@@ -1,7 +1,7 @@
 // "ShowCloseUpBackButton": shows the close-up back button of a close-up scene
 // and waits until the player has used it.
 
-#include "plugin/framework/core/BlockDeclaration.h"
+#include "plugin/core/BlockDeclaration.h"
 #include "plugin/interface/InventoryManager.h"
 #include "plugin/interface/blocks/Blocks.h"
 

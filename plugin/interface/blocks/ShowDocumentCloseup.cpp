@@ -1,11 +1,11 @@
 // "ShowDocumentCloseup": opens the inventory's close-up of a document and
 // waits until the player closes it.
 
-#include "plugin/framework/core/BlockDeclaration.h"
-#include "plugin/framework/core/PlayerControl.h"
-#include "plugin/framework/tables/ArrayManager.h"
+#include "plugin/core/BlockDeclaration.h"
+#include "plugin/core/PlayerControl.h"
 #include "plugin/interface/InventoryManager.h"
 #include "plugin/interface/blocks/Blocks.h"
+#include "plugin/tables/ArrayManager.h"
 #include "shared/DebugLog.h"
 
 #include "engine/CKAll.h"

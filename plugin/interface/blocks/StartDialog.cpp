@@ -3,11 +3,11 @@
 // asks for a cinematic (and comes back by "Resume"), and fires "Done" with the
 // exit code once the dialogue is over.
 
-#include "plugin/framework/core/PlayerControl.h"
-#include "plugin/framework/dialogue/DialogReactor.h"
-#include "plugin/framework/tables/ArrayManager.h"
+#include "plugin/core/PlayerControl.h"
+#include "plugin/dialogue/DialogReactor.h"
 #include "plugin/interface/NotepadManager.h"
 #include "plugin/interface/blocks/Blocks.h"
+#include "plugin/tables/ArrayManager.h"
 #include "shared/DebugLog.h"
 
 #include "engine/CKAll.h"

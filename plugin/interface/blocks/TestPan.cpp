@@ -2,8 +2,8 @@
 // one background sprite by the given offset and shifts the projection to
 // match, from the sprite's pre-render callback.
 
-#include "plugin/framework/core/BlockDeclaration.h"
-#include "plugin/framework/core/Globals.h"
+#include "plugin/core/BlockDeclaration.h"
+#include "plugin/core/Globals.h"
 #include "plugin/interface/blocks/Blocks.h"
 
 #include "engine/CK2dEntity.h"

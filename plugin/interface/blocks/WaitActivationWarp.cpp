@@ -3,7 +3,7 @@
 
 #include "plugin/characters/InteractManager.h"
 #include "plugin/characters/Nirelia.h"
-#include "plugin/framework/core/BlockDeclaration.h"
+#include "plugin/core/BlockDeclaration.h"
 #include "plugin/interface/ActivationItem.h"
 #include "plugin/interface/InventoryManager.h"
 #include "plugin/interface/blocks/Blocks.h"

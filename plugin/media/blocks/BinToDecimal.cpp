@@ -1,6 +1,6 @@
 // "BinToDecimal": the number whose bits are the active flow inputs.
 
-#include "plugin/framework/core/BlockDeclaration.h"
+#include "plugin/core/BlockDeclaration.h"
 #include "plugin/media/LinkWeights.h"
 #include "plugin/media/blocks/Blocks.h"
 

@@ -2,7 +2,7 @@
 // on: a sprite behind or in front of the 3D objects, or a video copied into a
 // texture. The bloc lives in g_BinkManager; the block keeps its id.
 
-#include "plugin/framework/core/Globals.h"
+#include "plugin/core/Globals.h"
 #include "plugin/media/BinkBloc.h"
 #include "plugin/media/BinkBlocLocal.h"
 #include "plugin/media/BinkManager.h"

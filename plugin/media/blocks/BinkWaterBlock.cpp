@@ -2,7 +2,7 @@
 // cross-faded sprites) while the block is on. The bloc lives in
 // g_BinkManager; the block keeps its id.
 
-#include "plugin/framework/core/Globals.h"
+#include "plugin/core/Globals.h"
 #include "plugin/media/BinkBloc.h"
 #include "plugin/media/BinkBlocLocal.h"
 #include "plugin/media/BinkManager.h"

@@ -1,7 +1,7 @@
 #pragma once
 // Declaration functions of the media's building blocks.
 
-#include "plugin/framework/core/BlockAuthor.h"
+#include "plugin/core/BlockAuthor.h"
 
 class CKObjectDeclaration;
 

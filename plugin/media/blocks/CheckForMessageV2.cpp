@@ -1,6 +1,6 @@
 // "CheckForMessageV2": did the target receive a message of a type last frame?
 
-#include "plugin/framework/core/BlockDeclaration.h"
+#include "plugin/core/BlockDeclaration.h"
 #include "plugin/media/blocks/Blocks.h"
 
 #include "engine/CKAll.h"

@@ -1,6 +1,6 @@
 // "DecToBinary": fires the flow outputs whose weights are bits of a number.
 
-#include "plugin/framework/core/BlockDeclaration.h"
+#include "plugin/core/BlockDeclaration.h"
 #include "plugin/media/LinkWeights.h"
 #include "plugin/media/blocks/Blocks.h"
 

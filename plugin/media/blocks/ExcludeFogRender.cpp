@@ -1,7 +1,7 @@
 // "ExcludeFogRender": a passive block; its target is drawn without fog for as
 // long as the block is attached to it.
 
-#include "plugin/framework/core/BlockDeclaration.h"
+#include "plugin/core/BlockDeclaration.h"
 #include "plugin/media/FogExclusion.h"
 #include "plugin/media/blocks/Blocks.h"
 

@@ -1,6 +1,6 @@
 // "ExcludeFogRenderV2": from "In" on, its target is drawn without fog.
 
-#include "plugin/framework/core/BlockDeclaration.h"
+#include "plugin/core/BlockDeclaration.h"
 #include "plugin/media/FogExclusion.h"
 #include "plugin/media/blocks/Blocks.h"
 

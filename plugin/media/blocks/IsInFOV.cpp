@@ -1,6 +1,6 @@
 // "IsInFOV": is the target within a cone around one axis of a referential?
 
-#include "plugin/framework/core/BlockDeclaration.h"
+#include "plugin/core/BlockDeclaration.h"
 #include "plugin/media/FieldOfView.h"
 #include "plugin/media/blocks/Blocks.h"
 

@@ -1,6 +1,6 @@
 // "IsInFOV2d": IsInFOV with one axis of the target's position ignored.
 
-#include "plugin/framework/core/BlockDeclaration.h"
+#include "plugin/core/BlockDeclaration.h"
 #include "plugin/media/FieldOfView.h"
 #include "plugin/media/blocks/Blocks.h"
 

@@ -1,8 +1,8 @@
 // "LightFlicker": a light whose range-driven attenuation and a group of light
 // masks whose brightness wander together between random targets.
 
-#include "plugin/framework/core/BlockDeclaration.h"
-#include "plugin/framework/core/EngineUtilities.h"
+#include "plugin/core/BlockDeclaration.h"
+#include "plugin/core/EngineUtilities.h"
 #include "plugin/media/blocks/Blocks.h"
 #include "shared/DebugLog.h"
 #include "shared/GameOptions.h"

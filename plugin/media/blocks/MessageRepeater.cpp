@@ -1,7 +1,7 @@
 // "MessageRepeater": sends a message to an object every frame from "On" to
 // "Off".
 
-#include "plugin/framework/core/BlockDeclaration.h"
+#include "plugin/core/BlockDeclaration.h"
 #include "plugin/media/blocks/Blocks.h"
 
 #include "engine/CKAll.h"

@@ -1,7 +1,7 @@
 // "Multi Mesh Morpher V2": the target's mesh becomes a blend of other meshes,
 // vertex by vertex (all share the target's vertex order).
 
-#include "plugin/framework/core/BlockDeclaration.h"
+#include "plugin/core/BlockDeclaration.h"
 #include "plugin/media/blocks/Blocks.h"
 
 #include "engine/CK3dEntity.h"

@@ -1,7 +1,7 @@
 // "Object Slider V2": keeps a moving object out of the objects of a group by
 // pushing a sphere around one of its points out of their triangles.
 
-#include "plugin/framework/core/BlockAuthor.h"
+#include "plugin/core/BlockAuthor.h"
 #include "plugin/media/SphereSlide.h"
 #include "plugin/media/blocks/Blocks.h"
 

@@ -2,10 +2,10 @@
 // camera) onto the scene's floor objects, as a multiplying material channel,
 // so that real-time objects on the floor receive the painted shadows.
 
-#include "plugin/framework/core/BlockDeclaration.h"
-#include "plugin/framework/core/EngineUtilities.h"
-#include "plugin/framework/core/Globals.h"
-#include "plugin/framework/core/SceneLink.h"
+#include "plugin/core/BlockDeclaration.h"
+#include "plugin/core/EngineUtilities.h"
+#include "plugin/core/Globals.h"
+#include "plugin/core/SceneLink.h"
 #include "plugin/media/PlanarMapping.h"
 #include "plugin/media/blocks/Blocks.h"
 #include "shared/DebugLog.h"

@@ -3,8 +3,8 @@
 // the objects carrying "Reflected Object" are drawn mirrored about its plane,
 // only there.
 
-#include "plugin/framework/core/BlockDeclaration.h"
-#include "plugin/framework/core/Globals.h"
+#include "plugin/core/BlockDeclaration.h"
+#include "plugin/core/Globals.h"
 #include "plugin/media/MirrorManager.h"
 #include "plugin/media/blocks/Blocks.h"
 #include "shared/DebugLog.h"

@@ -1,6 +1,6 @@
 // "Random Delayer": waits a random time between two bounds, then fires.
 
-#include "plugin/framework/core/BlockDeclaration.h"
+#include "plugin/core/BlockDeclaration.h"
 #include "plugin/media/blocks/Blocks.h"
 
 #include "engine/CKAll.h"

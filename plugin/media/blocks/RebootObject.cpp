@@ -1,6 +1,6 @@
 // "RebootObject": restarts every script of the target from its beginning.
 
-#include "plugin/framework/core/BlockDeclaration.h"
+#include "plugin/core/BlockDeclaration.h"
 #include "plugin/media/blocks/Blocks.h"
 #include "shared/DebugLog.h"
 

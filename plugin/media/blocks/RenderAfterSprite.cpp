@@ -1,7 +1,7 @@
 // "RenderAfterSprite": draws a hidden 3D object right after a 2D sprite, so
 // that it shows over that sprite and under what is drawn after it.
 
-#include "plugin/framework/core/BlockDeclaration.h"
+#include "plugin/core/BlockDeclaration.h"
 #include "plugin/media/blocks/Blocks.h"
 
 #include "engine/CK2dEntity.h"

@@ -2,8 +2,8 @@
 // its screen position, so that it shows exactly the part of a background
 // picture that lies behind it (masks that hide characters behind the pan).
 
-#include "plugin/framework/core/BlockDeclaration.h"
-#include "plugin/framework/core/Globals.h"
+#include "plugin/core/BlockDeclaration.h"
+#include "plugin/core/Globals.h"
 #include "plugin/media/PanManager.h"
 #include "plugin/media/blocks/Blocks.h"
 #include "shared/DebugLog.h"

@@ -1,6 +1,6 @@
 // "SetLightPower": a light's colour times an intensity (negative darkens).
 
-#include "plugin/framework/core/BlockDeclaration.h"
+#include "plugin/core/BlockDeclaration.h"
 #include "plugin/media/blocks/Blocks.h"
 #include "shared/DebugLog.h"
 

@@ -1,6 +1,6 @@
 // "SetPickable": makes one 3D object the only pickable one of the scene.
 
-#include "plugin/framework/core/BlockDeclaration.h"
+#include "plugin/core/BlockDeclaration.h"
 #include "plugin/media/blocks/Blocks.h"
 #include "shared/DebugLog.h"
 

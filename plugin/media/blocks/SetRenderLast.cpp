@@ -1,7 +1,7 @@
 // "SetRenderLast": draws an object with the transparent ones, after the
 // opaque objects.
 
-#include "plugin/framework/core/BlockDeclaration.h"
+#include "plugin/core/BlockDeclaration.h"
 #include "plugin/media/blocks/Blocks.h"
 
 #include "engine/CK3dEntity.h"

@@ -1,7 +1,7 @@
 // "SetSceneRandom": declared for the compositions that hold it; it does
 // nothing.
 
-#include "plugin/framework/core/BlockDeclaration.h"
+#include "plugin/core/BlockDeclaration.h"
 #include "plugin/media/blocks/Blocks.h"
 
 #include "engine/CKAll.h"

@@ -1,6 +1,6 @@
 // "SetSpriteColor": the colour a sprite's picture is multiplied by.
 
-#include "plugin/framework/core/BlockDeclaration.h"
+#include "plugin/core/BlockDeclaration.h"
 #include "plugin/media/blocks/Blocks.h"
 #include "shared/DebugLog.h"
 

@@ -1,6 +1,6 @@
 // "SetTimeFactor": the engine's time scale (1 is normal speed).
 
-#include "plugin/framework/core/BlockDeclaration.h"
+#include "plugin/core/BlockDeclaration.h"
 #include "plugin/media/blocks/Blocks.h"
 
 #include "engine/CKAll.h"

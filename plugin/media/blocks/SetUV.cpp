@@ -1,6 +1,6 @@
 // "SetUV": the texture coordinates of one vertex of the target's mesh.
 
-#include "plugin/framework/core/BlockDeclaration.h"
+#include "plugin/core/BlockDeclaration.h"
 #include "plugin/media/blocks/Blocks.h"
 #include "shared/DebugLog.h"
 

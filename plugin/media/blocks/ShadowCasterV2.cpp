@@ -4,9 +4,9 @@
 // from the light onto the invisible floor copies carrying the attribute
 // "Shadow Caster Receiver V2".
 
-#include "plugin/framework/core/BlockDeclaration.h"
-#include "plugin/framework/core/Globals.h"
-#include "plugin/framework/core/SceneLink.h"
+#include "plugin/core/BlockDeclaration.h"
+#include "plugin/core/Globals.h"
+#include "plugin/core/SceneLink.h"
 #include "plugin/media/PanManager.h"
 #include "plugin/media/ShadowProjection.h"
 #include "plugin/media/blocks/Blocks.h"

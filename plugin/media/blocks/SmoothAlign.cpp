@@ -1,7 +1,7 @@
 // "SmoothAlign": moves and turns the target linearly to a final position and
 // orientation over a given time (cut-scenes), one step a frame.
 
-#include "plugin/framework/core/BlockDeclaration.h"
+#include "plugin/core/BlockDeclaration.h"
 #include "plugin/media/blocks/Blocks.h"
 #include "shared/DebugLog.h"
 

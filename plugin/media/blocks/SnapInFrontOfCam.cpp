@@ -1,7 +1,7 @@
 // "SnapInFrontOfCam": puts its target ten units in front of a camera when it
 // is attached.
 
-#include "plugin/framework/core/BlockDeclaration.h"
+#include "plugin/core/BlockDeclaration.h"
 #include "plugin/media/blocks/Blocks.h"
 
 #include "engine/CK3dEntity.h"

@@ -1,7 +1,7 @@
 // "StencilRender": its target's pixels get the stencil value 255 each time it
 // is drawn, over a stencil buffer cleared just before.
 
-#include "plugin/framework/core/BlockDeclaration.h"
+#include "plugin/core/BlockDeclaration.h"
 #include "plugin/media/blocks/Blocks.h"
 
 #include "engine/CKAll.h"
