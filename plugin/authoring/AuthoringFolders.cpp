@@ -92,6 +92,38 @@ std::optional<fs::path> ResolveAuthoringPath(CKContext *context, std::string_vie
     return real;
 }
 
+bool IsPlainAuthoringName(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of("\\/:") == std::string_view::npos;
+}
+
+namespace {
+
+std::string InFolder(std::string_view folder, std::string_view name) {
+    std::string path(folder);
+    if (!path.empty() && path.back() != '\\' && path.back() != '/')
+        path += '\\';
+    return path.append(name);
+}
+
+} // namespace
+
+std::optional<fs::path> ResolveAuthoringEntry(CKContext *context, std::string_view folder,
+                                              std::string_view name) {
+    if (!IsPlainAuthoringName(name))
+        return std::nullopt;
+    std::optional<fs::path> resolvedFolder = ResolveAuthoringPath(context, folder);
+    if (!resolvedFolder)
+        return std::nullopt;
+    if (!resolvedFolder->has_filename())
+        resolvedFolder = resolvedFolder->parent_path();
+    std::optional<fs::path> entry = ResolveAuthoringPath(context, InFolder(folder, name));
+    // A link at the name would take a write elsewhere, if only below the root.
+    if (!entry || entry->parent_path() != *resolvedFolder)
+        return std::nullopt;
+    return entry;
+}
+
 std::vector<std::string> ListAuthoringFiles(CKContext *context, std::string_view folder,
                                             std::string_view pattern) {
     std::vector<std::string> names;
@@ -100,10 +132,7 @@ std::vector<std::string> ListAuthoringFiles(CKContext *context, std::string_view
         return names;
     for (const fs::path &file : os::FindFiles(pattern, *resolved)) {
         std::string name = file.filename().string();
-        std::string inside(folder);
-        if (!inside.empty() && inside.back() != '\\' && inside.back() != '/')
-            inside += '\\';
-        if (ResolveAuthoringPath(context, inside + name))
+        if (IsPlainAuthoringName(name) && ResolveAuthoringPath(context, InFolder(folder, name)))
             names.push_back(std::move(name));
     }
     std::sort(names.begin(), names.end());

@@ -29,8 +29,20 @@ std::string AuthoringFolder(CKContext *context, const char *setting);
 // the path leads anywhere else.
 std::optional<std::filesystem::path> ResolveAuthoringPath(CKContext *context, std::string_view path);
 
+// True for a name that is one entry of a folder: not empty, not "." or "..",
+// and holding no separator of either kind and no drive. File and set names
+// from a listing or a composition pass this before a tool builds a path with
+// them, so that what it writes stays in the folder it means.
+bool IsPlainAuthoringName(std::string_view name);
+
+// The entry called name of an authoring folder, or nullopt when the folder
+// leads out of the root, the name is not a plain one, or a link at the name
+// leads out of the folder: where a tool writes.
+std::optional<std::filesystem::path> ResolveAuthoringEntry(CKContext *context, std::string_view folder,
+                                                           std::string_view name);
+
 // The names of the files of an authoring folder matching a wildcard pattern,
-// sorted by name; only files that stay inside the root.
+// sorted by name; only plain names of files that stay inside the root.
 std::vector<std::string> ListAuthoringFiles(CKContext *context, std::string_view folder,
                                             std::string_view pattern);
 

@@ -106,4 +106,51 @@ TEST_F(AnimationCleaner, AnOutputFolderThatCannotBeMadeIsReported) {
     EXPECT_THAT(m_Debug.Take(), testing::HasSubstr("AnimationCleaner: Could not create folder"));
 }
 
+// A character's name picks its set folder under both trees: one that climbs
+// out must neither read nor overwrite the source animations.
+TEST_F(AnimationCleaner, ACharacterNameThatIsNoFolderNameIsRefused) {
+    const std::string wave = std::string(kCharacters) + "Animations/Hero/wave.nmo";
+    const std::optional<std::string> before = os::ReadTextFile(Root() / wave);
+    WriteFile(std::string(kCharacters) + "Cleaned/hero.nmo",
+              Composition(R"({"id": 3, "class": "Body Part", "name": "Hero"},
+                             {"id": 6, "class": "Character", "name": "..\\Animations\\Hero",
+                              "bodyparts": [3], "root": 3})"));
+    m_Debug.Take();
+    Attach(FillBehaviorZ_AnimationCleanerDecl);
+    EXPECT_THAT(m_Debug.Take(), testing::HasSubstr("AnimationCleaner: Refused the animation set"));
+    EXPECT_EQ(os::ReadTextFile(Root() / wave), before);
+    EXPECT_FALSE(std::filesystem::exists(Root() / (std::string(kCharacters) + "Animations/Hero/_marker_")));
+}
+
+// A file holding two animations: both are cleaned and saved, and neither is
+// left on the character to stand in for the next file's own.
+TEST_F(AnimationCleaner, EveryAnimationOfAFileIsCleanedAndTheNextFileIsItsOwn) {
+    WriteFile(
+        std::string(kCharacters) + "Animations/Hero/a_pair.nmo",
+        Composition(R"({"id": 1, "class": "Keyed Animation", "name": "First", "length": 10, "tracks": [2]},
+                             {"id": 2, "class": "Object Animation", "part": "Hero_Body", "position": [[0, 0, 0, 0]]},
+                             {"id": 3, "class": "Keyed Animation", "name": "Second", "length": 10, "tracks": [4]},
+                             {"id": 4, "class": "Object Animation", "part": "Hero_Body",
+                              "position": [[0, 0, 0, 0]]})"));
+    m_Debug.Take();
+    Attach(FillBehaviorZ_AnimationCleanerDecl);
+    const std::string log = m_Debug.Take();
+    EXPECT_THAT(log, testing::HasSubstr("Should be 1 anim on perso!"));
+    EXPECT_THAT(log, testing::HasSubstr("Cleaning anim 'Second'"));
+    for (const char *file : {"Hero/a_pair.nmo", "Hero/wave.nmo"}) {
+        const std::optional<nlohmann::json> saved = Output(file);
+        ASSERT_TRUE(saved) << file;
+        std::vector<std::string> animations;
+        for (const nlohmann::json &object : (*saved)["objects"]) {
+            EXPECT_NE(object.value("part", ""), "Hero_Body") << file << ": a visible mesh's track was kept";
+            if (object["class"] == "Keyed Animation")
+                animations.push_back(object["name"]);
+        }
+        EXPECT_EQ(animations, std::string(file) == "Hero/wave.nmo"
+                                  ? std::vector<std::string>{"Wave"}
+                                  : (std::vector<std::string>{"First", "Second"}))
+            << file;
+    }
+}
+
 } // namespace

@@ -51,4 +51,25 @@ TEST_F(AuthoringFolders, ListingsAreSortedAndLeaveLinksOutAside) {
     EXPECT_TRUE(ListAuthoringFiles(&m_Context, "Y:\\..\\", "*.CMO").empty());
 }
 
+TEST_F(AuthoringFolders, AnEntryIsAPlainNameThatStaysInItsFolder) {
+    fs::create_directories(Root() / "out");
+    WriteFile("sources/a.nmo", "a source");
+    fs::create_symlink(Root() / "sources" / "a.nmo", Root() / "out" / "linked.nmo");
+    for (const char *name : {"", ".", "..", "..\\sources", "x\\..\\..\\sources\\a.nmo", "../sources/a.nmo",
+                             "sub/a.nmo", "Y:a.nmo", "C:\\a.nmo", "linked.nmo"}) {
+        EXPECT_FALSE(ResolveAuthoringEntry(&m_Context, "Y:\\out\\", name)) << name;
+    }
+    EXPECT_FALSE(ResolveAuthoringEntry(&m_Context, "Y:\\..\\", "a.nmo"));
+    const auto entry = ResolveAuthoringEntry(&m_Context, "Y:\\out", "new.nmo");
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(*entry, fs::weakly_canonical(Root() / "out" / "new.nmo"));
+    EXPECT_TRUE(IsPlainAuthoringName("a..b.nmo"));
+}
+
+TEST_F(AuthoringFolders, ListingsLeaveOutNamesThatHoldASeparator) {
+    WriteFile("m/a.CMO", "a");
+    m_Folder.Write("root/m/x\\..\\..\\Master\\b.CMO", "a file name with backslashes");
+    EXPECT_EQ(ListAuthoringFiles(&m_Context, "Y:\\m\\", "*.CMO"), (std::vector<std::string>{"a.CMO"}));
+}
+
 } // namespace

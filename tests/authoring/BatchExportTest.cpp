@@ -115,4 +115,20 @@ TEST_F(BatchExport, BackgroundPicturesBySeriesAndEverySpriteGetSystemCaching) {
     EXPECT_EQ(sprite->GetSystemCaching(), 2);
 }
 
+// What a master's export writes stays in Export: a listed name that holds
+// separators, or a link planted at the export's name, never reaches a master.
+TEST_F(BatchExport, AnExportNeverLandsOutsideTheExportFolder) {
+    const std::string master = Composition(R"({"id": 1, "class": "Group", "name": "Master"})");
+    WriteFile("Programmation/Cmo/Master/a.CMO", master);
+    // One file whose name holds backslashes, as Linux allows.
+    m_Folder.Write("root/Programmation/Cmo/Master/x\\..\\..\\Master\\a.CMO",
+                   Composition(R"({"id": 1, "class": "Group", "name": "Hostile"})"));
+    std::filesystem::create_symlink(Root() / "Programmation/Cmo/Master/a.CMO",
+                                    Root() / "Programmation/Cmo/Export/a.CMO");
+    m_Debug.Take();
+    Attach(FillBehaviorZ_BatchExportCMODecl);
+    EXPECT_EQ(os::ReadTextFile(Root() / "Programmation/Cmo/Master/a.CMO"), master);
+    EXPECT_THAT(m_Debug.Take(), testing::HasSubstr("Couldn't save 'Y:\\Programmation\\Cmo\\Export\\a.CMO'"));
+}
+
 } // namespace

@@ -170,7 +170,7 @@ bool AnimationCleaner::CleanCharacterFile(const std::string &name) {
 
 bool AnimationCleaner::PrepareOutputFolder(const std::string &set) {
     const std::string folder = m_Output + set + "\\";
-    const std::optional<std::filesystem::path> resolved = ResolveAuthoringPath(m_Context, folder);
+    const std::optional<std::filesystem::path> resolved = ResolveAuthoringEntry(m_Context, m_Output, set);
     std::error_code error;
     if (!resolved || (std::filesystem::create_directories(*resolved, error), error) ||
         !std::filesystem::is_directory(*resolved, error)) {
@@ -179,8 +179,9 @@ bool AnimationCleaner::PrepareOutputFolder(const std::string &set) {
     }
     const std::string marker = m_Animations + "_marker_";
     const std::string copy = folder + "_marker_";
-    const std::optional<std::filesystem::path> from = ResolveAuthoringPath(m_Context, marker);
-    const std::optional<std::filesystem::path> to = ResolveAuthoringPath(m_Context, copy);
+    const std::optional<std::filesystem::path> from =
+        ResolveAuthoringEntry(m_Context, m_Animations, "_marker_");
+    const std::optional<std::filesystem::path> to = ResolveAuthoringEntry(m_Context, folder, "_marker_");
     const std::optional<std::vector<std::uint8_t>> bytes = from ? os::ReadFile(*from) : std::nullopt;
     if (!bytes || !to || !os::WriteFileAtomic(*to, *bytes))
         Assert("AnimationCleaner: Could not copy '%s' to '%s'", marker.c_str(), copy.c_str());
@@ -190,6 +191,12 @@ bool AnimationCleaner::PrepareOutputFolder(const std::string &set) {
 void AnimationCleaner::CleanCharacterAnimations(CKCharacter *character, const std::string &set) {
     DebugLog("Cleaning anims on perso '%s', outputing in folder '%s'...\n", character->GetName(),
              set.c_str());
+    // The set names a folder of its own under both trees: a character name
+    // such as "..\\Animations\\Hero" would read and overwrite the sources.
+    if (!IsPlainAuthoringName(set)) {
+        Assert("AnimationCleaner: Refused the animation set '%s': not a folder name", set.c_str());
+        return;
+    }
     for (int i = character->GetAnimationCount() - 1; i >= 0; --i)
         if (CKAnimation *animation = character->GetAnimation(i))
             m_Context->DestroyObject(animation);
@@ -229,10 +236,11 @@ int AnimationCleaner::StripTracks(CKKeyedAnimation *animation) {
 
 bool AnimationCleaner::CleanAnimationFile(CKCharacter *character, const std::string &set,
                                           const std::string &name) {
-    const std::string path = m_Animations + set + "\\" + name;
+    const std::string folder = m_Animations + set + "\\";
+    const std::string path = folder + name;
     m_Context->SetAutomaticLoadMode(CKLOAD_OK, CKLOAD_OK, CKLOAD_OK, CKLOAD_OK);
     std::vector<CKObject *> created;
-    const std::optional<std::filesystem::path> file = ResolveAuthoringPath(m_Context, path);
+    const std::optional<std::filesystem::path> file = ResolveAuthoringEntry(m_Context, folder, name);
     if (!file || character->LoadAnimationOnCharacter(file->string().c_str(), &created) != CK_OK) {
         Assert("NmoLoad: Could not load file '%s'", path.c_str());
         return false;
@@ -240,28 +248,39 @@ bool AnimationCleaner::CleanAnimationFile(CKCharacter *character, const std::str
     DebugLog("Loaded nmo '%s'\n", path.c_str());
     if (character->GetAnimationCount() != 1)
         Assert("Should be 1 anim on perso!");
-    auto *animation = dynamic_cast<CKKeyedAnimation *>(character->GetAnimation(0));
-    if (!animation) {
+    // Every animation the file gave is cleaned and leaves the character with
+    // it: one left behind would be taken for the next file's own.
+    std::vector<CKKeyedAnimation *> animations;
+    for (int i = 0; i < character->GetAnimationCount(); ++i)
+        if (auto *animation = dynamic_cast<CKKeyedAnimation *>(character->GetAnimation(i)))
+            animations.push_back(animation);
+    if (animations.empty()) {
         // A file that gave no animation has nothing to clean or save.
         Assert("AnimationCleaner: '%s' holds no animation, skipped", path.c_str());
         return true;
     }
-    DebugLog("Cleaning anim '%s'\n", animation->GetName());
-    m_Context->OutputToConsoleEx("Perso '%s', anim '%s'...", character->GetName(), animation->GetName());
-    const int removed = StripTracks(animation);
+    int removed = 0;
+    for (CKKeyedAnimation *animation : animations) {
+        DebugLog("Cleaning anim '%s'\n", animation->GetName());
+        m_Context->OutputToConsoleEx("Perso '%s', anim '%s'...", character->GetName(), animation->GetName());
+        removed += StripTracks(animation);
+    }
     DestroyUselessObjectAnimations(m_Context);
     std::vector<CKObject *> kept;
     for (CKObject *object : created)
         if (m_Context->GetObject(object->GetID()) == object && !object->IsToBeDeleted())
             kept.push_back(object);
     const std::string output = m_Output + set + "\\" + name;
-    const std::optional<std::filesystem::path> target = ResolveAuthoringPath(m_Context, output);
+    const std::optional<std::filesystem::path> target =
+        ResolveAuthoringEntry(m_Context, m_Output + set + "\\", name);
     if (!target || m_Context->Save(target->string().c_str(), kept) != CK_OK)
         Assert("AnimationCleaner: Could not save '%s'", output.c_str());
     else
         DebugLog("AnimationCleaner: Cleaned up %i items\n", removed);
-    character->RemoveAnimation(animation);
-    m_Context->DestroyObject(animation);
+    for (CKKeyedAnimation *animation : animations) {
+        character->RemoveAnimation(animation);
+        m_Context->DestroyObject(animation);
+    }
     return true;
 }
 

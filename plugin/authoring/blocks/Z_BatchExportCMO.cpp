@@ -72,7 +72,8 @@ bool ExportOne(CKContext *context, const std::string &masterFolder, const std::s
     context->SetFileWriteMode(kExportWriteMode);
     context->SetCompressionLevel(kExportCompression);
     SetBackgroundBitmapCaching(context);
-    const std::optional<std::filesystem::path> destinationPath = ResolveAuthoringPath(context, destination);
+    const std::optional<std::filesystem::path> destinationPath =
+        ResolveAuthoringEntry(context, exportFolder, name);
     if (!destinationPath || context->Save(destinationPath->string().c_str(), loaded) != CK_OK) {
         Assert("Couldn't save '%s'. Stopping.", destination.c_str());
         return false;
