@@ -1,13 +1,17 @@
 #include "engine/VxBigFile.h"
 
 #include "os/Debugger.h"
+#include "os/Files.h"
 #include "os/Paths.h"
 #include "os/Text.h"
 
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <system_error>
+
+#include <unistd.h>
 
 namespace {
 
@@ -133,15 +137,32 @@ int VxBigFile::Append(std::string_view entryName, const std::filesystem::path &s
     return 1;
 }
 
+// What one attempt at writing the container came to.
+struct VxBigFile::Written {
+    bool saved = false;
+    std::optional<std::size_t> unreadable; // the entry whose source failed
+};
+
 bool VxBigFile::Save(const std::filesystem::path &fileName, ProgressCallback progress, void *argument) {
+    // A source that fails now, though it was readable when appended, is left
+    // out as Append would have, and the rest is written again without it.
+    for (;;) {
+        const Written written = WriteContainer(fileName, progress, argument);
+        if (!written.unreadable)
+            return written.saved;
+        Report("cannot read '", m_Pending[*written.unreadable].source.string(), "' in full: left out");
+        m_Pending.erase(m_Pending.begin() + static_cast<std::ptrdiff_t>(*written.unreadable));
+    }
+}
+
+VxBigFile::Written VxBigFile::WriteContainer(const std::filesystem::path &fileName, ProgressCallback progress,
+                                             void *argument) {
     std::vector<std::uint64_t> sizes;
     std::error_code error;
-    for (const Pending &p : m_Pending) {
-        const auto size = std::filesystem::file_size(p.source, error);
-        if (error) {
-            Report("cannot read '", p.source.string(), "'");
-            return false;
-        }
+    for (std::size_t i = 0; i < m_Pending.size(); ++i) {
+        const auto size = std::filesystem::file_size(m_Pending[i].source, error);
+        if (error)
+            return {false, i};
         sizes.push_back(size);
     }
     std::vector<std::uint8_t> head;
@@ -152,7 +173,7 @@ bool VxBigFile::Save(const std::filesystem::path &fileName, ProgressCallback pro
     for (const Pending &p : m_Pending)
         indexBytes += 2 + p.name.size() + 16;
     if (indexBytes > 0xFFFFFFFFull)
-        return false;
+        return {};
     PutU32(head, static_cast<std::uint32_t>(indexBytes));
     std::uint64_t offset = kHeaderSize + indexBytes;
     for (std::size_t i = 0; i < m_Pending.size(); ++i) {
@@ -163,48 +184,53 @@ bool VxBigFile::Save(const std::filesystem::path &fileName, ProgressCallback pro
         offset += sizes[i];
     }
 
-    const std::filesystem::path temp = fileName.string() + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return false;
-        out.write(reinterpret_cast<const char *>(head.data()), static_cast<std::streamsize>(head.size()));
-        std::vector<char> buffer(1 << 16);
-        for (std::size_t i = 0; i < m_Pending.size() && out; ++i) {
-            std::ifstream in(m_Pending[i].source, std::ios::binary);
-            std::uint64_t left = sizes[i];
-            while (in && left > 0) {
-                const std::size_t chunk =
-                    static_cast<std::size_t>(std::min<std::uint64_t>(left, buffer.size()));
-                in.read(buffer.data(), static_cast<std::streamsize>(chunk));
-                if (static_cast<std::size_t>(in.gcount()) != chunk)
-                    break;
-                out.write(buffer.data(), static_cast<std::streamsize>(chunk));
-                left -= chunk;
-            }
-            if (left != 0) {
-                // The source changed size or vanished since it was appended.
-                Report("cannot read '", m_Pending[i].source.string(), "' in full");
-                out.close();
-                std::filesystem::remove(temp, error);
-                return false;
-            }
-            if (progress)
-                progress(static_cast<int>(i + 1), static_cast<int>(m_Pending.size()), argument);
+    std::filesystem::path temp;
+    const int descriptor = os::CreateTemporaryBeside(fileName, temp);
+    if (descriptor < 0)
+        return {};
+    std::FILE *out = ::fdopen(descriptor, "wb");
+    if (!out) {
+        ::close(descriptor);
+        std::filesystem::remove(temp, error);
+        return {};
+    }
+    const auto abandon = [&](Written written) {
+        std::fclose(out);
+        std::filesystem::remove(temp, error);
+        return written;
+    };
+    if (std::fwrite(head.data(), 1, head.size(), out) != head.size())
+        return abandon({});
+    std::vector<char> buffer(1 << 16);
+    for (std::size_t i = 0; i < m_Pending.size(); ++i) {
+        std::ifstream in(m_Pending[i].source, std::ios::binary);
+        std::uint64_t left = sizes[i];
+        while (in && left > 0) {
+            const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(left, buffer.size()));
+            in.read(buffer.data(), static_cast<std::streamsize>(chunk));
+            if (static_cast<std::size_t>(in.gcount()) != chunk)
+                break;
+            if (std::fwrite(buffer.data(), 1, chunk, out) != chunk)
+                return abandon({});
+            left -= chunk;
         }
-        out.flush();
-        if (!out) {
-            out.close();
-            std::filesystem::remove(temp, error);
-            return false;
-        }
+        // The source shrank, vanished or failed since its size was taken.
+        if (left != 0)
+            return abandon({false, i});
+        if (progress)
+            progress(static_cast<int>(i + 1), static_cast<int>(m_Pending.size()), argument);
+    }
+    const bool flushed = std::fflush(out) == 0 && ::fsync(::fileno(out)) == 0;
+    if (std::fclose(out) != 0 || !flushed) {
+        std::filesystem::remove(temp, error);
+        return {};
     }
     std::filesystem::rename(temp, fileName, error);
     if (error) {
         std::filesystem::remove(temp, error);
-        return false;
+        return {};
     }
-    return true;
+    return {true, std::nullopt};
 }
 
 bool VxBigFile::Open(const std::filesystem::path &path, int) {

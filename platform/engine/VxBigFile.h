@@ -72,8 +72,9 @@ public:
                int keep = 1);
     int GetAppendedCount() const { return static_cast<int>(m_Pending.size()); }
     // Writes every appended entry into a temporary file beside fileName and
-    // renames it into place. False (old file untouched) when a source cannot be
-    // read in full or the file cannot be written.
+    // renames it into place. A source that cannot be read in full by then is
+    // reported and left out, as Append refuses one. False (old file untouched)
+    // when the file cannot be written.
     bool Save(const std::filesystem::path &fileName, ProgressCallback progress = nullptr,
               void *argument = nullptr);
 
@@ -104,6 +105,8 @@ private:
         std::filesystem::path source;
     };
     std::size_t ReadAt(std::uint64_t offset, void *buffer, std::size_t size);
+    struct Written;
+    Written WriteContainer(const std::filesystem::path &fileName, ProgressCallback progress, void *argument);
 
     std::vector<Pending> m_Pending;
     std::vector<Entry> m_Entries;

@@ -69,11 +69,9 @@ std::optional<std::string> ReadTextFile(const fs::path &path) {
     return std::string(bytes->begin(), bytes->end());
 }
 
-namespace {
-
-// A new file beside path under a name nobody can guess, made exclusively and
-// never through a symbolic link: a link or file planted at a predictable
-// name would otherwise receive the bytes meant for path.
+// Under a name nobody can guess and never through a link: a link or file
+// planted at a predictable name would otherwise receive the bytes meant for
+// path.
 int CreateTemporaryBeside(const fs::path &path, fs::path &temporary) {
     std::random_device entropy;
     for (int attempt = 0; attempt < 16; ++attempt) {
@@ -88,8 +86,6 @@ int CreateTemporaryBeside(const fs::path &path, fs::path &temporary) {
     }
     return -1;
 }
-
-} // namespace
 
 bool WriteFileAtomic(const fs::path &path, std::span<const std::uint8_t> bytes) {
     fs::path temporary;

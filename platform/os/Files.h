@@ -35,6 +35,11 @@ PartialRead ReadFileAsFarAsPossible(const std::filesystem::path &path);
 bool WriteFileAtomic(const std::filesystem::path &path, std::span<const std::uint8_t> bytes);
 bool WriteFileAtomic(const std::filesystem::path &path, std::string_view text);
 
+// Makes a new file beside path, exclusively, under an unpredictable name (set
+// in temporary) and never through a link: the start of a write that renames
+// into place. The open descriptor, or -1.
+int CreateTemporaryBeside(const std::filesystem::path &path, std::filesystem::path &temporary);
+
 // Lets the owner write to a file, never through a symbolic link: a link is
 // left alone (false), and so is whatever it points to.
 bool AddOwnerWrite(const std::filesystem::path &path);

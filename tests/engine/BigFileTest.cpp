@@ -93,12 +93,50 @@ TEST_F(BigFile, AnUnreadableSourceIsRefusedAndTheRestIsSaved) {
     EXPECT_EQ(in.GetEntryCount(), 1);
 }
 
-TEST_F(BigFile, FailedSaveKeepsTheOldFile) {
+// A source readable when appended may be gone or shorter by the time the file
+// is saved: it is left out with a report, and the rest replaces the old file.
+TEST_F(BigFile, ASourceThatFailsAtSavingIsLeftOutAndTheRestSaved) {
+    struct Case {
+        const char *what;
+        void (*spoil)(const std::filesystem::path &);
+    } cases[] = {
+        {"removed", [](const std::filesystem::path &p) { std::filesystem::remove(p); }},
+        {"made a folder",
+         [](const std::filesystem::path &p) {
+             std::filesystem::remove(p);
+             std::filesystem::create_directory(p);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(m_Folder.Path() / "src/spoiled.wav");
+        const auto spoiled = m_Folder.Write("src/spoiled.wav", std::string(70000, 's'));
+        VxBigFile out;
+        ASSERT_NE(out.Append("a.tga", m_A), 0);
+        ASSERT_NE(out.Append("spoiled.wav", spoiled), 0);
+        ASSERT_NE(out.Append("b.wav", m_B), 0);
+        c.spoil(spoiled);
+        m_Debug.Take();
+        ASSERT_TRUE(out.Save(m_Path));
+        EXPECT_NE(m_Debug.Take().find("spoiled.wav' in full: left out"), std::string::npos);
+        VxBigFile in;
+        ASSERT_TRUE(in.Open(m_Path));
+        EXPECT_EQ(in.GetEntryCount(), 2);
+        EXPECT_FALSE(in.Contains("spoiled.wav"));
+        EXPECT_EQ(in.ReadEntry("b.wav")->size(), 70000u);
+    }
+}
+
+TEST_F(BigFile, AFailedWriteLeavesWhatWasThereAndNoTemporary) {
+    // A folder where the file goes: the rename into place fails.
+    const auto blocked = m_Folder.Path() / "Blocked.mvn";
+    m_Folder.Write("Blocked.mvn/keep.txt", "kept");
     VxBigFile out;
-    ASSERT_NE(out.Append("gone.tga", m_A), 0);
-    std::filesystem::remove(m_A);
-    EXPECT_FALSE(out.Save(m_Path));
-    EXPECT_EQ(*os::ReadFile(m_Path), m_Bytes);
+    ASSERT_NE(out.Append("a.tga", m_A), 0);
+    EXPECT_FALSE(out.Save(blocked));
+    EXPECT_EQ(os::ReadTextFile(blocked / "keep.txt"), "kept");
+    for (const auto &entry : std::filesystem::directory_iterator(m_Folder.Path()))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
 }
 
 TEST_F(BigFile, DamagedCopiesAreRefused) {
