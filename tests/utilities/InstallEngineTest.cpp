@@ -281,7 +281,8 @@ TEST(InstallEngine, OnlyARealFolderCountsAsThePreviousInstallation) {
           Case{"Vistrel 5", ""}, Case{"/", ""}, Case{(sandbox.Root() / "missing").string(), ""},
           Case{(sandbox.Root() / "linked").string(), ""}, Case{(sandbox.Root() / "top").string(), ""},
           Case{os::WindowsFolder().string(), ""}, Case{os::TemporaryFolder().string(), ""},
-          Case{(sandbox.Root() / "Program Files").string(), ""}}) {
+          Case{(sandbox.Root() / "Program Files").string(), ""},
+          Case{(sandbox.Root() / "linked" / ".." / "Program Files" / "Vistrel 5").string(), ""}}) {
         SCOPED_TRACE(c.recorded);
         os::WriteRegistryValue(RegistryRoot::LocalMachine, setup::kRecordedPathKey, "Path", c.recorded);
         EXPECT_EQ(setup::FindPreviousInstallDir(), c.found);

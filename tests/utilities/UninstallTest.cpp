@@ -144,6 +144,29 @@ TEST(Uninstall, AnInstallFolderReachedThroughALinkCanBeUninstalled) {
     EXPECT_FALSE(os::RegistryKeyExists(RegistryRoot::LocalMachine, setup::kUninstallKey));
 }
 
+// Installed through a linked Program Files, the installation is the previous
+// one for the next setup run, which installs over it, and it uninstalls.
+TEST(Uninstall, ALinkedInstallationIsFoundAgainAndUninstalled) {
+    SetupSandbox sandbox;
+    fs::create_directories(sandbox.Root() / "Program Files");
+    fs::create_directory_symlink(sandbox.Root() / "Program Files", sandbox.Root() / "Apps");
+    os::WriteRegistryValue(RegistryRoot::LocalMachine, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion",
+                           "ProgramFilesDir", (sandbox.Root() / "Apps").string());
+    ASSERT_EQ(setup::RunSetupProgram({"-s"}), 0);
+    const std::string linked = (sandbox.Root() / "Apps" / "Vistrel 5").string();
+    EXPECT_EQ(setup::FindPreviousInstallDir(), linked);
+    setup::ResetSetupState(); // as a new run of the program starts
+    ASSERT_EQ(setup::RunSetupProgram({"-s"}), 0);
+    EXPECT_EQ(setup::g_InstallDir, linked);
+    EXPECT_EQ(setup::g_FreshInstall, 0);
+    fs::remove(sandbox.InstallFolder() / "Vistcap5.ini");
+    fs::remove(sandbox.InstallFolder() / "started.txt");
+    os::SetExecutablePath(os::TemporaryFolder() / "uni0001.tmp");
+    EXPECT_EQ(
+        setup::RunSetupProgram({"-delself", (sandbox.InstallFolder() / "VistUnInst.exe").string(), "-s"}), 0);
+    EXPECT_FALSE(fs::exists(sandbox.InstallFolder()));
+}
+
 TEST(Uninstall, TheTemporaryCopyRefusesAnythingButTheInstalledUninstaller) {
     struct Case {
         const char *name;

@@ -108,26 +108,6 @@ bool SameFolder(const fs::path &a, const fs::path &b) {
     return fs::equivalent(a, b, ec);
 }
 
-// A recorded install folder is installed over, and its logs replayed, with
-// the rights of setup: it qualifies only as an existing absolute folder that
-// no symbolic link leads to, and never as the file system's root, the Windows,
-// Temp or Program Files folder itself.
-bool IsUsableInstallFolder(const std::string &folder) {
-    fs::path path = fs::path(folder).lexically_normal();
-    if (!path.has_filename())
-        path = path.parent_path();
-    std::error_code ec;
-    if (!path.is_absolute() || !fs::is_directory(fs::symlink_status(path, ec)))
-        return false;
-    if (fs::canonical(path, ec) != path || ec)
-        return false;
-    for (const fs::path &system :
-         {fs::path("/"), os::WindowsFolder(), os::TemporaryFolder(), fs::path(GetProgramFilesDir())})
-        if (SameFolder(path, system))
-            return false;
-    return true;
-}
-
 // The shortcut folders of every kind that this installation writes to.
 std::vector<std::string> LinkFolders() {
     std::vector<std::string> folders;
@@ -187,6 +167,31 @@ std::string GetProgramFilesDir() {
     if (folder.empty())
         folder = (os::MachineFolder() / "Program Files").string();
     return WithoutSeparator(folder);
+}
+
+// A recorded install folder is installed over, its logs replayed and, by the
+// uninstaller, removed, all with the rights of setup: it qualifies only as an
+// existing absolute folder that is not itself a symbolic link, and never as
+// the file system's root, the Windows, Temp or Program Files folder itself.
+// Links above it are the user's own (a Program Files moved to another disk)
+// and are followed, as the uninstaller's path arrives with them followed.
+bool IsUsableInstallFolder(const std::string &folder) {
+    // The folder is used as written: a ".." after a link would lead elsewhere
+    // than the folder checked here.
+    for (const fs::path &part : fs::path(folder))
+        if (part == "..")
+            return false;
+    fs::path path = fs::path(folder).lexically_normal();
+    if (!path.has_filename())
+        path = path.parent_path();
+    std::error_code ec;
+    if (!path.is_absolute() || !fs::is_directory(fs::symlink_status(path, ec)))
+        return false;
+    for (const fs::path &system :
+         {fs::path("/"), os::WindowsFolder(), os::TemporaryFolder(), fs::path(GetProgramFilesDir())})
+        if (SameFolder(path, system))
+            return false;
+    return true;
 }
 
 std::string FindPreviousInstallDir() {

@@ -41,6 +41,9 @@ std::string GetParentDir(const char *path);
 std::string GetOwnDir();
 std::string GetProgramFilesDir();
 std::string FindPreviousInstallDir();
+// True for a recorded install folder that setup may install over and the
+// uninstaller may remove (see its definition for the rule both follow).
+bool IsUsableInstallFolder(const std::string &folder);
 void ReadFileVersion(const char *path);
 // The four parts compared in order: negative, zero or positive.
 int CompareVersions(const int a[4], const int b[4]);

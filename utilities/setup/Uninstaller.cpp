@@ -53,7 +53,7 @@ bool RunsAsTemporaryCopy() {
 std::optional<fs::path> RegisteredUninstallerFolder(const std::string &path) {
     std::string registered = ReadRegString(os::RegistryRoot::LocalMachine, kUninstallKey, "UninstallString");
     std::string installFolder = ReadRegString(os::RegistryRoot::LocalMachine, kProductKey, "Path");
-    if (path.empty() || registered.empty() || installFolder.empty())
+    if (path.empty() || registered.empty() || !IsUsableInstallFolder(installFolder))
         return std::nullopt;
     std::error_code ec;
     fs::path real = fs::weakly_canonical(path, ec);
