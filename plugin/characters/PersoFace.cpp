@@ -31,8 +31,12 @@ bool CPerso::IsSpeaking() const {
 void CPerso::PlayLine(CSpokenLine *line, bool withAnimation) {
     if (!line)
         return;
-    if (m_Line)
+    if (m_Line) {
         Assert("CPerso::PlayLine: I'm already saying something!");
+        // The old line's sound would go on clearing the slot the new one's
+        // sound now fills, and outlive this character if it went first.
+        EndLine();
+    }
     m_Line = line;
     ApplyLineExpression();
     const char *stringId = line->GetStringId();

@@ -3,11 +3,20 @@
 #include "PersoFixture.h"
 
 #include "plugin/characters/SpokenLine.h"
+#include "plugin/media/MorvaneSoundManager.h"
+#include "plugin/tables/ArrayManager.h"
+#include "support/GameTables.h"
+#include "support/MediaFiles.h"
+#include "support/TempFolder.h"
 
 #include "engine/CKDataArray.h"
 #include "engine/CKMesh.h"
+#include "engine/CKPathManager.h"
+#include "engine/CKSoundManager.h"
+#include "engine/CKTimeManager.h"
 
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -208,6 +217,78 @@ TEST_F(PersoFaceTest, ExtraTimeThatTakesBackMoreThanTheSoundEndsTheLine) {
         line.UpdateTime();
         EXPECT_EQ(line.GetProgress(), 1.0f) << c.extraTime << " ms on a sound of " << c.soundLength;
     }
+}
+
+// Lines voiced by sounds on disk: "short" lasts 100 ms, "long" 1 s.
+class VoicedLineTest : public PersoFixture {
+protected:
+    void SetUp() override {
+        PersoFixture::SetUp();
+        WriteWav("Sounds/short.wav", 2205);
+        WriteWav("Sounds/long.wav", 22050);
+        WriteWav("Sounds/silence.wav", 441);
+        ASSERT_GE(context.GetPathManager()->AddPath(CK_SOUND_PATH, (folder.Path() / "Sounds").string()), 0);
+        g_SoundManager.SetContext(&context);
+        testing_support::CreateGameTables(context);
+        auto *text =
+            static_cast<CKDataArray *>(context.GetObjectByNameAndClass("TextArray", CKCID_DATAARRAY));
+        for (const char *id : {"short", "long"}) {
+            const int row = text->AddRow();
+            text->SetElementStringValue(row, 0, id);
+            text->SetElementStringValue(row, 1, id);
+        }
+        g_ArrayManager.FindArrays();
+    }
+    void WriteWav(const char *name, std::size_t frames) {
+        const std::vector<std::int16_t> samples(frames, 2000);
+        const auto bytes = testing_support::EncodeWav(samples, 22050, 1);
+        folder.Write(name, std::string(bytes.begin(), bytes.end()));
+    }
+    // The engine moves its buffers on, then the game's sounds are stepped.
+    void SoundFrames(int count) {
+        for (int i = 0; i < count; ++i) {
+            context.GetSoundManager()->Advance(kFrameMs);
+            g_SoundManager.Process();
+        }
+    }
+
+    testing_support::TempFolder folder;
+};
+
+TEST_F(VoicedLineTest, ANewLineEndsTheOldOneAndKeepsItsOwnSound) {
+    CPerso perso;
+    perso.AttachCharacter(character);
+    CSpokenLine first(0, -1, -1, -1, 0, 0);
+    CSpokenLine second(1, -1, -1, -1, 0, 0);
+    perso.PlayLine(&first, false);
+    ASSERT_EQ(g_SoundManager.GetSounds().size(), 1u);
+    perso.PlayLine(&second, false);
+    EXPECT_TRUE(first.IsFinished()) << "the old line is over";
+    EXPECT_EQ(first.GetSpeaker(), nullptr);
+    EXPECT_EQ(perso.GetLine(), &second);
+    EXPECT_EQ(g_SoundManager.GetSounds().size(), 1u) << "the old line's sound went with it";
+
+    // Past the end of the first sound, the second one still belongs to the
+    // line: ending the line takes its sound away.
+    SoundFrames(10);
+    ASSERT_EQ(g_SoundManager.GetSounds().size(), 1u);
+    perso.AbortPlayLine();
+    EXPECT_TRUE(g_SoundManager.GetSounds().empty());
+}
+
+TEST_F(VoicedLineTest, ACharacterGoneBeforeItsReplacedLineEndsLeavesNoSoundBehind) {
+    auto perso = std::make_unique<CPerso>();
+    perso->AttachCharacter(character);
+    CSpokenLine first(0, -1, -1, -1, 0, 0);
+    CSpokenLine second(1, -1, -1, -1, 0, 0);
+    perso->PlayLine(&first, false);
+    perso->PlayLine(&second, false);
+    perso.reset();
+    EXPECT_TRUE(g_SoundManager.GetSounds().empty());
+    // Each sound that went would have written into the character's memory.
+    SoundFrames(40);
+    EXPECT_TRUE(first.IsFinished());
+    EXPECT_TRUE(second.IsFinished());
 }
 
 } // namespace
