@@ -24,6 +24,8 @@ namespace {
 constexpr float kRunRepeatMs = 400.0f;
 constexpr int kKeyUp = 200;
 constexpr int kKeyDown = 208;
+// The steering value while no arrow is held.
+constexpr float kNoSteering = -1.0f;
 
 bool IsCloseUp() {
     return g_ArrayManager.HasSceneRow(g_SceneNumber) &&
@@ -362,13 +364,14 @@ void CNirelia::UpdatePathfinding() {
 void CNirelia::SteerWithKeyboard() {
     if (KeyDown(kKeyDown)) {
         m_Requests.halfTurn = true;
-        m_WalkDirection = -1.0f;
+        m_WalkDirection = kNoSteering;
     } else if (m_WalkDirection > 0.0f) {
         m_Requests.turnLeft = true;
-        m_WalkDirection = -1.0f;
-    } else if (m_WalkDirection < 0.0f) {
+        m_WalkDirection = kNoSteering;
+    } else if (m_WalkDirection < 0.0f && m_WalkDirection != kNoSteering) {
+        // -1 is written every frame no arrow is held: it steers nowhere.
         m_Requests.turnRight = true;
-        m_WalkDirection = -1.0f;
+        m_WalkDirection = kNoSteering;
     }
     UpdateSteering();
     CorrectWalkability();
@@ -377,7 +380,7 @@ void CNirelia::SteerWithKeyboard() {
 
 void CNirelia::UpdateSteering() {
     CKCharacter *character = m_Character;
-    if (!character || m_WalkDirection == -1.0f || m_CameraAxis == VxVector())
+    if (!character || m_WalkDirection == kNoSteering || m_CameraAxis == VxVector())
         return;
     if (!GetPlayerControl().IsJoystickEnabled()) {
         const float degrees = PersoFrameTime() * 0.02f * m_WalkDirection;

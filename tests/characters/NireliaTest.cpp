@@ -10,6 +10,8 @@
 #include "tools/figure/Figure.h"
 
 #include "engine/CKDataArray.h"
+#include "engine/CKRenderContext.h"
+#include "engine/CKRenderManager.h"
 #include "os/Random.h"
 
 #include <gmock/gmock.h>
@@ -212,6 +214,53 @@ TEST_F(NireliaTest, ARepeatedOrderWithin400MsRuns) {
         EXPECT_EQ(g_Nirelia.IsRunWanted(), c.runs) << c.name << " after " << c.sinceLast << " ms";
         EXPECT_EQ(g_Nirelia.Requests().run, c.runs);
         EXPECT_EQ(g_Nirelia.GetTimeSinceWalkOrder(), 0.0f);
+    }
+}
+
+// Keyboard play: each frame the input manager writes the steering value the
+// arrows give (-1 with none held), and she turns or walks only on an arrow.
+TEST_F(NireliaTest, InKeyboardControlOnlyTheArrowsTurnOrWalkHer) {
+    for (const char *name : {"Ni_90G", "Ni_90D", "Ni_180G", "Ni_180D", "Ni_0Marche1", "Ni_Marche"})
+        Animation(name, 8.0f);
+    CKRenderManager *renders = context.GetRenderManager();
+    CKRenderContext *render = renders->CreateRenderContext(800, 600);
+    renders->SetPlayerRenderContext(render);
+    auto *camera = static_cast<CKCamera *>(context.CreateObject(CKCID_CAMERA, "Camera"));
+    const VxVector eye(0.0f, 3.0f, -5.0f), look(0.0f, -0.5f, 1.0f), up(0.0f, 1.0f, 0.0f);
+    camera->SetPosition(&eye);
+    camera->SetOrientation(&look, &up);
+    render->AttachViewpointToCamera(camera);
+    g_InputManager = context.GetInputManager();
+    control.mouse = false;
+
+    struct Case {
+        const char *arrows;
+        float steering;
+        bool up, down;
+        int state;
+    };
+    const Case cases[] = {
+        {"none", -1.0f, false, false, kStateIdle},       {"left", 5.0f, false, false, kStateTurnLeft},
+        {"right", -5.0f, false, false, kStateTurnRight}, {"down", -1.0f, false, true, kStateTurn180Right},
+        {"up", 0.0f, true, false, kStateWalking},
+    };
+    for (const Case &c : cases) {
+        Attach();
+        g_Nirelia.Stop(true);
+        g_InputManager->SetKeyDown(200, c.up);
+        g_InputManager->SetKeyDown(208, c.down);
+        std::set<int> passed;
+        for (int i = 0; i < 20; ++i) {
+            g_Nirelia.SetWalkDirection(c.steering);
+            g_Nirelia.UpdateCameraAxes();
+            Step(g_Nirelia);
+            passed.insert(g_Nirelia.GetState());
+        }
+        EXPECT_TRUE(passed.contains(c.state)) << c.arrows << ": " << testing::PrintToString(passed);
+        if (c.state == kStateIdle) {
+            EXPECT_EQ(passed, std::set<int>{kStateIdle}) << "no arrow held keeps her standing";
+            EXPECT_FALSE(g_Nirelia.Requests().turnRight);
+        }
     }
 }
 
