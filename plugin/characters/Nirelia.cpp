@@ -453,25 +453,25 @@ void CNirelia::AddToScene() {
     if (CK3dEntity *phone = m_Phone)
         GetSceneLink().AddObjectToScene(phone);
     PlaceGlasses();
-    if (!m_Arrived)
+    if (!m_ReachedWarp)
         return;
     GetPlayerControl().SetActionInProgress(false);
     if (GetPlayerControl().IsMouseControl() && !GetPlayerControl().IsCutSceneMode()) {
         SetState(kStateWalkStopLong);
         PlayAnimation(16, 0.0f);
     } else {
-        m_Arrived = false;
+        m_ReachedWarp = false;
     }
 }
 
 void CNirelia::FinishSceneEntry() {
-    if (m_Arrived && !GetPlayerControl().IsCutSceneMode()) {
+    if (m_ReachedWarp && !GetPlayerControl().IsCutSceneMode()) {
         if (CKCharacter *character = m_Character) {
             const VxVector step(0.0f, 0.0f, 100.0f);
             character->Translate(&step, character);
         }
     }
-    m_Arrived = false;
+    m_ReachedWarp = false;
 }
 
 void CNirelia::Stop(bool restartIdle) {

@@ -163,7 +163,7 @@ public:
     CKGroup *GetCollisionGroup() const { return m_CollisionGroup; }
     CK3dEntity *GetCollisionTube() const { return m_CollisionTube; }
     bool IsLookingAtTarget() const { return m_LookingAtTarget; }
-    bool HasArrivedThroughWarp() const { return m_Arrived; }
+    bool HasArrivedThroughWarp() const { return m_ReachedWarp; }
 
 private:
     int DrawRandomIdle() const;

@@ -76,6 +76,7 @@ void CPerso::Reset() {
     m_PFState = kPFInactive;
     m_Path.clear();
     ResetWalk();
+    m_ReachedWarp = false;
     m_Requests = {};
     m_Slots[6].SetLoop(false);
     m_Slots[14].SetLoop(false);

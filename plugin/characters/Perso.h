@@ -501,6 +501,10 @@ protected:
     bool m_WalkOnItem = false;
     float m_ArrivalRadius = 0.0f;
     bool m_Arrived = false;
+    // The heroine's walk reached its warp. Not a walk field: the walk ends
+    // with the scene change the warp starts, and her entry into the next
+    // scene still reads it.
+    bool m_ReachedWarp = false;
     bool m_Adjusting = false;
     float m_AdjustTurnAngle = 0.0f;
     int m_AdjustTurnSide = kSideLeft;

@@ -388,6 +388,7 @@ void CPerso::PFStateWalkingClose() {
         if (m_Angle <= m_TurnToleranceWalking) {
             m_PFState = kPFWalkingStraightFar;
             m_TargetReached = true;
+            m_ReachedWarp = true;
         } else {
             m_PFState = m_Angle > kHalfTurnAngle ? kPFTurning180 : bySide;
         }

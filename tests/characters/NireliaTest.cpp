@@ -4,6 +4,7 @@
 #include "plugin/characters/Nirelia.h"
 #include "PersoFixture.h"
 #include "plugin/characters/FloorManager.h"
+#include "plugin/characters/InteractManager.h"
 #include "plugin/core/PlayerControl.h"
 #include "plugin/tables/ArrayManager.h"
 #include "support/GameTables.h"
@@ -261,6 +262,50 @@ TEST_F(NireliaTest, InKeyboardControlOnlyTheArrowsTurnOrWalkHer) {
             EXPECT_EQ(passed, std::set<int>{kStateIdle}) << "no arrow held keeps her standing";
             EXPECT_FALSE(g_Nirelia.Requests().turnRight);
         }
+    }
+}
+
+// A walk into a warp ends the scene: the change ends her walk, adds her to the
+// next scene and finishes its entry. Having come through the warp, she stops
+// at length there and steps in, unless a cut-scene holds her.
+TEST_F(NireliaTest, AWalkThroughAWarpEndsInTheLongStopAndAStepIntoTheNextScene) {
+    Animation("Ni_0Marche1", 4.0f, 0.2f);
+    Animation("Ni_Marche", 8.0f, 0.4f);
+    Animation("Ni_Stop_Long", 8.0f);
+    // An order given so soon after the last one runs.
+    Animation("Ni_Jog1", 4.0f, 0.4f);
+    Animation("Ni_Jog", 8.0f, 0.8f);
+    g_InteractManager.BootInit();
+    auto *door = static_cast<CK3dEntity *>(context.CreateObject(CKCID_3DOBJECT, "Door"));
+    for (const bool cutScene : {false, true}) {
+        Attach();
+        g_Nirelia.Stop(true);
+        const VxVector start;
+        character->SetPosition(&start);
+        control.cutScene = false;
+        CInteractItem *warp = g_InteractManager.AddWarpItem(VxVector(0.0f, 0.0f, -3.0f), VxVector(), door,
+                                                            nullptr, nullptr, false, kArrowWarp);
+        ASSERT_NE(warp, nullptr);
+        g_Nirelia.WalkToWarp(warp);
+        ASSERT_TRUE(RunUntil([] { return g_Nirelia.IsTargetReached(); }, 300)) << cutScene;
+        control.busy = true;
+        control.cutScene = cutScene;
+
+        g_Nirelia.WalkingDone();
+        g_Nirelia.AddToScene();
+        EXPECT_FALSE(control.busy) << "the player has the hand again";
+        EXPECT_EQ(g_Nirelia.GetState() == kStateWalkStopLong, !cutScene) << cutScene;
+        if (!cutScene) {
+            EXPECT_EQ(character->GetActiveAnimation(), g_Nirelia.GetAnimationObject(16));
+        }
+        VxVector stepped;
+        const VxVector step(0.0f, 0.0f, 100.0f);
+        character->Transform(&stepped, &step);
+        const VxVector before = Position();
+        g_Nirelia.FinishSceneEntry();
+        EXPECT_LT((Position() - (cutScene ? before : stepped)).Magnitude(), 1e-3f) << cutScene;
+        EXPECT_FALSE(g_Nirelia.HasArrivedThroughWarp());
+        g_InteractManager.RemoveItem(warp);
     }
 }
 
