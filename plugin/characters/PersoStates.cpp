@@ -153,7 +153,12 @@ void CPerso::UpdateInPlaceTurn() {
 
 bool CPerso::OneShot(int slot) {
     RequestAnimation(slot, true);
-    if (IsAnimationFinished(slot))
+    // A slot with no animation (unnamed, or its file missing) never reports
+    // an end: the state would hold the character for good, deaf to every
+    // later walk order. Its walk goes on to the alignment without it.
+    const bool playable =
+        GetAnimationObject(slot) || (IsSlotNamed(slot) && GetAnimationDuration(slot) > 0.0f);
+    if (!playable || IsAnimationFinished(slot))
         SetState(kStateIdle);
     return true;
 }

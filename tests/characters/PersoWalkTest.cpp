@@ -177,10 +177,47 @@ TEST_F(PersoWalkTest, AnAdjustmentWithoutDurationGoesStraightToTheAlignment) {
     perso.m_Angle = 1.5f;
     perso.m_Side = kSideLeft;
     perso.ChooseAdjustmentStep();
-    EXPECT_EQ(perso.GetState(), kStateAdjustLeft);
+    // The left step is asked for; without its animation the state is over at once.
+    EXPECT_EQ(perso.GetPendingAnimation(), kStateAdjustLeft + 8);
+    EXPECT_EQ(perso.GetState(), kStateIdle);
     perso.StepAdjustment();
     EXPECT_EQ(perso.m_PFState, kPFFinalAlignment);
     EXPECT_FALSE(std::isnan(Position().x));
+}
+
+// A step or stop whose slot has no animation (its file missing, or none
+// named) ends at once: the character stays free to walk again.
+TEST_F(PersoWalkTest, AOneShotStateWithoutItsAnimationLetsTheNextWalkGo) {
+    UseGrid(Room(20, 30));
+    struct Case {
+        int state;
+        const char *animation; // of the state's slot; null for none
+        bool holds;            // the state still plays after two frames
+    };
+    const Case cases[] = {
+        {kStateAdjustForwardLeft, "Missing", false},  {kStateAdjustForward, "Missing", false},
+        {kStateAdjustForwardRight, "Missing", false}, {kStateAdjustRight, "Missing", false},
+        {kStateAdjustBackRight, "Missing", false},    {kStateAdjustBack, "Missing", false},
+        {kStateAdjustBackLeft, "Missing", false},     {kStateAdjustLeft, "Missing", false},
+        {kStateWalkStopLong, nullptr, false},         {kStateAdjustLeft, "TurnLeft", true},
+    };
+    for (const Case &c : cases) {
+        CPerso perso;
+        const VxVector start(2.0f, 0.0f, 5.0f), goal(2.0f, 0.0f, 2.0f);
+        Prepare(perso, start);
+        const int slot = c.state == kStateWalkStopLong ? 16 : c.state + 8;
+        if (c.animation)
+            perso.LoadAnimationName(c.animation, slot, false);
+        perso.ChangeState(c.state);
+        Step(perso);
+        Step(perso);
+        EXPECT_EQ(perso.GetState() == c.state, c.holds) << "state " << c.state;
+        if (c.holds)
+            continue;
+        perso.WalkToPosition(goal);
+        WalkToEnd(perso);
+        EXPECT_LT(FlatDistance(Position(), goal), 0.7f) << "state " << c.state << ": walks again";
+    }
 }
 
 TEST_F(PersoWalkTest, TheFinalAlignmentNearTheOriginRefusesOnlyAJump) {
