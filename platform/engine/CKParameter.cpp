@@ -207,6 +207,10 @@ bool CKParseParameterText(const CKParameterTypeDesc &type, std::string_view text
             Put(out, v);
             return true;
         }
+        // A message left empty names none: -1, as message type 0 is a real
+        // message (the first one registered).
+        if (type.guid == CKPGUID_MESSAGE && Trim(text).empty())
+            v = -1;
         if (!Trim(text).empty() && !ParseInt(text, v))
             return false;
         Put(out, v);
@@ -556,6 +560,8 @@ std::string CKParameter::GetStringValue() const {
             return kComparisonNames[std::size_t(v - 1)];
         if (m_Desc->guid == CKPGUID_DIRECTION && v >= 1 && v <= int(kDirectionNames.size()))
             return kDirectionNames[std::size_t(v - 1)];
+        if (m_Desc->guid == CKPGUID_MESSAGE && v < 0)
+            return {};
         if (m_Desc->guid == CKPGUID_MESSAGE && m_Context->GetMessageManager())
             if (CKSTRING name = m_Context->GetMessageManager()->GetMessageTypeName(v))
                 return name;

@@ -322,6 +322,50 @@ TEST_F(CharacterBlocksTest, WaitAnimationStopIsInterruptedOnlyWithoutTheBlocking
     }
 }
 
+// Message parameters left empty, as a script leaves the optional ones: each
+// reads as no message, whatever message type 0 is.
+TEST_F(CharacterBlocksTest, WaitAnimationStopTellsEmptyMessagesFromSetOnes) {
+    CKMessageManager *messages = context.GetMessageManager();
+    const int first = messages->AddMessageType("First Message");
+    const int play = messages->AddMessageType("Play Wave");
+    const int stop = messages->AddMessageType("Stop Wave");
+    ASSERT_EQ(first, 0);
+    character->WaitForMessages(true);
+    struct Case {
+        const char *play, *stop, *blocking;
+        const char *report; // null: none
+        int interruptedBy;  // -1: runs on
+    };
+    const Case cases[] = {
+        {"", "", "", "WaitAnimationStop: No message!", -1},
+        {"Play Wave", "", "", nullptr, -1},
+        {"Play Wave", "Stop Wave", "", "WaitAnimationStop: Missing message parameter", stop},
+    };
+    for (const Case &c : cases) {
+        CKBehavior *wait = Block(FillBehaviorWaitAnimationStopDecl, character);
+        wait->GetInputParameter(0)->SetValueObject(Animation("Wave", 10.0f));
+        ASSERT_TRUE(wait->GetInputParameter(1)->SetStringValue(c.play));
+        ASSERT_TRUE(wait->GetInputParameter(2)->SetStringValue(c.stop));
+        ASSERT_TRUE(wait->GetInputParameter(3)->SetStringValue(c.blocking));
+        debugger.Take();
+        Step(wait, 0);
+        // Type 0 arrives: it is neither the stop nor the blocking message.
+        messages->SendMessageSingle(first, character);
+        if (c.interruptedBy >= 0)
+            messages->SendMessageSingle(c.interruptedBy, character);
+        messages->PreProcess();
+        Step(wait);
+        const std::string log = debugger.Take();
+        if (c.report)
+            EXPECT_NE(log.find(c.report), std::string::npos) << c.play << "/" << c.stop << ": " << log;
+        else
+            EXPECT_EQ(log.find("WaitAnimationStop"), std::string::npos) << log;
+        EXPECT_EQ(FiredOutput(wait) == 2, c.interruptedBy >= 0) << c.play << "/" << c.stop;
+        wait->Activate(false);
+    }
+    (void)play;
+}
+
 TEST_F(CharacterBlocksTest, PlaySimpleAnimationBlendsFromNothingWithAWarningAndEndsWhenReplaced) {
     CKKeyedAnimation *wave = Animation("Wave", 10.0f);
     CKKeyedAnimation *bow = Animation("Bow", 10.0f);

@@ -202,6 +202,16 @@ TEST(BehaviorApi, DirectionsAndMessagesReadTheirNames) {
     p->GetValue(&type);
     EXPECT_EQ(type, ctx.GetMessageManager()->GetMessageTypeByName("OnClick"));
     EXPECT_EQ(p->GetStringValue(), "OnClick");
+    // An empty message names none, never the first registered one (type 0).
+    for (const char *empty : {"", "  "}) {
+        ASSERT_TRUE(p->SetStringValue(empty));
+        p->GetValue(&type);
+        EXPECT_EQ(type, -1) << '"' << empty << '"';
+        EXPECT_EQ(p->GetStringValue(), "");
+    }
+    p->SetGUID(CKPGUID_MESSAGE);
+    p->GetValue(&type);
+    EXPECT_EQ(type, -1) << "a message parameter starts unset";
 
     EXPECT_TRUE(p->IsEnabled());
     p->Enable(false);
