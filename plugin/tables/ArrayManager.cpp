@@ -616,7 +616,9 @@ int CArrayManager::IsSceneCloseUpInternal(int scene) {
         return 0;
     int row = FindSceneRow(scene);
     if (row < 0) {
-        Assert("CArrayManager::IsSceneCloseUpInternal: Can't find scene %05i", scene);
+        if (scene != m_MissingCloseUpScene)
+            Assert("CArrayManager::IsSceneCloseUpInternal: Can't find scene %05i", scene);
+        m_MissingCloseUpScene = scene;
         return 0;
     }
     return GetInt(m_SceneArray, row, 2);

@@ -159,6 +159,9 @@ private:
     std::map<int, int> m_VariantMap;
     char m_CMOBuffer[256] = {};
     ItemNotice m_ItemNotice = nullptr;
+    // The last scene found missing by the close-up test, which callers make
+    // every frame: reported once, not every frame.
+    int m_MissingCloseUpScene = 0;
 };
 
 extern CArrayManager g_ArrayManager;

@@ -364,6 +364,22 @@ TEST_F(InteractManagerTest, TheDebugOverlayShowsVersionSceneAndRate) {
     EXPECT_EQ(interact.texts["InteractManagerDebugTextScene"], "- void -");
 }
 
+// The frame's close-up tests, by the interaction and by the heroine's walk,
+// share one report of a scene the table lacks.
+TEST_F(InteractManagerTest, ASceneMissingFromTheTableIsReportedOnceNotEveryFrame) {
+    g_SceneNumber = 21030;
+    debugger.Take();
+    for (int i = 0; i < 10; ++i) {
+        Frame(false);
+        g_Nirelia.Process();
+    }
+    const std::string log = debugger.Take();
+    const std::string line = "Can't find scene 21030";
+    const auto first = log.find(line);
+    EXPECT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find(line, first + 1), std::string::npos) << log;
+}
+
 TEST_F(InteractManagerTest, TheWalkPositionDefaultsToTheObjectAndTheLookRangeIsSquared) {
     CInteractItem *item = Item(kArrowAction);
     const VxVector at(2.0f, 0.0f, 3.0f);

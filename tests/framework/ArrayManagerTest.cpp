@@ -535,6 +535,12 @@ TEST_F(ArrayManagerTest, SceneAccessors) {
                          "Assert: CArrayManager::SetSceneFromSaveInternal: Can't find scene 00007\n"
                          "Assert: CArrayManager::GetCMOScene: Can't find CMO for scene 00007\n"
                          "Assert: CArrayManager::GetAreaNameForScene: Can't find CMO for scene 00007\n");
+    // The close-up test runs every frame: a missing scene is reported once,
+    // and again only for another scene.
+    for (const int scene : {7, 7, 8, 8, 7})
+        EXPECT_EQ(m_Tables.IsSceneCloseUpInternal(scene), 0);
+    EXPECT_EQ(Reports(), "Assert: CArrayManager::IsSceneCloseUpInternal: Can't find scene 00008\n"
+                         "Assert: CArrayManager::IsSceneCloseUpInternal: Can't find scene 00007\n");
 
     // A scene whose area row does not exist.
     gt::SetInt(Table("SceneArray"), 2, 4, 9);
