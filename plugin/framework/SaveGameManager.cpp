@@ -127,6 +127,13 @@ int CSaveGameManager::LoadGame(int n) {
     // change comes next; the menus refuse it, so it is never pending.
     if (m_Save.header.scene < 0)
         return -1;
+    // A scene the table lacks has no composition to load: the change would
+    // end on a black screen.
+    if (!g_ArrayManager.HasSceneRow(m_Save.header.scene)) {
+        Assert("CSaveGameManager::LoadGame: save %i names scene %05i, which the scene table lacks", n,
+               m_Save.header.scene);
+        return -1;
+    }
     m_LoadPending = true;
     return m_Save.header.scene;
 }

@@ -305,6 +305,18 @@ TEST_F(SaveGameManagerTest, SaveOutsideAGameSceneNeverBecomesPending) {
     EXPECT_FALSE(m_Manager.IsLoadedGamePending());
 }
 
+TEST_F(SaveGameManagerTest, ASaveNamingASceneTheTableLacksIsRefusedAtLoad) {
+    g_SceneNumber = 21099;
+    ASSERT_EQ(m_Manager.SaveGame(kFixedSaveSlot), kFixedSaveSlot);
+    m_Debug.Take();
+    EXPECT_EQ(m_Manager.LoadGame(kFixedSaveSlot), -1);
+    EXPECT_FALSE(m_Manager.IsLoadedGamePending());
+    EXPECT_NE(m_Debug.Take().find("names scene 21099, which the scene table lacks"), std::string::npos);
+    g_SceneNumber = 21031;
+    ASSERT_EQ(m_Manager.SaveGame(kFixedSaveSlot), kFixedSaveSlot);
+    EXPECT_EQ(m_Manager.LoadGame(kFixedSaveSlot), 21031);
+}
+
 TEST_F(SaveGameManagerTest, NewSaveTakesTheFirstFreeNumber) {
     for (const char *name : {"save0000.sav", "save0001.sav", "save0005.sav"})
         WriteSave(name, {1});

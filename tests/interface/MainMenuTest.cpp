@@ -463,6 +463,9 @@ class MainMenuLoadTest : public MainMenuTest {
 protected:
     void SetUp() override {
         MainMenuTest::SetUp();
+        // The scene the saves name: a save of a scene the table lacks is refused.
+        CKDataArray *scenes = Table("SceneArray");
+        scenes->SetElementValue(scenes->AddRow(), 0, 21030);
         std::filesystem::create_directories(Saves());
         ForgetMyDocumentsFolder();
         GetMyDocumentsFolder(g_SaveFolderName);
