@@ -1,5 +1,6 @@
 #include "BlockHarness.h"
 #include "TableFixtures.h"
+#include "plugin/characters/Nirelia.h"
 #include "plugin/characters/Orrun.h"
 #include "plugin/core/Globals.h"
 #include "plugin/framework/SceneManager.h"
@@ -12,11 +13,14 @@
 #include "support/TempFolder.h"
 
 #include "engine/CKAttributeManager.h"
+#include "engine/CKCharacter.h"
 #include "engine/CKLevel.h"
 #include "engine/CKRenderManager.h"
 #include "engine/CKTimeManager.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace {
 
@@ -410,6 +414,20 @@ TEST_F(SceneBlockTest, SceneBootMigratesAttributesAndPublishesTheScenesEveryFram
     }
     Step(block);
     EXPECT_EQ(block->GetOutputParameterObject(8), nullptr);
+
+    // The heroine and her body parts, by their bones' names.
+    auto *heroine = static_cast<CKCharacter *>(m_Context.CreateObject(CKCID_CHARACTER, "Nirel"));
+    const char *bones[] = {"Bip01 Head", "Bip01 R Hand", "Bip01 L Hand", "Bip01 R Foot", "Bip01 L Foot"};
+    std::vector<CKBodyPart *> parts;
+    for (const char *bone : bones) {
+        parts.push_back(static_cast<CKBodyPart *>(m_Context.CreateObject(CKCID_BODYPART, bone)));
+        heroine->AddBodyPart(parts.back());
+    }
+    g_Nirelia.AttachCharacter(heroine);
+    Step(block);
+    EXPECT_EQ(block->GetOutputParameterObject(0), heroine);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(block->GetOutputParameterObject(1 + i), parts[static_cast<std::size_t>(i)]) << bones[i];
     g_AttributeManager = nullptr;
 }
 

@@ -16,6 +16,9 @@
 #include "engine/CKCharacter.h"
 #include "engine/CKParameter.h"
 
+#include <string_view>
+#include <utility>
+
 namespace {
 
 constexpr CKGUID kSceneBootGuid{0x0ed04617, 0x15295888};
@@ -50,9 +53,14 @@ void UpdateAttributes(CKContext *context) {
 
 void PublishCharacters(CKBehavior *behavior) {
     behavior->SetOutputParameterObject(kNirel, g_Nirelia.GetCharacter());
-    // The heroine's body parts come with her own code.
-    for (int part = kNirelHead; part <= kNirelLeftFoot; ++part)
-        behavior->SetOutputParameterObject(part, nullptr);
+    // Her body parts by the bone names her set-up binds them by.
+    static constexpr std::pair<Output, std::string_view> kParts[] = {{kNirelHead, "Bip01 Head"},
+                                                                     {kNirelRightHand, "Bip01 R Hand"},
+                                                                     {kNirelLeftHand, "Bip01 L Hand"},
+                                                                     {kNirelRightFoot, "Bip01 R Foot"},
+                                                                     {kNirelLeftFoot, "Bip01 L Foot"}};
+    for (const auto &[output, bone] : kParts)
+        behavior->SetOutputParameterObject(output, g_Nirelia.FindBodyPart(bone));
     OutputInt(behavior, kSceneNumber, g_SceneNumber);
     OutputInt(behavior, kLastSceneNumber, g_LastSceneNumber);
     behavior->SetOutputParameterObject(kOrrun, g_Orrun ? g_Orrun->GetCharacter() : nullptr);
