@@ -4,6 +4,7 @@
 #include "plugin/characters/Perso.h"
 
 #include "plugin/characters/FloorManager.h"
+#include "plugin/characters/InteractManager.h"
 #include "plugin/characters/Nirelia.h"
 #include "plugin/characters/PersoSupport.h"
 #include "plugin/core/EngineUtilities.h"
@@ -160,8 +161,14 @@ VxVector CPerso::GetRandomLookDirection() {
     const VxVector eye = WorldPosition(front);
     const VxVector heroine = heroineEyes();
     m_LookingAtRest = m_FollowingHeroine = false;
-    // The interaction manager's items join the candidates once it lists them.
     std::vector<VxVector> candidates;
+    for (const auto &item : g_InteractManager.GetItems()) {
+        if (item->IsWarp() || item->GetArrowType() == kArrowTake)
+            continue;
+        const VxVector &at = item->GetWalkPosition();
+        if (IsInFOVOnPlane(m_ReferencePart, at, m_RandomLookFov, kFovPlusX, kFovPlusY))
+            candidates.push_back(at);
+    }
     bool heroineCandidate = false;
     if (m_RandomLookHeroine && g_Nirelia.GetCharacter() && &g_Nirelia != this &&
         IsInFOVOnPlane(m_ReferencePart, heroine, m_RandomLookFov, kFovPlusX, kFovPlusY)) {
