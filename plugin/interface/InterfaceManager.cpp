@@ -4,6 +4,7 @@
 #include "plugin/core/Globals.h"
 #include "plugin/core/PlayerControl.h"
 #include "plugin/core/SceneLink.h"
+#include "plugin/dialogue/DialogReactor.h"
 #include "plugin/interface/CellphoneManager.h"
 #include "plugin/interface/InGameMenuManager.h"
 #include "plugin/interface/InventoryManager.h"
@@ -113,9 +114,12 @@ public:
         const bool noScreen = !g_CellphoneManager.IsPanelVisible() && inventoryIdle &&
                               !g_MainMenuManager.IsVisible() && !g_InGameMenuManager.IsOpen() &&
                               !g_NotepadManager.IsVisible() && g_InGame;
-        const bool cutSceneWithItem =
-            GetPlayerControl().IsCutSceneMode() && g_InventoryManager.GetCurrentItemName() != nullptr;
-        return noScreen || cutSceneWithItem || GetSceneLink().IsChangingScene();
+        // A dialogue of the cut-scene offers its concepts under the pointer.
+        const bool cutSceneWithItem = GetPlayerControl().IsCutSceneMode() &&
+                                      g_InventoryManager.GetCurrentItemName() != nullptr &&
+                                      !g_DialogReactor.GetCurrentDialog();
+        return noScreen || cutSceneWithItem || GetSceneLink().IsChangingScene() ||
+               g_MainMenuManager.IsEndCreditsMode();
     }
 };
 

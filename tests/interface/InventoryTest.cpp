@@ -3,9 +3,14 @@
 #include "InputFixture.h"
 #include "framework/BlockHarness.h"
 
+#include "plugin/characters/InteractManager.h"
+#include "plugin/dialogue/Dialog.h"
+#include "plugin/dialogue/DialogCondition.h"
+#include "plugin/dialogue/DialogReactor.h"
 #include "plugin/framework/UserInputManager.h"
 #include "plugin/interface/Background.h"
 #include "plugin/interface/BaseButton.h"
+#include "plugin/interface/MainMenuManager.h"
 #include "plugin/interface/StaticObject.h"
 #include "plugin/interface/blocks/Blocks.h"
 #include "plugin/media/Texture.h"
@@ -522,6 +527,42 @@ TEST_F(InventoryTest, SetCloseUpZoomParamsScalesTheCursorAndKeepsTheDelayOfShort
     EXPECT_FLOAT_EQ(g_InventoryManager.GetCloseUpMaximumZoom(), 3.0f);
     EXPECT_FLOAT_EQ(g_InterfaceManager.GetVirtualCursorBaseSpeed(), 0.006f);
     EXPECT_FLOAT_EQ(g_InterfaceManager.GetVirtualCursorAccelerationDelay(), 500.0f);
+}
+
+// While the player cannot act, the pointer hides in a cut-scene over a held
+// item, unless a dialogue offers its concepts, and during the end credits.
+// Outside a game (g_InGame 0) no other rule hides it.
+TEST_F(InventoryTest, WhileThePlayerCannotActACutSceneItemOrTheCreditsHideThePointer) {
+    AddItem("lantern");
+    g_InventoryManager.SetCurrentItem("lantern");
+    ASSERT_EQ(Held(), "lantern");
+    g_InGame = 0;
+    CMorvaneDialog dialog("Keeper", g_DialogReactor, g_DialogConditionEvaluator);
+    struct Case {
+        const char *name;
+        bool cutScene, dialogue, credits;
+        bool visible;
+    };
+    const Case cases[] = {
+        {"cut-scene, item held", true, false, false, false},
+        {"cut-scene, item held, dialogue", true, true, false, true},
+        {"end credits", false, false, true, false},
+        {"none of them", false, false, false, true},
+    };
+    for (const Case &c : cases) {
+        g_UserInputManager.SetCutSceneMode(c.cutScene);
+        g_DialogReactor.SetCurrentDialog(c.dialogue ? &dialog : nullptr);
+        g_MainMenuManager.SetEndCreditsMode(c.credits);
+        g_InterfaceManager.ShowMouse(true);
+        for (int frame = 0; frame < 6; ++frame) {
+            g_InteractManager.Process();
+            Step();
+        }
+        EXPECT_EQ(g_InterfaceManager.GetMouse()->IsVisible(), c.visible) << c.name;
+    }
+    g_DialogReactor.SetCurrentDialog(nullptr);
+    g_MainMenuManager.SetEndCreditsMode(false);
+    g_UserInputManager.SetCutSceneMode(false);
 }
 
 } // namespace
