@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 CK_REGISTER_ABSTRACT_CLASS(CKSound, CKCID_SOUND, CKCID_BEOBJECT, "Sound");
 CK_REGISTER_CLASS(CKWaveSound, CKCID_WAVESOUND, CKCID_SOUND, "Wave Sound");
@@ -107,7 +108,10 @@ void CKWaveSound::SetPitch(float pitch) {
     m_Pitch = pitch;
     const VxSoundData *data = m_Source->GetData();
     const double rate = data && data->sampleRate > 0 ? data->sampleRate : 22050;
-    m_Source->SetFrequency(static_cast<std::uint32_t>(rate * pitch));
+    // A huge pitch must not overflow the integer rate; the buffer holds the
+    // rate to its own range anyway.
+    constexpr double kMaxFrequency = std::numeric_limits<std::uint32_t>::max();
+    m_Source->SetFrequency(static_cast<std::uint32_t>(std::min(rate * pitch, kMaxFrequency)));
 }
 
 void CKWaveSound::SetPan(float pan) {

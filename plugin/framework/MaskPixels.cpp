@@ -11,6 +11,7 @@
 #include "engine/CKTexture.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -65,6 +66,23 @@ Picture Background(CKSprite *&sprite) {
     return {pixels, sprite->GetWidth(), sprite->GetHeight()};
 }
 
+// Crops and sprite places come from compositions and may be anything. Held
+// well inside the int range, they still lie outside every picture wherever
+// they did, and the pixel arithmetic below cannot overflow.
+constexpr int kCoordinateLimit = 1 << 24;
+
+int HeldCoordinate(int value) {
+    return std::clamp(value, -kCoordinateLimit, kCoordinateLimit);
+}
+
+// NaN places nothing: 0.
+int HeldCoordinate(float value) {
+    if (std::isnan(value))
+        return 0;
+    constexpr auto kLimit = static_cast<float>(kCoordinateLimit);
+    return static_cast<int>(std::clamp(value, -kLimit, kLimit));
+}
+
 bool IsForegroundName(const std::string &name) {
     return !name.empty() && (name.front() == 'E' || name.front() == 'e');
 }
@@ -107,6 +125,8 @@ void FillFromBackground(const Picture &background, int cropX, int cropY, std::ui
 void Fetch(int cropX, int cropY, CKTexture *texture, bool firstFetch) {
     if (!texture)
         return;
+    cropX = HeldCoordinate(cropX);
+    cropY = HeldCoordinate(cropY);
     CKSprite *sprite = nullptr;
     const Picture background = Background(sprite);
     if (!background.pixels)
@@ -143,6 +163,8 @@ void RefetchBackgroundImage(int cropX, int cropY, CKTexture *texture) {
 void CompositeForegroundSprites(int cropX, int cropY, std::uint32_t *pixels, int width, int height) {
     if (!g_NemoContext || !pixels)
         return;
+    cropX = HeldCoordinate(cropX);
+    cropY = HeldCoordinate(cropY);
     for (CKObject *object : g_NemoContext->GetObjectListByType(CKCID_SPRITE, true)) {
         auto *sprite = static_cast<CKSprite *>(object);
         if (!IsForegroundName(sprite->Name()) || !sprite->IsVisible() || !IsInCurrentScene(sprite))
@@ -155,14 +177,15 @@ void CompositeForegroundSprites(int cropX, int cropY, std::uint32_t *pixels, int
         float fx = 0.0f, fy = 0.0f, fw = 0.0f, fh = 0.0f;
         sprite->GetPosition(fx, fy);
         sprite->GetSize(fw, fh);
-        const int x = static_cast<int>(fx), y = static_cast<int>(fy);
+        const int x = HeldCoordinate(fx), y = HeldCoordinate(fy);
+        const int drawnWidth = HeldCoordinate(fw), drawnHeight = HeldCoordinate(fh);
         const int pictureWidth = sprite->GetWidth(), pictureHeight = sprite->GetHeight();
         // The texture's last column and row keep the background. A sprite
         // stretched over more than its picture copies only what the picture has.
         const int left = std::max(cropX, x);
-        const int right = std::min({cropX + width - 1, x + static_cast<int>(fw), x + pictureWidth});
+        const int right = std::min({cropX + width - 1, x + drawnWidth, x + pictureWidth});
         const int top = std::max(cropY, y);
-        const int bottom = std::min({cropY + height - 1, y + static_cast<int>(fh), y + pictureHeight});
+        const int bottom = std::min({cropY + height - 1, y + drawnHeight, y + pictureHeight});
         const int count = right - left;
         for (int row = top; row < bottom && count > 0; ++row) {
             std::uint32_t *texture = pixels + static_cast<std::size_t>(row - cropY) * width + (left - cropX);

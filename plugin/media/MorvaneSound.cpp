@@ -7,6 +7,8 @@
 #include "shared/DebugLog.h"
 #include "shared/GameOptions.h"
 
+#include <algorithm>
+#include <limits>
 #include <string>
 
 namespace {
@@ -414,8 +416,12 @@ void CMorvaneSound::SetPitch(float factor) {
         return;
     }
     if (m_Buffer) {
-        const float frequency = static_cast<float>(m_Buffer->GetFrequency()) * factor;
-        m_Buffer->SetFrequency(frequency > 0.0f ? static_cast<std::uint32_t>(frequency) : 0u);
+        // Script tables give any pitch: the rate is held to what a buffer
+        // takes before it becomes an integer.
+        const double frequency = static_cast<double>(m_Buffer->GetFrequency()) * factor;
+        constexpr double kMaxFrequency = std::numeric_limits<std::uint32_t>::max();
+        m_Buffer->SetFrequency(
+            frequency > 0.0 ? static_cast<std::uint32_t>(std::min(frequency, kMaxFrequency)) : 0u);
     }
 }
 

@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -99,6 +100,25 @@ TEST_F(Sound, PauseKeepsThePositionAndPitchChangesTheRate) {
     EXPECT_FALSE(wave->IsPlaying());
     m_Context.Play();
     EXPECT_TRUE(wave->IsPlaying());
+}
+
+TEST_F(Sound, ExtremePitchesKeepTheRateInTheBuffersRange) {
+    CKWaveSound *wave = NewWave("door", "Door.wav");
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    const struct {
+        float pitch;
+        std::uint32_t frequency;
+    } cases[] = {{1e30f, 200000u},
+                 {static_cast<float>(std::numeric_limits<int>::max()), 200000u},
+                 {std::numeric_limits<float>::max(), 200000u},
+                 {kInf, 22050u},
+                 {-kInf, 22050u},
+                 {static_cast<float>(std::numeric_limits<int>::min()), 22050u},
+                 {std::numeric_limits<float>::quiet_NaN(), 22050u}};
+    for (const auto &c : cases) {
+        wave->SetPitch(c.pitch);
+        EXPECT_EQ(wave->GetSource()->GetFrequency(), c.frequency) << c.pitch;
+    }
 }
 
 TEST_F(Sound, MissingOrCorruptFilesGiveSilentSounds) {

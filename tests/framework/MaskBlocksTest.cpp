@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 using namespace block_harness;
@@ -192,6 +194,45 @@ TEST_F(MaskTest, StretchedSpriteCopiesOnlyWhatItsPictureHolds) {
     EXPECT_EQ(Pixel(texture, 1, 1), 0xFF010203u);
     EXPECT_EQ(Pixel(texture, 2, 2), 0xFF010203u);
     EXPECT_EQ(Pixel(texture, 3, 3), (BackgroundAt(3, 3) & 0x00FFFFFFu) | 0xFF000000u);
+}
+
+// Crops and sprite sizes come from compositions: extreme values fetch as
+// far outside the picture, or as the largest or an empty sprite.
+TEST_F(MaskTest, ExtremeCropsAndSpriteSizesStayOutsideThePicture) {
+    constexpr int kMin = std::numeric_limits<int>::min(), kMax = std::numeric_limits<int>::max();
+    const struct {
+        int x, y;
+        bool reported; // on the first fetch
+    } crops[] = {{kMin, 0, false}, {0, kMin, false}, {kMin, kMin, false}, {kMax, 0, true}, {0, kMax, true}};
+    for (const auto &c : crops) {
+        CKTexture *texture = Mask("wall", 4, 4);
+        const std::uint32_t unset = Pixel(texture, 0, 0);
+        FetchBackgroundImage(c.x, c.y, texture);
+        EXPECT_EQ(Pixel(texture, 3, 3), c.reported ? unset : 0u) << c.x << "," << c.y;
+        EXPECT_EQ(debugger.Take().find("Invalid crop coordinates") != std::string::npos, c.reported);
+        // A refetch outside the picture leaves the pixels as they were.
+        const std::uint32_t fetched = Pixel(texture, 3, 3);
+        RefetchBackgroundImage(c.x, c.y, texture);
+        EXPECT_EQ(Pixel(texture, 3, 3), fetched);
+    }
+
+    constexpr float kInf = std::numeric_limits<float>::infinity(),
+                    kNaN = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        float size;
+        bool drawn; // the 2 x 2 picture at (1, 1)
+    } sizes[] = {{1e30f, true}, {kInf, true},   {static_cast<float>(kMax), true},
+                 {kNaN, false}, {-kInf, false}, {static_cast<float>(kMin), false}};
+    for (const auto &s : sizes) {
+        CKSprite *sprite = Foreground("E_post", 1.0f, 1.0f, 2, 2, 0xFF010203u);
+        sprite->SetSize(s.size, s.size);
+        CKTexture *texture = Mask("wall", 8, 8, 0xFF);
+        FetchBackgroundImage(0, 0, texture);
+        const std::uint32_t behind = (BackgroundAt(2, 2) & 0x00FFFFFFu) | 0xFF000000u;
+        EXPECT_EQ(Pixel(texture, 2, 2), s.drawn ? 0xFF010203u : behind) << s.size;
+        EXPECT_EQ(Pixel(texture, 3, 3), (BackgroundAt(3, 3) & 0x00FFFFFFu) | 0xFF000000u) << s.size;
+        context.DestroyObject(sprite);
+    }
 }
 
 TEST_F(MaskTest, MaterialSetupIsTheMaskBlend) {

@@ -2,6 +2,8 @@
 
 #include "plugin/media/SoundRules.h"
 
+#include <limits>
+
 namespace testing_support {
 namespace {
 
@@ -47,6 +49,29 @@ TEST_F(MorvaneSoundTest, PitchMultipliesTheBufferRateUntilTheNextPlay) {
     sound.Stop();
     sound.Play();
     EXPECT_EQ(sound.GetOwnBuffer()->GetFrequency(), 22050u);
+}
+
+// A pitch from a script table may be anything; the rate never wraps round.
+TEST_F(MorvaneSoundTest, ExtremePitchesGiveTheHighestRateOrNone) {
+    WaveHandle wave = MakeWave(backend, "gull");
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    const struct {
+        float pitch;
+        std::uint32_t frequency;
+    } cases[] = {{1e30f, 0xFFFFFFFFu},
+                 {kInf, 0xFFFFFFFFu},
+                 {static_cast<float>(std::numeric_limits<int>::max()), 0xFFFFFFFFu},
+                 {std::numeric_limits<float>::max(), 0xFFFFFFFFu},
+                 {static_cast<float>(std::numeric_limits<int>::min()), 0u},
+                 {-kInf, 0u},
+                 {std::numeric_limits<float>::quiet_NaN(), 0u}};
+    for (const auto &c : cases) {
+        CMorvaneSound sound;
+        sound.Init(wave, {.ownBuffer = true, .pausable = true});
+        sound.Play();
+        sound.SetPitch(c.pitch);
+        EXPECT_EQ(sound.GetOwnBuffer()->GetFrequency(), c.frequency) << c.pitch;
+    }
 }
 
 TEST_F(MorvaneSoundTest, OneShotEndsAfterItsLengthAndLoopKeepsGoing) {
