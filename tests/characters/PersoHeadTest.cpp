@@ -3,6 +3,7 @@
 #include "PersoFixture.h"
 
 #include "plugin/characters/InteractManager.h"
+#include "shared/GameOptions.h"
 
 #include "os/Random.h"
 
@@ -82,6 +83,46 @@ TEST_F(PersoHeadTest, WithNothingInViewTheRandomLookRests) {
     const VxVector rest = perso.GetHeadRestDirection();
     for (int draw = 0; draw < 10; ++draw)
         EXPECT_TRUE(SameDirection(perso.GetRandomLookDirection(), rest)) << draw;
+}
+
+class ShadowTest : public PersoFixture {
+protected:
+    void SetUp() override {
+        PersoFixture::SetUp();
+        blob = static_cast<CK3dEntity *>(context.CreateObject(CKCID_3DENTITY, "Walker_Ombre_grande"));
+        bone = Part("Bip01");
+        const VxVector at(1.5f, 0.9f, -2.0f);
+        bone->SetPosition(&at);
+    }
+    CK3dEntity *blob = nullptr;
+    CKBodyPart *bone = nullptr;
+};
+
+// Blob shadows lie under their bones on the floor; the highest detail, which
+// has real shadows, hides them unless the character forces them.
+TEST_F(ShadowTest, BlobsFollowTheirBonesAndHideAtTheHighestDetail) {
+    struct Case {
+        int detail;
+        bool forced, shown;
+    };
+    for (const Case &c :
+         {Case{1, false, true}, Case{2, false, false}, Case{2, true, true}, Case{0, false, true}}) {
+        g_GameOptions.SetDetailLevel(c.detail);
+        CPerso perso;
+        perso.AttachCharacter(character);
+        perso.SetForceLQShadow(c.forced);
+        blob->Show(CKSHOW);
+        perso.UpdateShadows();
+        EXPECT_EQ(blob->IsVisible(), c.shown) << "detail " << c.detail << " forced " << c.forced;
+        if (!c.shown)
+            continue;
+        VxVector at, bonePosition;
+        blob->GetPosition(&at);
+        bone->GetPosition(&bonePosition);
+        EXPECT_FLOAT_EQ(at.x, bonePosition.x);
+        EXPECT_FLOAT_EQ(at.z, bonePosition.z);
+        EXPECT_LT(at.y, bonePosition.y) << "on the floor, below the bone";
+    }
 }
 
 } // namespace
