@@ -309,6 +309,44 @@ TEST_F(NireliaTest, AWalkThroughAWarpEndsInTheLongStopAndAStepIntoTheNextScene) 
     }
 }
 
+// A second click on the item she already walks to keeps her walk and makes
+// her run when it comes within 400 ms of the first; later, she walks on.
+TEST_F(NireliaTest, ASecondClickOnTheSameItemRunsOnlyWhenQuick) {
+    Animation("Ni_0Marche1", 4.0f, 0.2f);
+    Animation("Ni_Marche", 8.0f, 0.4f);
+    g_InteractManager.BootInit();
+    struct Case {
+        float sinceFirst;
+        bool runs;
+    };
+    for (const Case &c : {Case{100.0f, true}, Case{399.0f, true}, Case{600.0f, false}}) {
+        Attach();
+        g_Nirelia.Stop(true);
+        auto *lamp = static_cast<CK3dEntity *>(context.CreateObject(CKCID_3DOBJECT, "Lamp"));
+        const VxVector lampAt(0.0f, 0.0f, -6.0f);
+        lamp->SetPosition(&lampAt);
+        CInteractItem *item = g_InteractManager.AddItem(lamp, 1.0f, 1.0f, 1, 3, "Lamp", lamp, nullptr,
+                                                        kArrowAction, false, 0.0f, false);
+        // Long after any earlier order: the first click walks.
+        context.GetTimeManager()->SetLastDeltaTime(1000.0f);
+        g_Nirelia.Process();
+        context.GetTimeManager()->SetLastDeltaTime(kFrameMs);
+        g_Nirelia.WalkToDestination(item);
+        ASSERT_TRUE(g_Nirelia.IsWalkActive());
+        ASSERT_FALSE(g_Nirelia.IsRunWanted());
+        const VxVector destination = g_Nirelia.GetDestination();
+        context.GetTimeManager()->SetLastDeltaTime(c.sinceFirst);
+        g_Nirelia.Process();
+        g_Nirelia.WalkToDestination(item);
+        EXPECT_EQ(g_Nirelia.IsRunWanted(), c.runs) << c.sinceFirst << " ms later";
+        EXPECT_TRUE(g_Nirelia.IsWalkActive()) << "the walk goes on";
+        EXPECT_EQ(g_Nirelia.GetDestination(), destination) << "toward the same place";
+        EXPECT_EQ(g_Nirelia.GetTimeSinceWalkOrder(), 0.0f);
+        context.GetTimeManager()->SetLastDeltaTime(kFrameMs);
+        g_InteractManager.RemoveItem(item);
+    }
+}
+
 TEST_F(NireliaTest, TheOutfitChangeSwitchesToTheOtherCharacter) {
     Attach();
     auto *second = static_cast<CKCharacter *>(context.CreateObject(CKCID_CHARACTER, "Nirel2"));
