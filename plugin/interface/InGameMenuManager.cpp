@@ -73,6 +73,17 @@ void CInGameMenuManager::OnCKReset() {
     m_Request = kMenuRequestNone;
     m_Open = false;
     g_InGame = 1;
+    AbandonThumbnail();
+}
+
+void CInGameMenuManager::AbandonThumbnail() {
+    m_PendingSave = -1;
+    if (g_SaveShotState == SaveShotState::Idle)
+        return;
+    // Frames are presented again and the interface drawn; other render
+    // options (a close-up's) are left alone when no thumbnail was on its way.
+    g_SaveShotState = SaveShotState::Idle;
+    RestoreRenderFlags();
 }
 
 void CInGameMenuManager::Show(bool open) {
@@ -117,8 +128,7 @@ void CInGameMenuManager::Show(bool open) {
 void CInGameMenuManager::Update() {
     if (!m_Open)
         return;
-    if (g_SaveShotState == SaveShotState::Shooting)
-        SaveToSlot(m_PendingSave);
+    StepThumbnail();
     // The frame pump does not run while the game is paused: the menu steps
     // the fade itself.
     if (m_MainGroup) {
@@ -184,11 +194,6 @@ void CInGameMenuManager::Dispatch() {
         return;
     // Reset first: a handler may render a frame, which steps the menu again.
     m_Request = kMenuRequestNone;
-    if ((request == kMenuRequestSaveYes || request == kMenuRequestSlot) &&
-        g_SaveShotState != SaveShotState::Idle) {
-        StepThumbnail(m_PendingSave, request);
-        return;
-    }
     char thumbnail[32];
     switch (request) {
     case kMenuRequestClose:
@@ -241,7 +246,7 @@ void CInGameMenuManager::Dispatch() {
         SnapTo(m_SavePage, "SaveGameCancelButton");
         break;
     case kMenuRequestSaveYes:
-        StepThumbnail(m_SaveFirst + m_SelectedSlot, request);
+        StartThumbnail(m_SaveFirst + m_SelectedSlot);
         break;
     case kMenuRequestSaveCancel:
         SnapTo(m_MainGroup, "SaveGameButton");
@@ -276,23 +281,28 @@ void CInGameMenuManager::Dispatch() {
     }
 }
 
-void CInGameMenuManager::StepThumbnail(int pendingSave, int request) {
+void CInGameMenuManager::StartThumbnail(int pendingSave) {
+    // One save at a time: a second click while the thumbnail is taken is
+    // the same save.
+    if (g_SaveShotState != SaveShotState::Idle)
+        return;
+    // The next frames are rendered but not presented: the screen keeps
+    // showing the menu while the scene is drawn alone.
+    g_SaveShotState = SaveShotState::Requested;
+    m_PendingSave = pendingSave;
+    RestoreRenderFlags();
+}
+
+void CInGameMenuManager::StepThumbnail() {
     switch (g_SaveShotState) {
     case SaveShotState::Idle:
-        // The next frames are rendered but not presented: the screen keeps
-        // showing the menu while the scene is drawn alone.
-        g_SaveShotState = SaveShotState::Requested;
-        m_PendingSave = pendingSave;
-        RestoreRenderFlags();
-        m_Request = request;
         break;
     case SaveShotState::Requested:
         g_SaveShotState = SaveShotState::Shooting;
-        m_Request = request;
         break;
     case SaveShotState::Shooting:
-        g_SaveShotState = SaveShotState::Idle;
-        RestoreRenderFlags();
+        SaveToSlot(m_PendingSave);
+        AbandonThumbnail();
         break;
     }
 }
@@ -300,7 +310,7 @@ void CInGameMenuManager::StepThumbnail(int pendingSave, int request) {
 void CInGameMenuManager::ClickSlot() {
     if (IsActive(m_SavePage)) {
         if (m_SaveFirst == 0 && m_SelectedSlot == 0) {
-            StepThumbnail(-1, kMenuRequestSlot);
+            StartThumbnail(-1);
             return;
         }
         PlayMenuSound("b_Menu_Warning");

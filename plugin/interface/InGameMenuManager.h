@@ -65,9 +65,14 @@ private:
     void SaveToSlot(int listIndex);
     void HandleCancelKeys();
     void Dispatch();
-    // One frame of the three that take a save's thumbnail; the request stays
-    // pending until the last.
-    void StepThumbnail(int pendingSave, int request);
+    // A save's thumbnail takes three frames: the first asks for unpresented
+    // frames, the second draws the scene without the interface, the third
+    // saves with it. The sequence runs on its own, whatever the buttons
+    // request meanwhile.
+    void StartThumbnail(int pendingSave);
+    void StepThumbnail();
+    // Ends a sequence (done or cut short): frames are presented again.
+    void AbandonThumbnail();
     void ClickSlot();
     void Load();
     void ApplyOptions();

@@ -157,6 +157,80 @@ TEST_F(InGameMenuTest, NewSaveIsTakenOverThreeFramesWithoutTheMenu) {
         ASSERT_EQ(pixel, kScene);
 }
 
+// Whatever the player does while a thumbnail is taken, the sequence ends:
+// frames are presented again and the interface is drawn and routed.
+TEST_F(InGameMenuTest, TheThumbnailSequenceNeverSticks) {
+    enum class Interruption { CancelClick, NextArrow, SecondSlotClick, Close, EscapeOnTheLastFrame };
+    struct Case {
+        Interruption interruption;
+        int saves;
+    };
+    const Case cases[] = {{Interruption::CancelClick, 1},
+                          {Interruption::NextArrow, 1},
+                          {Interruption::SecondSlotClick, 1},
+                          {Interruption::Close, 0},
+                          {Interruption::EscapeOnTheLastFrame, 1}};
+    for (const Case &c : cases) {
+        const int label = static_cast<int>(c.interruption);
+        for (const fs::directory_entry &entry : fs::directory_iterator(m_Folder.Path() / g_SaveFolderName))
+            fs::remove(entry.path());
+        g_SceneNumber = 21030;
+        g_InGameMenuManager.Show(true);
+        Click("InGameMenuMainGroup", "SaveGameButton");
+        RenderFrame();
+        Click("InGameScreenShotGroup", "GameScreenShot0");
+        RenderFrame(); // the sequence's first frame
+        ASSERT_EQ(g_SaveShotState, SaveShotState::Requested) << label;
+        switch (c.interruption) {
+        case Interruption::CancelClick:
+            Click("InGameSaveGameGroup", "SaveGameCancelButton");
+            break;
+        case Interruption::NextArrow:
+            Click("InGameSaveGameGroup", "SaveGameNextGame");
+            break;
+        case Interruption::SecondSlotClick:
+            Click("InGameScreenShotGroup", "GameScreenShot0");
+            break;
+        case Interruption::Close:
+            g_InGameMenuManager.Show(false);
+            break;
+        case Interruption::EscapeOnTheLastFrame:
+            RenderFrame();
+            m_Input->SetKeyDown(testing_support::kEscape, true);
+            break;
+        }
+        for (int frame = 0; frame < 5; ++frame)
+            RenderFrame();
+        m_Input->SetKeyDown(testing_support::kEscape, false);
+        g_InGameMenuManager.Show(false);
+        EXPECT_EQ(g_SaveShotState, SaveShotState::Idle) << label;
+        EXPECT_EQ(m_Render->GetCurrentRenderOptions(), 0x293u) << label;
+        g_SaveGameManager.RefreshSaveList();
+        EXPECT_EQ(g_SaveGameManager.GetSaveCount(), c.saves) << label;
+    }
+}
+
+TEST_F(InGameMenuTest, AResetCutsATakenThumbnailShortAndPresentsAgain) {
+    g_InGameMenuManager.Show(true);
+    Click("InGameMenuMainGroup", "SaveGameButton");
+    RenderFrame();
+    Click("InGameScreenShotGroup", "GameScreenShot0");
+    RenderFrame();
+    RenderFrame();
+    ASSERT_EQ(g_SaveShotState, SaveShotState::Shooting);
+    g_InGameMenuManager.OnCKReset();
+    EXPECT_EQ(g_SaveShotState, SaveShotState::Idle);
+    EXPECT_EQ(m_Render->GetCurrentRenderOptions(), 0x293u);
+}
+
+TEST_F(InGameMenuTest, ClosingTheMenuKeepsACloseUpsRenderOptions) {
+    m_Render->SetCurrentRenderOptions(0x1293);
+    g_InGameMenuManager.Show(true);
+    RenderFrame();
+    g_InGameMenuManager.Show(false);
+    EXPECT_EQ(m_Render->GetCurrentRenderOptions(), 0x1293u);
+}
+
 TEST_F(InGameMenuTest, AFailedLoadLeavesTheRunningGameAlone) {
     WriteSave("save0000.sav", {1, 2, 3});
     g_InGameMenuManager.Show(true);
