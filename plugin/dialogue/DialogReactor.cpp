@@ -102,9 +102,13 @@ int CDialogReactor::EndDialog() {
     DebugLog("StartDialog: dialog '%s' done.\n", m_CurrentDialog->GetName().c_str());
     m_CurrentDialog->RestoreIdleAnimations();
     m_CurrentDialog = nullptr;
-    // The line belongs to the dialogue, which its owner deletes next.
+    // The line and the queued reactions belong to the dialogue, which its
+    // owner deletes next.
     m_CurrentLine = nullptr;
     m_LineStarted = false;
+    m_Queue.clear();
+    m_Waiting = false;
+    m_WaitRemaining = 0.0f;
     return 0;
 }
 

@@ -65,7 +65,8 @@ public:
     int SetGameState(int gameStateRow, int value) override;
     int AddGameState(int gameStateRow, int amount) override;
     int Wait(int duration) override;
-    // Restores the idle animations and forgets the dialogue; nothing without one.
+    // Restores the idle animations and forgets the dialogue with what it has
+    // queued; nothing without one.
     int EndDialog() override;
     int PlayLine(int lineId) override;
     int RequestCinematic(int cinematicRow) override;

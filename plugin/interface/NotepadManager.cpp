@@ -224,10 +224,16 @@ void CNotepadManager::Close() {
         return;
     // Without a closing concept of its own the dialogue would never end.
     const int closing = current->GetClosingConceptRow();
-    if ((m_LineCount == 0 && !m_ConceptPlayed) || closing < 0 || !current->HasConcept(closing))
+    if ((m_LineCount == 0 && !m_ConceptPlayed) || closing < 0 || !current->HasConcept(closing)) {
         g_DialogReactor.EndDialog();
-    else
-        current->PlayConcept(current->GetClosingConceptRow());
+        return;
+    }
+    const std::size_t queued = g_DialogReactor.GetQueue().size();
+    current->PlayConcept(closing);
+    // A closing concept with no case that holds queues nothing: nothing
+    // would ever end the dialogue, and the notepad would replay it.
+    if (g_DialogReactor.GetQueue().size() == queued)
+        g_DialogReactor.EndDialog();
 }
 
 void CNotepadManager::StartDialog(const char *name) {

@@ -180,6 +180,24 @@ TEST_F(DialogReactorTest, ImmediateReactionsRunInOneFrameAndTheEndOfTheDialogueE
     EXPECT_EQ(m_Link.events, (std::vector<std::string>{"set idle nirel 4", "set idle keeper 9"}));
 }
 
+TEST_F(DialogReactorTest, EndingTheDialogueDirectlyDropsWhatItQueuedAndAnyWait) {
+    Start({{{207, 5, 0}, {204, kTide, 4}}});
+    m_Reactor.Process(); // the wait starts
+    ASSERT_EQ(m_Reactor.GetQueue().size(), 2u);
+    m_Reactor.EndDialog();
+    EXPECT_TRUE(m_Reactor.GetQueue().empty());
+    const std::unique_ptr<CMorvaneDialog> ended = std::move(m_Dialog);
+
+    // The next dialogue's wait starts afresh and nothing of the old one runs.
+    Start({{{207, 1, 0}, {204, kTide, 8}}});
+    m_Reactor.Process();
+    EXPECT_EQ(m_Reactor.GetQueue().size(), 2u) << "the new wait counts its first frame as started";
+    EXPECT_NE(g_ArrayManager.GetGameState("tide"), 4);
+    for (int frame = 0; frame < 4; ++frame)
+        m_Reactor.Process();
+    EXPECT_EQ(g_ArrayManager.GetGameState("tide"), 8);
+}
+
 TEST_F(DialogReactorTest, TheReactorIsNotPausedBeforeTheFirstResetAndAnEmptyEntryIsDropped) {
     EXPECT_FALSE(g_DialogReactor.IsPaused());
     Start({{{208, 0, 0}, {204, kTide, 3}}});

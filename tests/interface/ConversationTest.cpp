@@ -234,6 +234,50 @@ TEST_F(ConversationTest, WithoutTopicsOrWithoutAClosingConceptTheNotepadEndsTheD
     }
 }
 
+TEST_F(ConversationTest, AClosingConceptThatQueuesNothingStillEndsTheDialogue) {
+    struct Case {
+        const char *label;
+        int cases; // each asks for tide == 99
+    };
+    const Case cases[] = {{"no case", 0}, {"no case holds", 1}, {"none of two cases holds", 2}};
+    for (const Case &c : cases) {
+        DialogFileWriter file(1);
+        file.Concept(kQi).Condition(-1).Reaction(202, kLamp2);
+        file.Concept(kLamp2).Condition(-1).Reaction(204, 0, 7);
+        file.Concept(kQf);
+        for (int i = 0; i < c.cases; ++i)
+            file.Condition(102, 0, 99).Reaction(204, 0, 5).Reaction(209);
+        WriteDialog("Keeper", file.EndConcepts().End());
+        g_ArrayManager.SetConceptActivityFromIndex(kLamp2, 0);
+
+        CKBehavior *start = m_Blocks.Make(FillBehaviorStartDialogDecl);
+        SetText(start, 0, "Keeper");
+        g_UserInputManager.SetCutSceneMode(false);
+        Step(start, 0);
+        GameFrame();
+        GameFrame();
+        ASSERT_TRUE(g_NotepadManager.IsVisible()) << c.label;
+        Click(60, 111 + 12); // the lamp, the only topic
+        for (int frame = 0; frame < 10; ++frame)
+            GameFrame();
+
+        EXPECT_EQ(g_DialogReactor.GetCurrentDialog(), nullptr) << c.label;
+        EXPECT_FALSE(g_NotepadManager.IsVisible()) << c.label;
+        const std::string log = m_Capture.Take();
+        std::size_t closings = 0;
+        for (std::size_t at = log.find("keeper_qf' selected"); at != std::string::npos;
+             at = log.find("keeper_qf' selected", at + 1))
+            ++closings;
+        EXPECT_EQ(closings, 1u) << c.label << "\n" << log;
+        EXPECT_NE(log.find("StartDialog: dialog 'Keeper' done.\n"), std::string::npos) << c.label;
+        EXPECT_EQ(Step(start), CKBR_OK) << c.label;
+        EXPECT_EQ(FiredOutput(start), 0) << c.label;
+        EXPECT_FALSE(g_UserInputManager.IsCutSceneMode()) << c.label;
+        EXPECT_EQ(g_ArrayManager.GetGameState("tide"), 7) << c.label;
+        g_ArrayManager.SetGameState("tide", 0);
+    }
+}
+
 TEST_F(ConversationTest, AStartWhileADialogueRunsIsRefusedAndAMissingFileEndsAtOnce) {
     g_NotepadManager.StartDialog("Keeper");
     const DialogBase *running = g_DialogReactor.GetCurrentDialog();
