@@ -121,9 +121,13 @@ void MorvanePostSpriteCallback(CKRenderContext *renderContext, void *) {
         renderContext->SetState(CKRS_FOGENABLE, 0);
 
     g_InGameMenuManager.Update();
-    // The frame that becomes a save's thumbnail shows the scene alone.
-    if (g_SaveShotState == SaveShotState::Shooting)
+    // The frame that becomes a save's thumbnail shows the scene alone; the
+    // scene keeps its fog for the frames after it.
+    if (g_SaveShotState == SaveShotState::Shooting) {
+        if (fog)
+            renderContext->SetState(CKRS_FOGENABLE, 1);
         return;
+    }
     g_InterfaceManager.ProcessUserInput();
 
     const bool paused = g_NemoContext && !g_NemoContext->IsPlaying() && g_IsInPlayerMode;

@@ -51,16 +51,18 @@ TEST_F(RenderCallbacksTest, FogIsOffForThe2DLayerAndBackAfterIt) {
     EXPECT_EQ(m_Steps, std::vector<std::string>{"CFadeManager::CheckFinished"});
 }
 
-TEST_F(RenderCallbacksTest, TheThumbnailFrameShowsNoInterfaceAndLeavesFogOff) {
-    m_Render->SetState(CKRS_FOGENABLE, 1);
-    g_IsInPlayerMode = true;
-    m_Context.Pause();
-    g_SaveShotState = SaveShotState::Shooting;
-    MorvanePostSpriteCallback(m_Render, nullptr);
-    g_SaveShotState = SaveShotState::Idle;
-    EXPECT_EQ(m_Render->GetState(CKRS_FOGENABLE), 0u);
-    EXPECT_TRUE(m_Render->GetDrawCalls().empty());
-    EXPECT_TRUE(m_Steps.empty());
+TEST_F(RenderCallbacksTest, TheThumbnailFrameShowsNoInterfaceAndKeepsTheScenesFog) {
+    for (CKDWORD fog : {1u, 0u}) {
+        m_Render->SetState(CKRS_FOGENABLE, fog);
+        g_IsInPlayerMode = true;
+        m_Context.Pause();
+        g_SaveShotState = SaveShotState::Shooting;
+        MorvanePostSpriteCallback(m_Render, nullptr);
+        g_SaveShotState = SaveShotState::Idle;
+        EXPECT_EQ(m_Render->GetState(CKRS_FOGENABLE), fog);
+        EXPECT_TRUE(m_Render->GetDrawCalls().empty());
+        EXPECT_TRUE(m_Steps.empty());
+    }
 }
 
 TEST_F(RenderCallbacksTest, ThePausedPlayerShowsAnOrangeVeilAndTheWaitCursor) {
