@@ -81,22 +81,6 @@ bool ReadCompanion(CByteReader &in, std::int32_t version, CompanionSaveRecord &c
     return ok;
 }
 
-// Whether the records the header announces and the thumbnail fit in what is
-// left, so that no list is sized beyond the file.
-bool RecordsFit(const SaveGameHeader &h, std::size_t remaining) {
-    const std::int32_t counts[] = {h.conceptCount, h.gameStateCount, h.itemCount, h.sceneCount,
-                                   h.cinematicCount};
-    const std::size_t sizes[] = {kConceptRecordBytes, kValueRecordBytes, kValueRecordBytes, kSceneRecordBytes,
-                                 kValueRecordBytes};
-    std::uint64_t needed = kThumbnailBytes;
-    for (int i = 0; i < 5; ++i) {
-        if (counts[i] < 0)
-            return false;
-        needed += static_cast<std::uint64_t>(counts[i]) * sizes[i];
-    }
-    return needed <= remaining;
-}
-
 bool ReadId(CByteReader &in, SaveId &id) {
     std::memset(id, 0, sizeof id);
     return in.ReadBytes(id, kSaveIdLength);
@@ -106,6 +90,45 @@ bool ReadValues(CByteReader &in, std::int32_t count, std::vector<SavedValueRecor
     records.resize(static_cast<std::size_t>(count));
     for (SavedValueRecord &record : records)
         if (!ReadId(in, record.id) || !in.ReadInt32(record.value))
+            return false;
+    return true;
+}
+
+// Whether the records the header announces and the thumbnail fit in what is
+// left, so that no list is sized beyond the file.
+SaveFileFault CheckRecordsFit(const SaveGameHeader &h, std::size_t remaining) {
+    const std::int32_t counts[] = {h.conceptCount, h.gameStateCount, h.itemCount, h.sceneCount,
+                                   h.cinematicCount};
+    const std::size_t sizes[] = {kConceptRecordBytes, kValueRecordBytes, kValueRecordBytes, kSceneRecordBytes,
+                                 kValueRecordBytes};
+    std::uint64_t needed = kThumbnailBytes;
+    for (int i = 0; i < 5; ++i) {
+        if (counts[i] < 0)
+            return SaveFileFault::NegativeCount;
+        needed += static_cast<std::uint64_t>(counts[i]) * sizes[i];
+    }
+    return needed <= remaining ? SaveFileFault::None : SaveFileFault::RecordsBeyondFile;
+}
+
+bool ReadRecords(CByteReader &in, SaveGameData &save) {
+    const SaveGameHeader &h = save.header;
+    save.concepts.resize(static_cast<std::size_t>(h.conceptCount));
+    for (SavedConceptRecord &record : save.concepts)
+        if (!ReadId(in, record.id) || !in.ReadInt32(record.activity) || !in.ReadInt32(record.hasBeenSaid))
+            return false;
+    if (!ReadValues(in, h.gameStateCount, save.gameStates) || !ReadValues(in, h.itemCount, save.items))
+        return false;
+    save.scenes.resize(static_cast<std::size_t>(h.sceneCount));
+    for (SavedSceneRecord &record : save.scenes)
+        if (!in.ReadInt32(record.scene) || !in.ReadInt32(record.visited) || !in.ReadInt32(record.state))
+            return false;
+    if (!ReadValues(in, h.cinematicCount, save.cinematics))
+        return false;
+    save.thumbnail.resize(kThumbnailPixels);
+    if constexpr (std::endian::native == std::endian::little)
+        return in.ReadBytes(save.thumbnail.data(), kThumbnailBytes);
+    for (std::uint32_t &pixel : save.thumbnail)
+        if (!in.ReadUInt32(pixel))
             return false;
     return true;
 }
@@ -148,43 +171,39 @@ std::vector<std::uint8_t> EncodeSaveFile(const SaveGameData &save) {
     return out.Take();
 }
 
-bool DecodeSaveFile(std::span<const std::uint8_t> bytes, SaveGameData &save) {
+const char *DescribeSaveFileFault(SaveFileFault fault) {
+    switch (fault) {
+    case SaveFileFault::None:
+        return "no fault";
+    case SaveFileFault::CutShort:
+        return "the file is cut short";
+    case SaveFileFault::NegativeCount:
+        return "a record count is negative";
+    case SaveFileFault::RecordsBeyondFile:
+        return "the records run past the end of the file";
+    }
+    return "unknown fault";
+}
+
+SaveFileFault DecodeSaveFile(std::span<const std::uint8_t> bytes, SaveGameData &save) {
     CByteReader in(bytes);
     save.header = SaveGameHeader();
     save.companion = CompanionSaveRecord();
     if (!in.ReadInt32(save.version))
-        return false;
+        return SaveFileFault::CutShort;
     if (save.version < kSaveVersionShortCompanion)
         in = CByteReader(bytes);
-    if (!ReadHeader(in, save.header) || !ReadCompanion(in, save.version, save.companion) ||
-        !RecordsFit(save.header, in.Remaining()))
-        return false;
-
-    const SaveGameHeader &h = save.header;
-    save.concepts.resize(static_cast<std::size_t>(h.conceptCount));
-    for (SavedConceptRecord &record : save.concepts)
-        if (!ReadId(in, record.id) || !in.ReadInt32(record.activity) || !in.ReadInt32(record.hasBeenSaid))
-            return false;
-    if (!ReadValues(in, h.gameStateCount, save.gameStates) || !ReadValues(in, h.itemCount, save.items))
-        return false;
-    save.scenes.resize(static_cast<std::size_t>(h.sceneCount));
-    for (SavedSceneRecord &record : save.scenes)
-        if (!in.ReadInt32(record.scene) || !in.ReadInt32(record.visited) || !in.ReadInt32(record.state))
-            return false;
-    if (!ReadValues(in, h.cinematicCount, save.cinematics))
-        return false;
-    save.thumbnail.resize(kThumbnailPixels);
-    if constexpr (std::endian::native == std::endian::little)
-        return in.ReadBytes(save.thumbnail.data(), kThumbnailBytes);
-    for (std::uint32_t &pixel : save.thumbnail)
-        if (!in.ReadUInt32(pixel))
-            return false;
-    return true;
+    if (!ReadHeader(in, save.header) || !ReadCompanion(in, save.version, save.companion))
+        return SaveFileFault::CutShort;
+    if (const SaveFileFault fault = CheckRecordsFit(save.header, in.Remaining());
+        fault != SaveFileFault::None)
+        return fault;
+    return ReadRecords(in, save) ? SaveFileFault::None : SaveFileFault::CutShort;
 }
 
 std::optional<SaveGameData> DecodeSaveFile(std::span<const std::uint8_t> bytes) {
     SaveGameData save;
-    if (!DecodeSaveFile(bytes, save))
+    if (DecodeSaveFile(bytes, save) != SaveFileFault::None)
         return std::nullopt;
     return save;
 }

@@ -94,5 +94,15 @@ std::vector<std::uint8_t> EncodeSaveFile(const SaveGameData &save);
 // count is negative or the records and thumbnail the header announces are not
 // all there.
 std::optional<SaveGameData> DecodeSaveFile(std::span<const std::uint8_t> bytes);
-// The same into save, reusing what it holds; false leaves save in pieces.
-bool DecodeSaveFile(std::span<const std::uint8_t> bytes, SaveGameData &save);
+// Why bytes are not a save.
+enum class SaveFileFault {
+    None,
+    CutShort,          // a field, record or the thumbnail is not all there
+    NegativeCount,     // the header announces fewer than no records
+    RecordsBeyondFile, // the records and thumbnail announced do not fit
+};
+// The fault in words, for the log.
+const char *DescribeSaveFileFault(SaveFileFault fault);
+
+// The same into save, reusing what it holds; any fault leaves save in pieces.
+SaveFileFault DecodeSaveFile(std::span<const std::uint8_t> bytes, SaveGameData &save);

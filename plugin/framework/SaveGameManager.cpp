@@ -89,6 +89,11 @@ void CSaveGameManager::RefreshSaveList() {
     m_SaveList.clear();
     std::error_code ec;
     const fs::path base = fs::current_path(ec);
+    // What a save cut short by a crash left beside its file; the save itself
+    // is whole, old or new.
+    for (const fs::path &stale : os::FindFiles(m_SaveFolder + "\\save*.sav.tmp-*", base))
+        if (fs::remove(stale, ec))
+            DebugLog("Removed the unfinished save '%s'\n", stale.filename().string().c_str());
     for (const fs::path &file : os::FindFiles(m_SaveFolder + "\\save*.sav", base)) {
         const fs::file_time_type written = fs::last_write_time(file, ec);
         if (!ec)
@@ -112,10 +117,17 @@ const SaveGameHeader *CSaveGameManager::ReadSaveFile(int n) {
             return nullptr;
     }
     std::optional<std::vector<std::uint8_t>> bytes = ReadSaveBytes(path);
-    if (!bytes || bytes->size() > kSaveFileLimit)
+    const char *refusal = nullptr;
+    if (!bytes)
+        refusal = "the file cannot be read";
+    else if (bytes->size() > kSaveFileLimit)
+        refusal = "the file is too big";
+    else if (const SaveFileFault fault = DecodeSaveFile(*bytes, m_Reading); fault != SaveFileFault::None)
+        refusal = DescribeSaveFileFault(fault);
+    if (refusal) {
+        DebugLog("CSaveGameManager::ReadSaveFile: the save '%s' is refused: %s\n", path.c_str(), refusal);
         return nullptr;
-    if (!DecodeSaveFile(*bytes, m_Reading))
-        return nullptr;
+    }
     std::swap(m_Save, m_Reading);
     return &m_Save.header;
 }

@@ -390,12 +390,12 @@ void CInGameMenuManager::ShowSlotPage(int first, bool loadPage) {
             button->Enable();
             continue;
         }
-        const std::optional<SaveSummary> save =
-            GetMenuLink().ReadSaveFile(loadPage ? first + slot : first + slot - 1);
+        const int index = loadPage ? first + slot : first + slot - 1;
+        const std::optional<SaveSummary> save = GetMenuLink().ReadSaveFile(index);
         if (!save) {
             button->Disable();
             button->SetSprite(kNoGamePicture, false);
-            info->SetText("");
+            info->SetText(UnreadableSaveCaption(index));
             continue;
         }
         button->Enable();

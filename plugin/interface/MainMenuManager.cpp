@@ -100,6 +100,12 @@ std::string FormatSaveDate(const SaveSummary &save) {
     return date;
 }
 
+std::string UnreadableSaveCaption(int n) {
+    if (n < 0 || n >= GetMenuLink().GetSaveCount())
+        return {};
+    return g_ArrayManager.GetGameString("Menu_LoadErr");
+}
+
 bool CMainMenuManager::IsVisible() const {
     return m_MenuGroup != nullptr && m_MenuGroup->IsActive();
 }
@@ -522,9 +528,12 @@ void CMainMenuManager::FillLoadList() {
                 button->Enable();
                 button->SetScreenShotSprite(std::as_bytes(save->thumbnail), slot);
             }
-        } else if (button) {
-            button->Disable();
-            button->SetSprite(kNoGamePicture, false);
+        } else {
+            date = UnreadableSaveCaption(m_LoadFirst + slot);
+            if (button) {
+                button->Disable();
+                button->SetSprite(kNoGamePicture, false);
+            }
         }
         if (info)
             info->SetText(date);

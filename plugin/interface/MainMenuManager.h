@@ -165,6 +165,10 @@ extern CMainMenuManager g_MainMenuManager;
 
 // A save's date as the load lists show it: "day/month/year hour:minute".
 std::string FormatSaveDate(const SaveSummary &save);
+// What a load or save list shows under save n when it holds no readable save:
+// nothing past the end of the list, a warning for a listed save that is
+// damaged.
+std::string UnreadableSaveCaption(int n);
 
 // Resets the game progress, sets the two starting game states and warps to
 // the first scene.

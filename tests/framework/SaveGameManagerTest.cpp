@@ -297,6 +297,58 @@ TEST_F(SaveGameManagerTest, DamagedFilesAreRefusedWhole) {
     EXPECT_EQ(m_Manager.ReadSaveFile(0), nullptr);
 }
 
+TEST_F(SaveGameManagerTest, ARefusedSaveIsLoggedWithItsFileAndWhy) {
+    SaveGameData save;
+    save.scenes.resize(1);
+    const std::vector<std::uint8_t> good = EncodeSaveFile(save);
+    std::vector<std::uint8_t> negative = good, beyond = good, big = good;
+    PutInt32(negative, 4, -1);
+    PutInt32(beyond, 4 + 4 * 4, 3);
+    big.resize(kSaveFileLimit + 1);
+    struct Case {
+        std::vector<std::uint8_t> bytes;
+        const char *reason;
+    };
+    const Case cases[] = {{{1, 2, 3}, "the file is cut short"},
+                          {negative, "a record count is negative"},
+                          {beyond, "the records run past the end of the file"},
+                          {big, "the file is too big"}};
+    for (const Case &c : cases) {
+        WriteSave("save0007.sav", c.bytes);
+        m_Manager.RefreshSaveList();
+        m_Debug.Take();
+        EXPECT_EQ(m_Manager.LoadGame(0), -1) << c.reason;
+        const std::string log = m_Debug.Take();
+        EXPECT_NE(log.find("save0007.sav"), std::string::npos) << log;
+        EXPECT_NE(log.find(c.reason), std::string::npos) << log;
+    }
+    // Listed, then gone.
+    fs::remove(m_Folder.Path() / kFolder / "save0007.sav");
+    EXPECT_EQ(m_Manager.ReadSaveFile(0), nullptr);
+    EXPECT_NE(m_Debug.Take().find("the file cannot be read"), std::string::npos);
+    // A whole save is read without a word.
+    WriteSave("save0007.sav", good);
+    m_Manager.RefreshSaveList();
+    m_Debug.Take();
+    EXPECT_NE(m_Manager.ReadSaveFile(0), nullptr);
+    EXPECT_EQ(m_Debug.Take(), "");
+}
+
+TEST_F(SaveGameManagerTest, TheListRemovesWhatACrashedSaveLeftBehind) {
+    const char *kept[] = {"save0000.sav", "save0001.sav", "notes.sav.tmp-1", "save0002.txt"};
+    const char *stale[] = {"save0000.sav.tmp-0123456789abcdef", "save0003.sav.tmp-fedcba9876543210"};
+    for (const char *name : kept)
+        WriteSave(name, {1});
+    for (const char *name : stale)
+        WriteSave(name, {1});
+    m_Manager.RefreshSaveList();
+    for (const char *name : kept)
+        EXPECT_TRUE(fs::exists(m_Folder.Path() / kFolder / name)) << name;
+    for (const char *name : stale)
+        EXPECT_FALSE(fs::exists(m_Folder.Path() / kFolder / name)) << name;
+    EXPECT_EQ(m_Manager.GetSaveCount(), 2);
+}
+
 TEST_F(SaveGameManagerTest, SaveOutsideAGameSceneNeverBecomesPending) {
     g_SceneNumber = kMainMenuScene;
     ASSERT_EQ(m_Manager.SaveGame(kFixedSaveSlot), kFixedSaveSlot);

@@ -12,9 +12,12 @@
 #include "plugin/interface/SliderObject.h"
 #include "plugin/interface/TextStatic.h"
 #include "plugin/media/Texture.h"
+#include "plugin/tables/ArrayManager.h"
 #include "shared/GameOptions.h"
+#include "support/GameTables.h"
 
 #include "engine/CK2dEntity.h"
+#include "engine/CKDataArray.h"
 #include "engine/CKLevel.h"
 
 #include <gtest/gtest.h>
@@ -313,6 +316,47 @@ TEST_F(InGameMenuTest, NothingHappensBeforeTheMenuOpens) {
     EXPECT_EQ(g_GameOptions.GetSoundVolume(), 7);
     EXPECT_FALSE(fs::exists(m_Folder.Path() / g_SaveFolderName / "Config.dat"));
     EXPECT_EQ(flag, 0);
+}
+
+TEST_F(InGameMenuTest, ADamagedSaveIsShownAsDamagedOnBothPages) {
+    testing_support::CreateGameTables(m_Context);
+    g_ArrayManager.FindArrays();
+    auto *texts = static_cast<CKDataArray *>(m_Context.GetObjectByNameAndClass("TextArray", CKCID_DATAARRAY));
+    const int row = texts->AddRow();
+    texts->SetElementStringValue(row, 0, "menu_loaderr");
+    texts->SetElementStringValue(row, 1, "Damaged");
+    SaveGameData save;
+    save.header = {.year = 2026, .month = 12, .day = 16, .hour = 17, .minute = 5, .scene = 21030};
+    WriteSave("save0000.sav", EncodeSaveFile(save));
+    WriteSave("save0001.sav", {1, 2, 3});
+    const auto now = fs::file_time_type::clock::now();
+    fs::last_write_time(m_Folder.Path() / g_SaveFolderName / "save0000.sav", now);
+    fs::last_write_time(m_Folder.Path() / g_SaveFolderName / "save0001.sav", now - std::chrono::minutes(1));
+
+    g_InGameMenuManager.Show(true);
+    CObjectGroup *slots = Group("InGameScreenShotGroup");
+    auto text = [&](int slot) {
+        return dynamic_cast<CTextStatic *>(slots->GetObject("GameInfo" + std::to_string(slot)))->GetText();
+    };
+    auto disabled = [&](int slot) {
+        return slots->GetObject("GameScreenShot" + std::to_string(slot))->GetButtonState()->GetState() ==
+               kButtonDisabled;
+    };
+    Click("InGameMenuMainGroup", "LoadGameButton");
+    RenderFrame();
+    EXPECT_EQ(text(0), "16/12/2026 17:05");
+    EXPECT_EQ(text(1), "Damaged");
+    EXPECT_TRUE(disabled(1));
+    EXPECT_EQ(text(2), "");
+
+    Click("InGameLoadGameGroup", "LoadGameCancelButton");
+    RenderFrame();
+    Click("InGameMenuMainGroup", "SaveGameButton");
+    RenderFrame();
+    EXPECT_EQ(text(1), "16/12/2026 17:05");
+    EXPECT_EQ(text(2), "Damaged");
+    EXPECT_TRUE(disabled(2));
+    EXPECT_EQ(text(3), "");
 }
 
 TEST_F(InGameMenuTest, SlotPagesShowTheListWithTheNewSaveInFront) {

@@ -584,7 +584,7 @@ TEST_F(MainMenuLoadTest, ASaveThatCannotBeReadShowsTheErrorPopupOverTheSamePage)
         EXPECT_FALSE(Group("MainLoadingGroup")->IsActive());
         EXPECT_TRUE(Group("MainLoadGroup")->IsActive());
         EXPECT_EQ(g_MainMenuManager.GetLoadFirst(), 4);
-        EXPECT_EQ(Info(0), "");
+        EXPECT_EQ(Info(0), "This game cannot be loaded") << "still listed, so damaged rather than empty";
         g_MainMenuManager.m_Action = 8; // the popup's button
         Step();
         EXPECT_FALSE(Group("MainLoadErrorGroup")->IsActive());
@@ -596,6 +596,21 @@ TEST_F(MainMenuLoadTest, ASaveThatCannotBeReadShowsTheErrorPopupOverTheSamePage)
     g_MainMenuManager.m_Action = 7;
     Step();
     EXPECT_FALSE(Group("MainLoadErrorGroup")->IsActive());
+}
+
+TEST_F(MainMenuLoadTest, ADamagedSaveIsShownAsDamagedRatherThanEmpty) {
+    SetStrings({{"Menu_LoadErr", "This game cannot be loaded"}});
+    WriteSaves(2);
+    const auto written = std::filesystem::last_write_time(Saves() / "save0001.sav");
+    ASSERT_TRUE(os::WriteFileAtomic(Saves() / "save0001.sav", std::vector<std::uint8_t>{1, 2, 3}));
+    std::filesystem::last_write_time(Saves() / "save0001.sav", written);
+    m_Capture.Take();
+    OpenLoadList();
+    EXPECT_EQ(Info(0), "07/03/2004 18:00");
+    EXPECT_EQ(Info(1), "This game cannot be loaded");
+    EXPECT_EQ(Slot(1)->GetState(), kButtonDisabled);
+    EXPECT_EQ(Info(2), "");
+    EXPECT_NE(m_Capture.Take().find("save0001.sav' is refused: the file is cut short"), std::string::npos);
 }
 
 TEST(SaveDate, AnyHeaderValuesGiveTheWholeText) {
