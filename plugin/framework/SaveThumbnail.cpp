@@ -27,6 +27,13 @@ BoxEnds FindBoxEnds(int n) {
             start = static_cast<float>(x) - (f - 1.0f) * static_cast<float>(n) / 128.0f;
         }
     }
+    if (box == kThumbnailSide && ends[kThumbnailSide - 1] == n - 1)
+        return ends;
+    // Where the fractions do not come out at 128 boxes (sides shorter than
+    // 256 pixels, mostly), the side is split evenly, so that no box is left
+    // empty and no pixel unused.
+    for (box = 0; box < kThumbnailSide; ++box)
+        ends[box] = static_cast<int>(static_cast<std::int64_t>(box + 1) * n / kThumbnailSide) - 1;
     return ends;
 }
 

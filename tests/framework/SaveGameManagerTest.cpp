@@ -483,6 +483,30 @@ TEST_F(SaveGameManagerTest, ThumbnailAveragesEachBoxWithIntegerDivision) {
     EXPECT_EQ(m_Manager.GetThumbnail()[1], 0xFF000000u);
 }
 
+// Every side from 128 pixels up fills all 128 boxes, each from its own part
+// of the dump: the last row and column come from the dump's last ones.
+TEST(Thumbnail, EverySideFillsTheWholeThumbnail) {
+    std::vector<std::uint32_t> thumbnail(kThumbnailPixels), scratch;
+    for (int side = 128; side <= 300; ++side) {
+        for (const auto &[width, height] : {std::pair{side, 130}, std::pair{130, side}}) {
+            // Grey everywhere, the last column blue and the last row red.
+            std::vector<std::uint32_t> dump(static_cast<std::size_t>(width) * height, 0xFF808080u);
+            for (int y = 0; y < height; ++y)
+                dump[static_cast<std::size_t>(y) * width + width - 1] = 0xFF0000FFu;
+            for (int x = 0; x < width; ++x)
+                dump[static_cast<std::size_t>(height - 1) * width + x] = 0xFFFF0000u;
+            MakeThumbnail(dump, width, height, thumbnail, scratch);
+            int blackPixels = 0;
+            for (std::uint32_t pixel : thumbnail)
+                blackPixels += pixel == kThumbnailBlack;
+            ASSERT_EQ(blackPixels, 0) << width << "x" << height;
+            EXPECT_NE(thumbnail[64 * 128 + 127] & 0xFFu, 0x80u) << width << "x" << height;
+            EXPECT_NE(thumbnail[127 * 128 + 64] >> 16 & 0xFFu, 0x80u) << width << "x" << height;
+            EXPECT_EQ(thumbnail[64 * 128 + 126], 0xFF808080u) << width << "x" << height;
+        }
+    }
+}
+
 TEST(Thumbnail, SmallDumpsAndSixteenBitDumpsAreSampled) {
     std::vector<std::uint32_t> small(100 * 50);
     for (int i = 0; i < 100 * 50; ++i)
