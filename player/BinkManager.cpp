@@ -434,7 +434,7 @@ void CBinkManager::OnPostSpriteRender() {
     const char *text = m_Dll->GetMvnGameString(id.c_str());
     if (!text || !*text)
         return;
-    const float span = static_cast<float>(last - first);
+    const float span = static_cast<float>(static_cast<std::int64_t>(last) - first);
     // A one-frame line has no progress to make.
     const float progress =
         last == first ? 0.0f : static_cast<float>(static_cast<std::int64_t>(m_Bink->FrameNum) - first) / span;

@@ -309,6 +309,23 @@ TEST_F(CinematicTest, SubtitleProgressRunsOverTheLinesFrames) {
     }
 }
 
+// A last frame that reads as a huge unsigned one still shows the line; its
+// length is taken as the signed difference, without overflow.
+TEST_F(CinematicTest, ALastFrameAtTheIntegerLimitGivesANegativeLength) {
+    WriteVideo("Intro_quarnell.bik", 8, 8, 30);
+    Game().Write("Data/subtitle.dat", "Intro_quarnell.bik ID_Line 26 -2147483648\n");
+    manager.InitSubTitles();
+    Host().gameStrings = {{"ID_Line", "Hello"}};
+    ASSERT_TRUE(manager.LoadBink("Intro_quarnell.bik", 1.0f));
+    while (manager.GetBink()->FrameNum != 27)
+        BinkNextFrame(manager.GetBink());
+    Host().subtitles.clear();
+    manager.OnPostSpriteRender();
+    ASSERT_EQ(Host().subtitles.size(), 1u);
+    EXPECT_LT(Host().subtitles[0].duration, -8.5e10f);
+    EXPECT_LE(Host().subtitles[0].progress, 0.0f);
+}
+
 // The intro chain at start-up, with the company intro and the pre-intro
 // each there or not: every cinematic of the chain is tried once, and the
 // intro always leads on to the pre-intro.
