@@ -306,7 +306,7 @@ bool CCKApplication::InitApplication(std::string commandLine) {
     g_GameOptions.Load();
     m_BinkManager.SetContext(m_Engine.get());
     if (m_BinkManager.LoadBink(kIntroCinematic, 1.0f))
-        m_BinkManager.PlayBink();
+        StepCinematic();
     else
         IntroChain();
 
@@ -412,7 +412,7 @@ void CCKApplication::IntroChain() {
     g_GameOptions.Load();
     m_BinkManager.SetContext(m_Engine.get());
     if (m_BinkManager.LoadBink(kPreIntroCinematic, 1.0f))
-        m_BinkManager.PlayBink();
+        StepCinematic();
     else
         IntroChain();
 }
@@ -425,10 +425,24 @@ void CCKApplication::PlayCinematic(std::string_view name, float gain) {
     g_GameOptions.Load();
     m_BinkManager.SetContext(m_Engine.get());
     if (m_BinkManager.LoadBink(name, gain)) {
-        m_BinkManager.PlayBink();
+        StepCinematic();
         return;
     }
     IntroChain();
+}
+
+// The first step of a cinematic may already show its last frame (a video of
+// one frame): it has to end there like any other, or the request would stay
+// set and the video start again on every frame.
+void CCKApplication::StepCinematic() {
+    if (m_BinkManager.PlayBink() != 1)
+        return;
+    std::string ended = m_BinkManager.CurrentName();
+    if (m_BinkManager.IsPlaying())
+        m_BinkManager.StopBink();
+    m_GameDll->SetBinkRequested(0);
+    if (ended == kIntroCinematic)
+        PlayCinematic(kPreIntroCinematic, 1.0f);
 }
 
 void CCKApplication::SkipCinematic() {
@@ -490,14 +504,7 @@ int CCKApplication::DoProcess() {
         SkipCinematic();
 
     if (m_BinkManager.IsPlaying()) {
-        if (m_BinkManager.PlayBink() == 1) {
-            std::string ended = m_BinkManager.CurrentName();
-            if (m_BinkManager.IsPlaying())
-                m_BinkManager.StopBink();
-            m_GameDll->SetBinkRequested(0);
-            if (ended == kIntroCinematic)
-                PlayCinematic(kPreIntroCinematic, 1.0f);
-        }
+        StepCinematic();
     } else if (m_GameDll->BinkRequested() != 0) {
         std::string name = m_GameDll->GetBinkName();
         PlayCinematic(name, m_GameDll->GetBinkGain());

@@ -107,6 +107,7 @@ private:
     void PreparePathWithin(VxBigFile &bigFile, const std::string &folder, int &counter, const char *extension,
                            bool recursive, std::set<std::filesystem::path> &visited);
     void IntroChain();
+    void StepCinematic();
     void SkipCinematic();
 
     // Destroyed last: a cinematic is closed after the plug-in is freed.

@@ -374,6 +374,51 @@ TEST_F(IntroChainTest, EachCinematicOfTheChainIsTriedOnce) {
     }
 }
 
+// A video of one frame shows its last frame on its first step: it ends there,
+// whether it starts the chain, follows the intro or was requested by the game.
+TEST_F(IntroChainTest, OneFrameCinematicsEndOnTheirFirstStep) {
+    testing_support::DrivenClock clock(1000);
+    struct Case {
+        std::uint32_t introFrames, preIntroFrames;
+    };
+    for (Case c : {Case{1, 3}, Case{3, 1}, Case{1, 1}}) {
+        SCOPED_TRACE(testing::Message() << c.introFrames << " " << c.preIntroFrames);
+        std::filesystem::remove_all(Game().Path() / "Video");
+        Game().Write("Video/Intro_quarnell.bik", Video(8, 8, c.introFrames));
+        Game().Write("Video/CI_PreIntro.bik", Video(8, 8, c.preIntroFrames));
+        Game().Write("Video/CI1_One.bik", Video(8, 8, 1));
+        CKContext real;
+        CKRenderManager *renders = real.GetRenderManager();
+        renders->SetPlayerRenderContext(renders->CreateRenderContext(800, 600));
+        engine = {};
+        engine.realContext = &real;
+        std::filesystem::remove(Game().Path() / "debug.log");
+        auto application = Start();
+        for (int frame = 0; frame < 20; ++frame) {
+            application->DoProcess();
+            clock.Advance(40);
+        }
+        EXPECT_FALSE(application->BinkManager().IsPlaying());
+        Host().binkRequested = 1;
+        Host().binkName = "CI1_One.bik";
+        Host().binkGain = 1.0f;
+        for (int frame = 0; frame < 20; ++frame) {
+            application->DoProcess();
+            clock.Advance(40);
+        }
+        EXPECT_EQ(Host().binkRequested, 0);
+        EXPECT_FALSE(application->BinkManager().IsPlaying());
+        const std::string log = Log();
+        for (const char *name : {"Intro_quarnell.bik", "CI_PreIntro.bik", "CI1_One.bik"}) {
+            const std::string line = std::string("  Playing cinematic '") + name + "'\n";
+            std::size_t first = log.find(line);
+            EXPECT_NE(first, std::string::npos) << name;
+            EXPECT_EQ(log.find(line, first + 1), std::string::npos) << name << " played again";
+        }
+        application.reset();
+    }
+}
+
 TEST(SubTitles, LinesCoverTheirFramesFirstInTheFileFirst) {
     CBinkManager manager;
     testing_support::TempFolder folder;
