@@ -305,6 +305,28 @@ TEST_F(RenderOrderBlocksTest, RenderAfterSpriteDrawsItsTargetBetweenTwoSprites) 
     EXPECT_EQ(rc->GetBackBuffer().Pixel(395, 300), 0xFFFFFFFFu);
 }
 
+// The sprite outlives the block: a deleted script or an unloaded scene must
+// leave the sprite drawing alone, not reach for the block.
+TEST_F(RenderOrderBlocksTest, RenderAfterSpriteIsForgottenWithItsBlock) {
+    Camera();
+    CKSprite *sprite = Sprite("sprite", 390);
+    sprite->SetPosition(390, 290);
+    sprite->SetSize(20, 20);
+    CK3dObject *panel = Panel("panel", -1, 1);
+    level->GetCurrentScene()->AddObjectToScene(panel);
+    panel->Show(CKHIDE);
+    CKBehavior *block = blocks.Make(FillBehaviorRenderAfterSpriteDecl, panel);
+    block->GetInputParameter(0)->SetValueObject(sprite);
+    Step(block, 0);
+    CKBehavior *script = block->GetOwnerScript();
+    context.DestroyObject(block);
+    context.DestroyObject(script);
+    rc->Render();
+    rc->Render();
+    EXPECT_EQ(rc->GetBackBuffer().Pixel(395, 300), 0xFFFFFFFFu) << "the sprite alone";
+    EXPECT_FALSE(panel->IsVisible());
+}
+
 TEST_F(RenderOrderBlocksTest, SetRenderLastDrawsItsTargetWithTheTransparentOnes) {
     CK3dObject *panel = Panel("panel", -1, 1);
     CKBehavior *block = blocks.Make(FillBehaviorSetRenderLastDecl, panel);

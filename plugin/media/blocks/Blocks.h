@@ -53,5 +53,5 @@ bool MirrorRenderCallback(CKRenderContext *renderContext, CKRenderObject *object
 CKObjectDeclaration *FillBehaviorRenderAfterSpriteDecl();
 CKObjectDeclaration *FillBehaviorSetRenderLastDecl();
 CKObjectDeclaration *FillBehaviorShadowCasterV2Decl();
-// RenderAfterSprite's post-render callback on the sprite (argument: the block).
+// RenderAfterSprite's post-render callback on the sprite (argument: the block's id).
 bool RenderTargetAfterSprite(CKRenderContext *renderContext, CKRenderObject *object, void *argument);

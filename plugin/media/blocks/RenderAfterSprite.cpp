@@ -2,12 +2,15 @@
 // that it shows over that sprite and under what is drawn after it.
 
 #include "plugin/core/BlockDeclaration.h"
+#include "plugin/core/Globals.h"
 #include "plugin/media/blocks/Blocks.h"
 
 #include "engine/CK2dEntity.h"
 #include "engine/CK3dEntity.h"
 #include "engine/CKAll.h"
 #include "engine/CKParameter.h"
+
+#include <cstdint>
 
 namespace {
 
@@ -16,11 +19,29 @@ constexpr CKGUID kRenderAfterSpriteGuid{0x36e908b6, 0x005e21cc};
 enum Input { kStart, kStop };
 enum Output { kStartOut, kStopOut };
 
+// The sprite keeps the callback after the block is gone (a deleted script, an
+// unloaded scene while the sprite lives on), so it names the block by id.
+void *BlockKey(const CKBehavior *behavior) {
+    return reinterpret_cast<void *>(static_cast<std::uintptr_t>(behavior->GetID()));
+}
+
+CKBehavior *BlockOf(void *argument) {
+    if (!g_NemoContext)
+        return nullptr;
+    const auto id = static_cast<CK_ID>(reinterpret_cast<std::uintptr_t>(argument));
+    return CKCast<CKBehavior>(g_NemoContext->GetObject(id), CKCID_BEHAVIOR);
+}
+
 } // namespace
 
-bool RenderTargetAfterSprite(CKRenderContext *renderContext, CKRenderObject *, void *argument) {
-    const auto *behavior = static_cast<CKBehavior *>(argument);
-    auto *target = behavior ? CKCast<CK3dEntity>(behavior->GetTarget(), CKCID_3DENTITY) : nullptr;
+bool RenderTargetAfterSprite(CKRenderContext *renderContext, CKRenderObject *sprite, void *argument) {
+    const CKBehavior *behavior = BlockOf(argument);
+    if (!behavior) {
+        if (sprite)
+            sprite->RemovePostRenderCallBack(RenderTargetAfterSprite, argument);
+        return false;
+    }
+    auto *target = CKCast<CK3dEntity>(behavior->GetTarget(), CKCID_3DENTITY);
     if (!target)
         return false;
     target->Show(CKSHOW);
@@ -59,13 +80,13 @@ int RenderAfterSpriteBehavior(const CKBehaviorContext &behaviorContext) {
     auto *sprite = CKCast<CKSprite>(behavior->GetInputParameterObject(0), CKCID_SPRITE);
     if (behavior->IsInputActive(kStart)) {
         if (sprite)
-            sprite->AddPostRenderCallBack(RenderTargetAfterSprite, behavior);
+            sprite->AddPostRenderCallBack(RenderTargetAfterSprite, BlockKey(behavior));
         behavior->ActivateInput(kStart, false);
         behavior->ActivateOutput(kStartOut);
     }
     if (behavior->IsInputActive(kStop)) {
         if (sprite)
-            sprite->RemovePostRenderCallBack(RenderTargetAfterSprite, behavior);
+            sprite->RemovePostRenderCallBack(RenderTargetAfterSprite, BlockKey(behavior));
         behavior->ActivateInput(kStop, false);
         behavior->ActivateOutput(kStopOut);
     }
