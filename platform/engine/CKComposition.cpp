@@ -358,15 +358,38 @@ CKERROR CKContext::Save(CKSTRING fileName, const std::vector<CKObject *> &object
     return CK_OK;
 }
 
+namespace {
+
+bool IsSavedObject(const CKObject *o) {
+    return !(o->GetObjectFlags() & CK_OBJECT_NOTTOBESAVED) && !o->IsInstanceOf(CKCID_PARAMETER) &&
+           o->GetClassID() != CKCID_PARAMETERIN;
+}
+
+// By id: a callback may destroy the behaviours that come after it.
+void NotifySavedBehaviors(const CKContext &context, const std::vector<CK_ID> &ids, CKDWORD message) {
+    for (CK_ID id : ids)
+        if (CKObject *o = context.GetObject(id); o && o->GetClassID() == CKCID_BEHAVIOR)
+            static_cast<CKBehavior *>(o)->CallCallbackFunction(message);
+}
+
+} // namespace
+
 std::string CKContext::SaveToText(const std::vector<CKObject *> &objects) {
+    // The save callbacks may destroy objects of the list (a pre-save drops the
+    // animations nothing uses): the list is kept by id, and every callback of
+    // a kind runs before the objects are read.
+    std::vector<CK_ID> ids;
+    for (CKObject *o : objects)
+        if (o && IsSavedObject(o))
+            ids.push_back(o->GetID());
+    NotifySavedBehaviors(*this, ids, CKM_BEHAVIORPRESAVE);
+
     CKCompositionWriter writer;
     std::vector<CKObject *> list;
-    for (CKObject *o : objects) {
-        if (!o || (o->GetObjectFlags() & CK_OBJECT_NOTTOBESAVED) || o->IsInstanceOf(CKCID_PARAMETER) ||
-            o->GetClassID() == CKCID_PARAMETERIN)
+    for (CK_ID id : ids) {
+        CKObject *o = GetObject(id);
+        if (!o || !IsSavedObject(o))
             continue;
-        if (o->GetClassID() == CKCID_BEHAVIOR)
-            static_cast<CKBehavior *>(o)->CallCallbackFunction(CKM_BEHAVIORPRESAVE);
         list.push_back(o);
         writer.Include(o);
     }
@@ -388,8 +411,6 @@ std::string CKContext::SaveToText(const std::vector<CKObject *> &objects) {
         arr.push_back(std::move(e));
     }
     doc["objects"] = std::move(arr);
-    for (CKObject *o : list)
-        if (o->GetClassID() == CKCID_BEHAVIOR)
-            static_cast<CKBehavior *>(o)->CallCallbackFunction(CKM_BEHAVIORPOSTSAVE);
+    NotifySavedBehaviors(*this, ids, CKM_BEHAVIORPOSTSAVE);
     return doc.dump(1);
 }

@@ -12,6 +12,8 @@
 #include <nlohmann/json.hpp>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -120,6 +122,51 @@ TEST(CallbackClear, ObjectsClearedInsideACallbackAreFreedAfterItReturns) {
     // The first block's clear took the second one: it never hears the message.
     EXPECT_EQ(g_Attached, 1);
     EXPECT_EQ(context.GetObjectCount(), 0);
+}
+
+std::vector<std::string> g_SaveMessages;
+
+// "Saver" destroys objects of the list being saved: two plain ones before the
+// save, and the behaviour after it once the save is done.
+CKERROR DestroyWhileSaved(const CKBehaviorContext &behaviorContext) {
+    const CKDWORD message = behaviorContext.CallbackMessage;
+    if (message != CKM_BEHAVIORPRESAVE && message != CKM_BEHAVIORPOSTSAVE)
+        return CK_OK;
+    const std::string name = behaviorContext.Behavior->Name();
+    g_SaveMessages.push_back((message == CKM_BEHAVIORPRESAVE ? "pre " : "post ") + name);
+    CKContext *context = behaviorContext.Context;
+    if (name != "Saver")
+        return CK_OK;
+    if (message == CKM_BEHAVIORPRESAVE) {
+        context->DestroyObject(context->GetObjectByName("Early"));
+        context->DestroyObject(context->GetObjectByName("Late"));
+    } else {
+        context->DestroyObject(context->GetObjectByName("Other"));
+    }
+    return CK_OK;
+}
+
+TEST(SaveCallbacks, ObjectsDestroyedBySaveCallbacksAreLeftOutAndNeverRead) {
+    g_SaveMessages.clear();
+    CKContext context;
+    std::unique_ptr<CKBehaviorPrototype> proto(CreateCKBehaviorPrototype("Destroyer"));
+    proto->SetBehaviorCallbackFct(DestroyWhileSaved, CKCB_BEHAVIORALL);
+    auto behavior = [&](const char *name) {
+        auto *b = static_cast<CKBehavior *>(context.CreateObject(CKCID_BEHAVIOR, name));
+        b->InitFromPrototype(proto.get());
+        return b;
+    };
+    std::vector<CKObject *> objects{context.CreateObject(CKCID_GROUP, "Early"), behavior("Saver"),
+                                    behavior("Other"), context.CreateObject(CKCID_GROUP, "Late"),
+                                    context.CreateObject(CKCID_GROUP, "Kept")};
+    g_SaveMessages.clear();
+    const nlohmann::json saved = nlohmann::json::parse(context.SaveToText(objects));
+    std::vector<std::string> names;
+    for (const auto &entry : saved["objects"])
+        names.push_back(entry["name"]);
+    EXPECT_EQ(names, (std::vector<std::string>{"Saver", "Other", "Kept"}));
+    EXPECT_EQ(g_SaveMessages, (std::vector<std::string>{"pre Saver", "pre Other", "post Saver"}));
+    EXPECT_EQ(context.GetObjectByName("Other"), nullptr);
 }
 
 } // namespace

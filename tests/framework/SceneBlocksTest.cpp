@@ -12,6 +12,7 @@
 #include "support/PluginGlobals.h"
 #include "support/TempFolder.h"
 
+#include "engine/CKAnimation.h"
 #include "engine/CKAttributeManager.h"
 #include "engine/CKCharacter.h"
 #include "engine/CKLevel.h"
@@ -19,6 +20,7 @@
 #include "engine/CKTimeManager.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <vector>
 
@@ -442,6 +444,36 @@ TEST_F(SceneBlockTest, SceneBootPreSaveDestroysOnlyTheAnimationsTheGameLoaded) {
     block->CallCallbackFunction(CKM_BEHAVIORPRESAVE);
     EXPECT_EQ(m_Context.GetObject(loadedId), nullptr);
     EXPECT_EQ(m_Context.GetObject(authored->GetID()), authored);
+}
+
+// Saving a composition that holds the boot block cleans it on the way: the
+// particle systems are switched on and the object animations no keyed
+// animation lists are dropped, from the file as from the context.
+TEST_F(SceneBlockTest, SavingWithSceneBootCleansTheComposition) {
+    auto *particles =
+        static_cast<CKBehavior *>(m_Context.CreateObject(CKCID_BEHAVIOR, "Snow ParticleSystem"));
+    for (int i = 0; i < 17; ++i)
+        particles->CreateLocalParameter("p", CKPGUID_INT);
+    auto *keyed = static_cast<CKKeyedAnimation *>(m_Context.CreateObject(CKCID_KEYEDANIMATION, "Open"));
+    auto *used = static_cast<CKObjectAnimation *>(m_Context.CreateObject(CKCID_OBJECTANIMATION, "Used"));
+    keyed->AddAnimation(used);
+    CKObject *before = m_Context.CreateObject(CKCID_OBJECTANIMATION, "Orphan before");
+    CKBehavior *block = blocks.Make(FillBehaviorSceneBootDecl);
+    CKObject *after = m_Context.CreateObject(CKCID_OBJECTANIMATION, "Orphan after");
+    const std::vector<CKObject *> objects{before, block->GetOwnerScript(), block, particles, keyed, used,
+                                          after};
+    m_Debug.Take();
+
+    const nlohmann::json saved = nlohmann::json::parse(m_Context.SaveToText(objects));
+    std::vector<std::string> names;
+    for (const auto &entry : saved["objects"])
+        names.push_back(entry.value("name", ""));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"Script01", "SceneBoot", "Snow ParticleSystem", "Open", "Used"}));
+    int on = 0;
+    particles->GetLocalParameterValue(16, &on);
+    EXPECT_EQ(on, 1);
+    EXPECT_EQ(m_Debug.Take(), "Warning: Destroyed 2 useless object animation in this CMO\n");
 }
 
 } // namespace
