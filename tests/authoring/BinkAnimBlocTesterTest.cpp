@@ -10,6 +10,8 @@
 
 #include <gmock/gmock.h>
 
+#include <climits>
+
 namespace {
 
 // A file below a fixture folder (a path join, which GCC's bounds checks
@@ -75,6 +77,24 @@ TEST_F(BinkTester, ABlockPositionWinsAndArrowsScroll) {
     ASSERT_NE(sprite, nullptr);
     EXPECT_FLOAT_EQ(sprite->GetRect().left, 400.0f);
     EXPECT_FLOAT_EQ(sprite->GetRect().top, 0.0f);
+}
+
+TEST_F(BinkTester, PositionsAtTheEndsOfTheIntRangeStayWhereTheyAreAsked) {
+    struct Case {
+        int x, y;
+        float left, top;
+    } cases[] = {
+        {100, -1, 100.0f, 0.0f}, // (-1 * 600 + 300) / 600 truncates to 0
+        {INT_MAX, INT_MIN, 2147483647.0f, -2147483647.0f},
+        {INT_MIN, INT_MAX, -2147483647.0f, 2147483647.0f},
+    };
+    for (const Case &c : cases) {
+        Step(Tester("wb21020", c.x, c.y), 0);
+        CKSprite *sprite = VideoSprite("wb21020");
+        ASSERT_NE(sprite, nullptr);
+        EXPECT_FLOAT_EQ(sprite->GetRect().left, c.left) << c.x;
+        EXPECT_FLOAT_EQ(sprite->GetRect().top, c.top) << c.y;
+    }
 }
 
 TEST_F(BinkTester, NamesAndPathsAreCheckedBeforeAnyVideoOpens) {

@@ -150,9 +150,13 @@ TEST_F(InspectionBlocks, StareAtFillsTheBoxAndRefusesBoxesItCouldNeverFill) {
     struct Case {
         const char *vertices;
         int markers;
+        bool refused;
     } cases[] = {
-        {"[0,0,0, 1,2,3, 1,0,0]", 6},         // 3 deep, 2 high
-        {"[0,0,0, 1,20000,30000, 1,0,0]", 0}, // far too many markers
+        {"[0,0,0, 1,2,3, 1,0,0]", 6, false},         // 3 deep, 2 high
+        {"[0,0,0, 1,0,3, 1,0,0]", 0, false},         // flat: no markers, nothing to refuse
+        {"[0,0,0, 1,20000,30000, 1,0,0]", 0, true},  // far too many markers
+        {"[0,0,0, 1,0,30000000, 1,0,0]", 0, true},   // flat, but a side far too long to walk
+        {"[0,0,0, 1,0,3000000000, 1,0,0]", 0, true}, // longer than an int can count
     };
     for (const Case &c : cases) {
         m_Context.ClearAll();
@@ -164,6 +168,7 @@ TEST_F(InspectionBlocks, StareAtFillsTheBoxAndRefusesBoxesItCouldNeverFill) {
         for (CKObject *object : m_Context.GetObjectListByType(CKCID_3DENTITY, false))
             frames += object->Name() == "frame";
         EXPECT_EQ(frames, c.markers) << c.vertices;
+        EXPECT_EQ(m_Debug.Take().find("markers") != std::string::npos, c.refused) << c.vertices;
     }
 }
 

@@ -21,6 +21,7 @@
 #include "video/Bink.h"
 
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -247,10 +248,12 @@ int BinkAnimBlocTesterBehavior(const CKBehaviorContext &behaviorContext) {
     if (!background || !sprite || !g_Tester.video)
         return CKBR_ACTIVATENEXTFRAME;
     HandleKeys(context, sprite);
-    const int left = (g_Tester.cropX * 800 + 400) / 800 - g_Tester.scrollX;
-    const int top = (g_Tester.cropY * 600 + 300) / 600 - g_Tester.scrollY;
-    sprite->SetRect(VxRect(float(left), float(top), float(left + int(g_Tester.video->Width)),
-                           float(top + int(g_Tester.video->Height))));
+    // Crop positions reach the whole int range (crop file, block inputs): the
+    // rectangle is worked out in 64 bits.
+    const std::int64_t left = (std::int64_t{g_Tester.cropX} * 800 + 400) / 800 - g_Tester.scrollX;
+    const std::int64_t top = (std::int64_t{g_Tester.cropY} * 600 + 300) / 600 - g_Tester.scrollY;
+    sprite->SetRect(VxRect(float(left), float(top), float(left + g_Tester.video->Width),
+                           float(top + g_Tester.video->Height)));
     background->SetPosition(float(-g_Tester.scrollX), float(-g_Tester.scrollY));
     if (BinkWait(g_Tester.video) == 0) {
         CopyBinkFrameToSprite(g_Tester.video, sprite, g_Tester.copyFlags, context->GetPlayerRenderContext());

@@ -63,17 +63,22 @@ int StareAtBehavior(const CKBehaviorContext &behaviorContext) {
         Assert("StareAt: the bounding box of '%s' is not finite", target->GetName());
         return CKBR_OK;
     }
-    const double rows = std::max(0.0, std::ceil(double(box.Max.z) - double(box.Min.z)));
-    const double columns = std::max(0.0, std::ceil(double(box.Max.y) - double(box.Min.y)));
-    if (rows * columns > kMaxMarkers) {
+    // The loops below count in steps of one unit along each side: each side is
+    // bounded on its own as well, so a flat box cannot pass with a side
+    // billions of units long.
+    const float depth = box.Max.z - box.Min.z;
+    const float height = box.Max.y - box.Min.y;
+    const double rows = std::max(0.0, std::ceil(double(depth)));
+    const double columns = std::max(0.0, std::ceil(double(height)));
+    if (rows > kMaxMarkers || columns > kMaxMarkers || rows * columns > kMaxMarkers) {
         Assert("StareAt: the bounding box of '%s' needs more than %d markers", target->GetName(),
                kMaxMarkers);
         return CKBR_OK;
     }
     CKLevel *level = context->GetCurrentLevel();
     CKScene *scene = level ? level->GetCurrentScene() : nullptr;
-    for (int i = 0; float(i) < box.Max.z - box.Min.z; ++i)
-        for (int j = 0; float(j) < box.Max.y - box.Min.y; ++j) {
+    for (int i = 0; float(i) < depth; ++i)
+        for (int j = 0; float(j) < height; ++j) {
             const VxVector local(box.Min.x + float(j), box.Min.y, box.Min.z + float(i));
             VxVector world;
             target->Transform(&world, &local);
