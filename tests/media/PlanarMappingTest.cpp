@@ -168,6 +168,62 @@ TEST_F(PlanarMappingTest, OnAddsMultiplyingChannelsAndMapsThemEveryFrame) {
     EXPECT_EQ(context.GetObjectByNameAndClass("Light01 PlanarShadow Material", CKCID_MATERIAL), nullptr);
 }
 
+// Seen from 4 units above, vertex 0 of a floor lies at (2, -2, 4): a radius of
+// 2 takes it to (1, 1), a perspective of 90 degrees to (0.75, 0.75).
+TEST_F(PlanarMappingTest, TheReferentialsProjectionChoosesTheMapping) {
+    CK3dObject *floor = Floor("floor", floors);
+    struct Case {
+        CK_CLASSID cid;
+        int projection;
+        float uv;
+    } cases[] = {
+        {CKCID_3DENTITY, 0, 1.0f},
+        {CKCID_CAMERA, CK_PERSPECTIVEPROJECTION, 0.75f},
+        {CKCID_CAMERA, CK_ORTHOGRAPHICPROJECTION, 1.0f},
+        {CKCID_TARGETCAMERA, CK_PERSPECTIVEPROJECTION, 0.75f},
+        {CKCID_TARGETCAMERA, CK_ORTHOGRAPHICPROJECTION, 1.0f},
+    };
+    const VxVector above(0, 4, 0), down(0, -1, 0), north(0, 0, 1);
+    for (const Case &c : cases) {
+        auto *referential = CKCast<CK3dEntity>(context.CreateObject(c.cid, "Light01"), CKCID_3DENTITY);
+        referential->SetPosition(&above);
+        referential->SetOrientation(&down, &north);
+        if (auto *camera = CKCast<CKCamera>(referential, CKCID_CAMERA)) {
+            camera->SetFov(1.5707964f);
+            camera->SetProjectionType(c.projection);
+        }
+        CKBehavior *block = Block();
+        block->GetInputParameter(0)->SetValueObject(referential);
+        Step(block, 0);
+        CKMesh *mesh = floor->GetCurrentMesh();
+        CKDWORD stride = 0;
+        auto *material = CKCast<CKMaterial>(
+            context.GetObjectByNameAndClass("Light01 PlanarShadow Material", CKCID_MATERIAL), CKCID_MATERIAL);
+        const float *uv = mesh->GetModifierUVs(&stride, mesh->GetChannelByMaterial(material));
+        ASSERT_NE(uv, nullptr) << c.cid << " " << c.projection;
+        EXPECT_FLOAT_EQ(uv[0], c.uv) << c.cid << " " << c.projection;
+        EXPECT_FLOAT_EQ(uv[1], c.uv) << c.cid << " " << c.projection;
+        Step(block, 1);
+        context.DestroyObject(referential);
+    }
+}
+
+// "On" again, without "Off", maps the channel it has: no second one.
+TEST_F(PlanarMappingTest, OnTwiceKeepsOneMappedChannel) {
+    CK3dObject *floor = Floor("floor", floors);
+    const VxVector down(0, -1, 0), north(0, 0, 1);
+    light->SetOrientation(&down, &north);
+    CKBehavior *block = Block();
+    Step(block, 0);
+    Step(block, 0);
+    CKMesh *mesh = floor->GetCurrentMesh();
+    ASSERT_EQ(mesh->GetChannelCount(), 1);
+    CKDWORD stride = 0;
+    EXPECT_FLOAT_EQ(mesh->GetModifierUVs(&stride, 0)[0], 1.0f);
+    Step(block, 1);
+    EXPECT_EQ(mesh->GetChannelCount(), 0);
+}
+
 // Turning red into alpha twice would leave no shadow: it is done once per
 // texture, however many blocks use it or however often one is attached.
 TEST_F(PlanarMappingTest, ATextureIsTurnedIntoAShadowOnce) {

@@ -134,7 +134,11 @@ void AddShadowChannels(CKBehavior *behavior, CKGroup *group, const CK3dEntity *r
         if (!mesh || !InCurrentScene(object))
             continue;
         CKMaterial *material = FindOrCreateMaterial(behavior, referential, texture);
-        const int channel = mesh->AddChannel(material, true);
+        // A second "On" keeps the channel the first one added: a second channel
+        // of the same material would never be mapped.
+        int channel = material ? mesh->GetChannelByMaterial(material) : -1;
+        if (channel < 0)
+            channel = mesh->AddChannel(material, true);
         behavior->SetLocalParameterValue(kChannel, &channel, sizeof channel);
         if (channel < 0)
             continue;
@@ -164,7 +168,7 @@ void RemoveAllShadowChannels(const CKBehavior *behavior) {
 void UpdateMapping(CKBehavior *behavior, CKGroup *group, const CK3dEntity *referential,
                    CKMaterial *material) {
     const auto *camera = CKCast<CKCamera>(const_cast<CK3dEntity *>(referential), CKCID_CAMERA);
-    const bool perspective = camera != nullptr;
+    const bool perspective = camera && camera->GetProjectionType() == CK_PERSPECTIVEPROJECTION;
     float k = 0.0f;
     if (perspective) {
         k = std::tan(camera->GetFov() / 2.0f);
