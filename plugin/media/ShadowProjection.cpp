@@ -35,7 +35,7 @@ CKDWORD ShadowOutcode(const VxVector &p, const ShadowFrustum &frustum) {
     return code;
 }
 
-void ProjectShadow(CKMesh &mesh, int uvChannel, CKDWORD channelBit, const VxMatrix &toCamera,
+bool ProjectShadow(CKMesh &mesh, int uvChannel, CKDWORD channelBit, const VxMatrix &toCamera,
                    const VxVector &lightDir, const ShadowFrustum &frustum, float offsetU, float offsetV,
                    std::vector<CKDWORD> &outcodes) {
     CKDWORD vertexStride = 0, uvStride = 0;
@@ -43,7 +43,7 @@ void ProjectShadow(CKMesh &mesh, int uvChannel, CKDWORD channelBit, const VxMatr
     auto *uvs = reinterpret_cast<std::uint8_t *>(mesh.GetModifierUVs(&uvStride, uvChannel));
     const int count = mesh.GetModifierVertexCount();
     if (!vertices || !uvs || count <= 0)
-        return;
+        return false;
     if (outcodes.size() < static_cast<std::size_t>(count))
         outcodes.resize(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
@@ -71,4 +71,5 @@ void ProjectShadow(CKMesh &mesh, int uvChannel, CKDWORD channelBit, const VxMatr
         else
             mesh.ChangeFaceChannelMask(f, channelBit, 0);
     }
+    return true;
 }

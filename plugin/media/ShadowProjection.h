@@ -29,7 +29,8 @@ CKDWORD ShadowOutcode(const VxVector &p, const ShadowFrustum &frustum);
 // direction in the receiver's frame, normalised. Writes the texture
 // coordinates of uvChannel (-1: the mesh's own) and sets or clears
 // channelBit in every face mask. outcodes is scratch, grown as needed.
-void ProjectShadow(CKMesh &mesh, int uvChannel, CKDWORD channelBit, const VxMatrix &toCamera,
+// False, nothing done, for a mesh without vertices or those coordinates.
+bool ProjectShadow(CKMesh &mesh, int uvChannel, CKDWORD channelBit, const VxMatrix &toCamera,
                    const VxVector &lightDir, const ShadowFrustum &frustum, float offsetU, float offsetV,
                    std::vector<CKDWORD> &outcodes);
 

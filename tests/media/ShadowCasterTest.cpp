@@ -235,6 +235,30 @@ TEST_F(ShadowCasterTest, ANewLightFramesTheCasterAfresh) {
     EXPECT_FLOAT_EQ(radius(), 0.25f);
 }
 
+// A receiver without a material of its own wears the shadow material on its
+// faces and is shown for it, even when it was authored hidden; one with its
+// own material gets a channel and stays as it was authored.
+TEST_F(ShadowCasterTest, AReceiverWearingTheShadowMaterialIsShown) {
+    CKMesh *bare = QuadMesh(context, "bare floor", -1, 2, -3, 3, 0);
+    auto *receiver = CKCast<CK3dObject>(context.CreateObject(CKCID_3DOBJECT, "bare floor"), CKCID_3DOBJECT);
+    receiver->SetCurrentMesh(bare);
+    receiver->SetAttribute(receiverAttribute);
+    InScene(receiver);
+    bare->Show(CKHIDE);
+    CKMesh *authored = floors[0]->GetCurrentMesh();
+    authored->Show(CKHIDE);
+    floors[0]->Show(CKSHOW);
+
+    EXPECT_EQ(Step(block, 0), CKBR_ACTIVATENEXTFRAME);
+    const CKObject *shadow = context.GetObjectByName("ShadowCaster Material");
+    ASSERT_NE(shadow, nullptr);
+    ASSERT_GT(bare->GetMaterialCount(), 0);
+    EXPECT_EQ(bare->GetMaterial(0), shadow);
+    EXPECT_TRUE(bare->IsVisible());
+    EXPECT_EQ(authored->GetChannelCount(), 1);
+    EXPECT_FALSE(authored->IsVisible());
+}
+
 TEST_F(ShadowCasterTest, NoTargetIsReported) {
     CKBehavior *lone = blocks.Make(FillBehaviorShadowCasterV2Decl);
     EXPECT_EQ(Step(lone, 0), 0xA008);

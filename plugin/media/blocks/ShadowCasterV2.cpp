@@ -402,6 +402,9 @@ void RenderShadowTexture(CKBehavior *behavior, CKRenderContext *rc, CK3dEntity *
         DrawFill(rc, texture->GetWidth(), texture->GetHeight(), look.soft ? 0xFFFFFFFFu : start,
                  look.soft ? k : start);
         rc->SetState(CKRS_ZENABLE, 1);
+        // Setting the target back finishes the pass: it is what puts the
+        // pixels drawn into the texture (a back-to-front of a texture target
+        // does nothing here).
         rc->SetRenderTarget(nullptr);
         rc->SetState(CKRS_FOGENABLE, fog);
     }
@@ -469,8 +472,13 @@ void ProjectOnReceivers(CKBehavior *behavior, CK3dEntity *caster, const ShadowLo
         VxMatrix toCamera;
         Vx3DMultiplyMatrix(toCamera, receiver->GetWorldMatrix(), camera->GetInverseWorldMatrix());
         const CKDWORD bit = carrier.channel >= 0 ? 1u << carrier.channel : 0u;
-        ProjectShadow(*mesh, carrier.own ? -1 : carrier.channel, bit, toCamera, Normalize(dir), frustum,
-                      look.offsetU, look.offsetV, ShadowOutcodes());
+        const bool projected =
+            ProjectShadow(*mesh, carrier.own ? -1 : carrier.channel, bit, toCamera, Normalize(dir), frustum,
+                          look.offsetU, look.offsetV, ShadowOutcodes());
+        // A receiver that wears the shadow material itself is there for the
+        // shadow alone: its mesh is shown even when it was authored hidden.
+        if (projected && carrier.own)
+            mesh->Show(CKSHOW);
     }
 }
 
