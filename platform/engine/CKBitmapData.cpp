@@ -44,6 +44,7 @@ bool CKBitmapData::SetSlotImage(int slot, VxImage image) {
     const bool wasInVideo = s.inVideo;
     s.width = image.width;
     s.height = image.height;
+    s.createdBits = 32;
     s.system = std::move(image);
     s.inVideo = false;
     s.video.clear();
@@ -55,12 +56,13 @@ bool CKBitmapData::SetSlotImage(int slot, VxImage image) {
 }
 
 bool CKBitmapData::Create(int width, int height, int bitsPerPixel, int slot) {
-    (void)bitsPerPixel;
     if (width <= 0 || height <= 0 || width > kVxMaxImageSide || height > kVxMaxImageSide)
         return false;
     if (!SetSlotImage(slot, VxImage(width, height, 0)))
         return false;
-    m_Slots[static_cast<std::size_t>(slot)].file.clear();
+    Slot &s = m_Slots[static_cast<std::size_t>(slot)];
+    s.file.clear();
+    s.createdBits = bitsPerPixel;
     return true;
 }
 
@@ -131,6 +133,11 @@ bool CKBitmapData::GetImageDesc(VxImageDescEx &desc, int slot) const {
     desc.bitsPerPixel = 32;
     desc.videoFormat = kVideoFormatArgb8888;
     return true;
+}
+
+int CKBitmapData::GetCreatedBitsPerPixel(int slot) const {
+    const Slot *s = SlotAt(slot);
+    return s && s->width > 0 ? s->createdBits : -1;
 }
 
 void CKBitmapData::SetDesiredVideoFormat(int format) {

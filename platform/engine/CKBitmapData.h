@@ -73,6 +73,9 @@ public:
     // Ends a lock; a slot in video memory is uploaded again.
     bool ReleaseSurfacePtr(int slot = -1);
     bool GetImageDesc(VxImageDescEx &desc, int slot = -1) const;
+    // The colour depth Create was asked for (the pixels are kept at 32 bits
+    // whatever it is); 32 for a picture read or put in; -1 without a picture.
+    int GetCreatedBitsPerPixel(int slot = -1) const;
 
     int GetDesiredVideoFormat() const { return m_DesiredFormat; }
     // Unsupported formats are kept as 1 (32-bit ARGB). A picture already in
@@ -122,6 +125,7 @@ private:
         std::string file;
         VxImage system; // empty when let go
         int width = 0, height = 0;
+        int createdBits = 32;
         bool inVideo = false;
         int videoFormat = kVideoFormatUnknown;
         // In videoFormat, kept in 32-bit words (two pixels a word in the

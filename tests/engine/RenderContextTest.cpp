@@ -377,6 +377,20 @@ TEST_F(Render, SlotsCachingAndMissingFiles) {
     EXPECT_FALSE(raw->Create(0, 5));
 }
 
+// The pixels are kept at 32 bits; the depth asked for is remembered for the
+// code that chose it.
+TEST_F(Render, ACreatedPictureRemembersTheDepthAskedFor) {
+    CKTexture *t = Create<CKTexture>(CKCID_TEXTURE, "t");
+    EXPECT_EQ(t->GetCreatedBitsPerPixel(), -1);
+    ASSERT_TRUE(t->Create(4, 4, 16));
+    EXPECT_EQ(t->GetCreatedBitsPerPixel(), 16);
+    ASSERT_TRUE(t->LoadImage("pic.tga"));
+    EXPECT_EQ(t->GetCreatedBitsPerPixel(), 32);
+    ASSERT_TRUE(t->Create(4, 4, 16, 1));
+    EXPECT_EQ(t->GetCreatedBitsPerPixel(1), 16);
+    EXPECT_EQ(t->GetCreatedBitsPerPixel(0), 32);
+}
+
 TEST_F(Render, FrameBufferReadBackAndPng) {
     auto *sprite = Create<CKSprite>(CKCID_SPRITE, "s");
     ASSERT_TRUE(sprite->LoadImage("pic.tga"));
