@@ -6,6 +6,7 @@
 #include "engine/CKBehavior.h"
 #include "engine/CKContext.h"
 #include "engine/CKRenderContext.h"
+#include "engine/CKRenderManager.h"
 #include "engine/CKTexture.h"
 
 #include <algorithm>
@@ -16,8 +17,6 @@ namespace {
 
 constexpr int kReservedMirrors = 10;
 constexpr int kTestTextureSide = 16;
-// The frame buffer's colour depth; the test texture is made at it.
-constexpr int kColorBits = 32;
 
 int g_MirrorStencilCounter = 0;
 
@@ -38,7 +37,11 @@ void CMirrorManager::CheckCapabilities() {
     if (renderContext) {
         auto *texture =
             CKCast<CKTexture>(g_NemoContext->CreateObject(CKCID_TEXTURE, "RenderTextureTest"), CKCID_TEXTURE);
-        if (texture && texture->Create(kTestTextureSide, kTestTextureSide, kColorBits))
+        // The texture is made at the frame's colour depth: a texture drawn
+        // into has to match the frame it stands in for.
+        const CKRenderManager *renders = g_NemoContext->GetRenderManager();
+        const int colorBits = renders ? renders->GetBitsPerPixel() : 32;
+        if (texture && texture->Create(kTestTextureSide, kTestTextureSide, colorBits))
             rendersToTexture = renderContext->SetRenderTarget(texture);
         renderContext->SetRenderTarget(nullptr);
         if (texture)

@@ -16,8 +16,12 @@
 #include "engine/CKMesh.h"
 #include "engine/CKRenderContext.h"
 #include "engine/CKRenderManager.h"
+#include "engine/CKTexture.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -83,6 +87,34 @@ TEST_F(MirrorTest, CapabilitiesAreLoggedAndTheTestTextureGoes) {
         EXPECT_EQ(context.GetObjectByName("RenderTextureTest"), nullptr);
         EXPECT_EQ(rc->GetRenderTarget(), nullptr);
         context.GetRenderManager()->DestroyRenderContext(rc);
+    }
+}
+
+// Notes the colour depth of the capability test's texture as it goes.
+class TestTextureWatch : public CKBaseManager {
+public:
+    explicit TestTextureWatch(CKContext *context)
+        : CKBaseManager(context, CKGUID(0x7e57a11u, 0x0b175u), "Test texture watch") {}
+    void OnObjectDestroyed(CKObject *object) override {
+        if (const auto *texture = CKCast<CKTexture>(object, CKCID_TEXTURE);
+            texture && object->Name() == "RenderTextureTest")
+            bits.push_back(texture->GetCreatedBitsPerPixel());
+    }
+    std::vector<int> bits;
+};
+
+TEST_F(MirrorTest, TheTestTextureTakesTheFramesColourDepth) {
+    auto owned = std::make_unique<TestTextureWatch>(&context);
+    TestTextureWatch *watch = owned.get();
+    ASSERT_EQ(context.RegisterNewManager(std::move(owned)), CK_OK);
+    CKRenderManager *renders = context.GetRenderManager();
+    renders->CreateRenderContext(800, 600);
+    for (int depth : {16, 32}) {
+        ASSERT_TRUE(renders->GoFullScreen(800, 600, depth));
+        CMirrorManager manager;
+        manager.Init();
+        ASSERT_FALSE(watch->bits.empty());
+        EXPECT_EQ(watch->bits.back(), depth);
     }
 }
 
