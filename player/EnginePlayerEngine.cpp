@@ -11,6 +11,9 @@
 #include "os/Window.h"
 #include "shared/DebugLog.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 // Desktop virtual keys and the engine's key numbers (DirectInput's).
@@ -116,6 +119,24 @@ constexpr ModifierKeys kModifiers[] = {
     {os::vk::Control, os::vk::LControl, os::vk::RControl, 0x1D, 0x9D},
     {os::vk::Alt, os::vk::LAlt, os::vk::RAlt, 0x38, 0xB8},
 };
+
+// The mouse buttons by the engine's numbers.
+constexpr int kMouseButtonCount = 3;
+constexpr int kMouseButtons[kMouseButtonCount] = {os::vk::LButton, os::vk::RButton, os::vk::MButton};
+
+// The engine's key number of a desktop key; -1 for none.
+int EngineKeyOf(int virtualKey) {
+    for (const KeyPair &key : kKeys)
+        if (virtualKey == key.virtualKey)
+            return key.engineKey;
+    for (const ModifierKeys &modifier : kModifiers) {
+        if (virtualKey == modifier.left || virtualKey == modifier.plain)
+            return modifier.engineLeft;
+        if (virtualKey == modifier.right)
+            return modifier.engineRight;
+    }
+    return -1;
+}
 
 } // namespace
 
@@ -402,7 +423,9 @@ void CEnginePlayerEngine::Process() {
         return;
     if (CKTimeManager *time = m_Context->GetTimeManager())
         time->SetLastDeltaTime(static_cast<float>(m_ProcessDeltaMs));
-    FeedInput();
+    // A paused context runs no frame here: the input waits for the frame that runs.
+    if (m_Context->IsPlaying())
+        FeedInput();
     m_Context->Process();
 }
 
@@ -410,19 +433,27 @@ void CEnginePlayerEngine::FeedInput() {
     CKInputManager *input = m_Context->GetInputManager();
     if (input == nullptr)
         return;
+    for (const os::KeyChange &change : os::TakeKeyChanges()) {
+        const int *button = std::find(std::begin(kMouseButtons), std::end(kMouseButtons), change.key);
+        const int index = button != std::end(kMouseButtons)
+                              ? kWaitingButtons + static_cast<int>(button - std::begin(kMouseButtons))
+                              : EngineKeyOf(change.key);
+        if (index >= 0)
+            m_Waiting[static_cast<std::size_t>(index)].push_back(change.down);
+    }
     for (const KeyPair &key : kKeys)
-        input->SetKeyDown(key.engineKey, os::IsKeyDown(key.virtualKey));
+        input->SetKeyDown(key.engineKey, NextState(key.engineKey, os::IsKeyDown(key.virtualKey)));
     for (const ModifierKeys &modifier : kModifiers) {
         const bool right = os::IsKeyDown(modifier.right);
         const bool left = os::IsKeyDown(modifier.left) || (os::IsKeyDown(modifier.plain) && !right);
-        input->SetKeyDown(modifier.engineLeft, left);
-        input->SetKeyDown(modifier.engineRight, right);
+        input->SetKeyDown(modifier.engineLeft, NextState(modifier.engineLeft, left));
+        input->SetKeyDown(modifier.engineRight, NextState(modifier.engineRight, right));
     }
     os::Point cursor = os::CursorPosition();
     input->SetMousePosition(cursor.x, cursor.y);
-    input->SetMouseButton(0, os::IsKeyDown(os::vk::LButton));
-    input->SetMouseButton(1, os::IsKeyDown(os::vk::RButton));
-    input->SetMouseButton(2, os::IsKeyDown(os::vk::MButton));
+    for (int button = 0; button < kMouseButtonCount; ++button)
+        input->SetMouseButton(button,
+                              NextState(kWaitingButtons + button, os::IsKeyDown(kMouseButtons[button])));
     input->AddWheel(os::TakeWheelDelta());
     for (int index = 0; index < os::kJoystickCount; ++index) {
         const os::JoystickState pad = os::Joystick(index);
@@ -430,6 +461,15 @@ void CEnginePlayerEngine::FeedInput() {
         input->SetJoystickButtons(index, pad.buttons);
         input->SetJoystickPosition(index, pad.x, pad.y, pad.z);
     }
+}
+
+bool CEnginePlayerEngine::NextState(int index, bool now) {
+    std::vector<bool> &waiting = m_Waiting[static_cast<std::size_t>(index)];
+    if (waiting.empty())
+        return now;
+    const bool next = waiting.front();
+    waiting.erase(waiting.begin());
+    return next;
 }
 
 void CEnginePlayerEngine::ChangeLimitOptions(std::uint32_t frameRate, std::uint32_t behaviourRate) {
@@ -477,9 +517,13 @@ std::uint32_t CEnginePlayerEngine::GetJoystickButtons(int joystick) {
     return input != nullptr ? input->GetJoystickButtonsState(joystick) : 0;
 }
 
+// Frames that run no behaviours (a cinematic, a pause) still take the
+// window's input, so that what happened meanwhile is not kept for later.
 void CEnginePlayerEngine::InputPreProcess() {
-    if (CKInputManager *input = m_Context != nullptr ? m_Context->GetInputManager() : nullptr)
+    if (CKInputManager *input = m_Context != nullptr ? m_Context->GetInputManager() : nullptr) {
+        FeedInput();
         input->PreProcess();
+    }
 }
 
 void CEnginePlayerEngine::InputPostProcess() {

@@ -7,8 +7,10 @@
 #include "engine/CKTypes.h"
 #include "player/PlayerEngine.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class CKRenderContext;
 class CKRenderManager;
@@ -87,8 +89,13 @@ private:
     CKRenderManager *RenderManager() const;
     void OpenSoundDevice();
     CKRenderContext *RenderContext() const;
-    // Hands the window layer's keys, mouse position and buttons to the input manager.
+    // Hands the window layer's keys, mouse position and buttons to the input
+    // manager. The game looks at a key once a frame, so a frame gets one
+    // change of each key at most: a tap between two frames shows as a press
+    // in one frame and a release in the next, and a double click as two.
     void FeedInput();
+    // The key's or button's oldest change not yet handed over, else its state now.
+    bool NextState(int index, bool now);
 
     CKContext *m_Context = nullptr;
     PlayerDriverDescription m_Driver;
@@ -96,4 +103,8 @@ private:
     std::uint32_t m_LastRenderMs = 0;
     std::uint32_t m_LastProcessMs = 0;
     std::uint32_t m_ProcessDeltaMs = 0;
+    // Changes the game has not seen yet, oldest first: the engine's key
+    // numbers, then the mouse buttons from kWaitingButtons on.
+    static constexpr int kWaitingButtons = 256;
+    std::array<std::vector<bool>, kWaitingButtons + 3> m_Waiting;
 };

@@ -32,6 +32,7 @@ struct WindowSystem {
     bool pumpedThisPass = false;
     std::map<std::string, std::uint32_t> registered; // by lower-case name
     std::bitset<vk::Count> keys;
+    std::deque<KeyChange> keyChanges;
     Point cursor;
     int cursorCount = 0;
     int wheel = 0;
@@ -218,7 +219,13 @@ bool IsKeyDown(int virtualKey) {
 void SetKeyDown(int virtualKey, bool down) {
     if (virtualKey < 0 || virtualKey >= vk::Count)
         return;
-    std::bitset<vk::Count> &keys = System().keys;
+    WindowSystem &system = System();
+    std::bitset<vk::Count> &keys = system.keys;
+    if (keys.test(static_cast<std::size_t>(virtualKey)) != down) {
+        if (system.keyChanges.size() >= kMaxKeyChanges)
+            system.keyChanges.pop_front();
+        system.keyChanges.push_back({virtualKey, down});
+    }
     keys.set(static_cast<std::size_t>(virtualKey), down);
     // The plain modifier is down while either side is.
     auto both = [&keys](int plain, int left, int right) {
@@ -241,6 +248,13 @@ void SetKeyDown(int virtualKey, bool down) {
     default:
         break;
     }
+}
+
+std::vector<KeyChange> TakeKeyChanges() {
+    std::deque<KeyChange> &changes = System().keyChanges;
+    std::vector<KeyChange> taken(changes.begin(), changes.end());
+    changes.clear();
+    return taken;
 }
 
 Point CursorPosition() {
@@ -299,6 +313,7 @@ void ResetWindowSystem() {
     system.pumpedThisPass = false;
     system.registered.clear();
     system.keys.reset();
+    system.keyChanges.clear();
     system.cursor = {};
     system.cursorCount = 0;
     system.wheel = 0;

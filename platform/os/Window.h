@@ -16,6 +16,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace os {
 
@@ -227,6 +228,19 @@ std::uint32_t RegisterWindowMessage(std::string_view name);
 // The key-state table: whether a key or mouse button is down at this moment.
 bool IsKeyDown(int virtualKey);
 void SetKeyDown(int virtualKey, bool down);
+
+// A change of the key-state table: the key (or mouse button) that SetKeyDown
+// was given, never the plain modifier that follows its left or right key.
+struct KeyChange {
+    int key = 0;
+    bool down = false;
+    bool operator==(const KeyChange &) const = default;
+};
+// The changes since the last call, oldest first: a press and release between
+// two looks at the table are there although the table shows neither. Only the
+// newest kMaxKeyChanges are kept for a reader that looks seldom.
+inline constexpr std::size_t kMaxKeyChanges = 256;
+std::vector<KeyChange> TakeKeyChanges();
 
 // The mouse position in the client area of the window under it.
 Point CursorPosition();

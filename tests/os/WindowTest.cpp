@@ -356,6 +356,29 @@ TEST_F(WindowTest, ASideModifierHoldsThePlainOneUntilBothSidesAreUp) {
     EXPECT_FALSE(os::IsKeyDown(os::vk::Alt));
 }
 
+TEST_F(WindowTest, EveryChangeOfTheKeyTableIsKeptInOrderUntilTaken) {
+    using Change = os::KeyChange;
+    os::SetKeyDown(os::vk::LButton, true);
+    os::SetKeyDown(os::vk::LButton, false);
+    os::SetKeyDown(os::vk::LButton, false); // no change
+    os::SetKeyDown(os::vk::LShift, true);   // not the plain Shift that follows it
+    os::SetKeyDown(os::vk::Escape, true);
+    os::SetKeyDown(os::vk::Escape, false);
+    EXPECT_FALSE(os::IsKeyDown(os::vk::LButton));
+    EXPECT_EQ(os::TakeKeyChanges(), (std::vector<Change>{{os::vk::LButton, true},
+                                                         {os::vk::LButton, false},
+                                                         {os::vk::LShift, true},
+                                                         {os::vk::Escape, true},
+                                                         {os::vk::Escape, false}}));
+    EXPECT_TRUE(os::TakeKeyChanges().empty());
+    // A reader that never looks gets the newest changes only.
+    for (std::size_t i = 0; i < os::kMaxKeyChanges + 10; ++i)
+        os::SetKeyDown(os::vk::Space, i % 2 == 0);
+    const std::vector<Change> kept = os::TakeKeyChanges();
+    ASSERT_EQ(kept.size(), os::kMaxKeyChanges);
+    EXPECT_EQ(kept.back(), (Change{os::vk::Space, false}));
+}
+
 TEST_F(WindowTest, PadsOutsideTheTwoTheGameReadsAreDetached) {
     os::SetJoystick(1, {true, 0x100, 0.5f, -1.0f, 0.0f});
     os::SetJoystick(2, {true, 1, 0, 0, 0});

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 class EngineDriverTest : public testing::Test {
@@ -144,6 +146,52 @@ TEST_F(EngineDriverTest, EveryInputOfTheWindowReachesTheEnginesInputManager) {
     // The wheel's turn is handed over once.
     m_Engine.Process();
     EXPECT_EQ(input->GetMouseWheel(), 0);
+    os::ResetWindowSystem();
+}
+
+// What SDL hands over in one batch: a tap and a double click of the left
+// button and a tap of Escape, all between two frames of the game.
+TEST_F(EngineDriverTest, TapsBetweenTwoFramesReachTheGameOneFrameEach) {
+    os::ResetWindowSystem();
+    m_Engine.Play();
+    m_Engine.Process();
+    const auto tapTwiceAndEscape = [] {
+        for (int click = 0; click < 2; ++click) {
+            os::SetKeyDown(os::vk::LButton, true);
+            os::SetKeyDown(os::vk::LButton, false);
+        }
+        os::SetKeyDown(os::vk::Escape, true);
+        os::SetKeyDown(os::vk::Escape, false);
+    };
+    CKInputManager *input = m_Engine.Context()->GetInputManager();
+    const auto read = [input](std::string &clicks, std::string &escapes) {
+        clicks += input->IsMouseClicked(0) ? 'C' : input->IsMouseButtonDown(0) ? 'd' : '-';
+        escapes += input->IsKeyToggled(0x01) ? 'C' : input->IsKeyDown(0x01) ? 'd' : '-';
+    };
+
+    // Frames that run no behaviours (a cinematic, a pause) take the input as
+    // well, so nothing of it is kept for later.
+    tapTwiceAndEscape();
+    std::string clicks;
+    std::string escapes;
+    for (int frame = 0; frame < 5; ++frame) {
+        m_Engine.InputPreProcess();
+        read(clicks, escapes);
+        m_Engine.InputPostProcess();
+    }
+    EXPECT_EQ(clicks, "C-C--");
+    EXPECT_EQ(escapes, "C----");
+
+    // Frames of behaviours: what is down at a frame's end.
+    tapTwiceAndEscape();
+    clicks.clear();
+    escapes.clear();
+    for (int frame = 0; frame < 5; ++frame) {
+        m_Engine.Process();
+        read(clicks, escapes);
+    }
+    EXPECT_EQ(clicks, "d-d--");
+    EXPECT_EQ(escapes, "d----");
     os::ResetWindowSystem();
 }
 
