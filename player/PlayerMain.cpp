@@ -8,9 +8,10 @@
 
 namespace {
 
-// A start-up that stopped because of a fault, as opposed to the refusal of a
-// second copy, which is an ordinary outcome.
+// A start-up that stopped because of a fault, and one refused because another
+// copy of the player runs: neither is a success for whoever started it.
 constexpr int kExitStartUpFailed = 1;
+constexpr int kExitAlreadyRunning = 2;
 
 void RestoreDesktop(const os::DesktopSettings &saved) {
     os::SetDesktopSettings(saved);
@@ -38,7 +39,7 @@ int PlayerMain(std::string_view commandLine, std::unique_ptr<CPlayerEngine> engi
         RestoreDesktop(saved);
         bool alreadyRunning = application->IsAlreadyRunning();
         application.reset();
-        return alreadyRunning ? 0 : kExitStartUpFailed;
+        return alreadyRunning ? kExitAlreadyRunning : kExitStartUpFailed;
     }
 
     int exitCode = 0;

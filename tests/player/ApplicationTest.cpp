@@ -261,7 +261,8 @@ TEST_F(EntryTest, SecondCopyRefusesWithoutTouchingTheRunningCopysLog) {
     Game().Write("debug.log", big);
     const os::DesktopSettings before = os::GetDesktopSettings();
 
-    EXPECT_EQ(PlayerMain("", std::make_unique<FakePlayerEngine>(engine), Game().Path()), 0);
+    // Refused is not a success: the status says so, and the reason is logged.
+    EXPECT_EQ(PlayerMain("", std::make_unique<FakePlayerEngine>(engine), Game().Path()), 2);
     std::string log = Log();
     EXPECT_EQ(log.substr(0, big.size()), big);
     EXPECT_TRUE(

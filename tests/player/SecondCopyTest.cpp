@@ -1,5 +1,6 @@
 // Two programs at once: the player started while another copy holds the
-// instance refuses, and leaves the other copy's log alone.
+// instance refuses with a non-zero status and its reason on standard error,
+// and leaves the other copy's log alone.
 
 #include "os/Files.h"
 #include "os/Mutex.h"
@@ -36,12 +37,17 @@ TEST(SecondCopy, RefusesWhileAnotherCopyRuns) {
     // A copy that does not refuse would run on: it is stopped after a while.
     const std::string command = "MORVANE_RUNTIME_DIR='" + runtime.string() + "' timeout -k 10 60 '" +
                                 (game / "player").string() + "' > '" +
-                                (folder.Path() / "output.txt").string() + "' 2>&1";
+                                (folder.Path() / "output.txt").string() + "' 2> '" +
+                                (folder.Path() / "errors.txt").string() + "'";
     int status = std::system(command.c_str());
     os::SetRuntimeFolder(std::nullopt);
     ASSERT_NE(status, -1);
     EXPECT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    // Whoever started it learns that it did not run, and why.
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    const std::string errors = os::ReadTextFile(folder.Path() / "errors.txt").value_or("");
+    EXPECT_NE(errors.find("Morvane is already running: Can't run another instance.\n"), std::string::npos)
+        << errors;
 
     std::string log = os::ReadTextFile(game / "debug.log").value_or("");
     EXPECT_EQ(log.substr(0, runningLog.size()), runningLog);
