@@ -169,6 +169,8 @@ private:
     bool Open(ScreenWindow &screen);
     static void Close(ScreenWindow &screen);
     Point ToFrame(const ScreenWindow &screen, int x, int y) const;
+    // Whether a window position lies on the frame, not on a bar beside it.
+    bool IsOnFrame(const ScreenWindow &screen, int x, int y) const;
     void Handle(const SDL_Event &event);
     void HandleWindowEvent(const SDL_WindowEvent &event);
     void HandleJoystick(const SDL_Event &event);
@@ -287,6 +289,14 @@ Point SdlWindowBackend::ToFrame(const ScreenWindow &screen, int x, int y) const 
             static_cast<int>(std::clamp<long long>(fy, 0, screen.frameHeight - 1))};
 }
 
+bool SdlWindowBackend::IsOnFrame(const ScreenWindow &screen, int x, int y) const {
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(screen.sdl, &width, &height);
+    const SDL_Rect area = Letterbox(width, height, screen.frameWidth, screen.frameHeight);
+    return x >= area.x && x < area.x + area.w && y >= area.y && y < area.y + area.h;
+}
+
 void SdlWindowBackend::Pump(std::uint32_t nowMs) {
     SDL_Event event;
     while (SDL_PollEvent(&event))
@@ -313,6 +323,10 @@ void SdlWindowBackend::Handle(const SDL_Event &event) {
             if (button == 0)
                 return;
             const bool down = event.type == SDL_MOUSEBUTTONDOWN;
+            // A press on a bar is no press on the picture's edge; its release
+            // goes with it. A press on the picture is released wherever.
+            if (down ? !IsOnFrame(*screen, event.button.x, event.button.y) : !IsKeyDown(button))
+                return;
             Point point = ToFrame(*screen, event.button.x, event.button.y);
             SetCursorPosition(point);
             SetKeyDown(button, down);

@@ -232,6 +232,36 @@ TEST_F(SdlWindowTest, MousePositionsAreInFramePixelsWhateverTheWindowSize) {
     }
 }
 
+TEST_F(SdlWindowTest, PressesOnTheBarsBesideTheFrameAreIgnored) {
+    ASSERT_NE(m_Sdl, nullptr);
+    const std::vector<std::uint32_t> frame(800 * 600, 0xFF336699);
+    m_Window->Present(frame, 800, 600);
+    SDL_SetWindowSize(m_Sdl, 1000, 600); // bars of 100 on both sides
+    Drain();
+    g_Seen.clear();
+    for (int x : {50, 950}) {
+        Button(SDL_BUTTON_LEFT, true, x, 300);
+        Drain();
+        EXPECT_FALSE(os::IsKeyDown(os::vk::LButton)) << x;
+        Button(SDL_BUTTON_LEFT, false, x, 300);
+        Drain();
+    }
+    EXPECT_TRUE(g_Seen.empty());
+    EXPECT_TRUE(os::TakeKeyChanges().empty());
+
+    // A press on the picture is released on a bar all the same.
+    Button(SDL_BUTTON_LEFT, true, 101, 300);
+    Drain();
+    EXPECT_TRUE(os::IsKeyDown(os::vk::LButton));
+    Button(SDL_BUTTON_LEFT, false, 50, 300);
+    Drain();
+    EXPECT_FALSE(os::IsKeyDown(os::vk::LButton));
+    std::vector<std::uint32_t> kinds;
+    for (const os::Message &message : g_Seen)
+        kinds.push_back(message.message);
+    EXPECT_EQ(kinds, (std::vector<std::uint32_t>{os::msg::LButtonDown, os::msg::LButtonUp}));
+}
+
 TEST_F(SdlWindowTest, AGamePadGivesItsButtonsAndStick) {
     ASSERT_NE(m_Sdl, nullptr);
     const int device = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 3, 12, 0);
