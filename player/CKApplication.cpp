@@ -542,9 +542,10 @@ int CCKApplication::DoProcess() {
             m_Engine->InputOnPause();
     }
 
-    // Nothing was due: give the time back instead of spinning until it is.
+    // Nothing was due: give the time back until the sooner one is, to the
+    // microsecond, so that frames come when due and not up to a tick late.
     if (!renderNow && !processNow)
-        os::Sleep(1);
+        os::SleepMicroseconds(static_cast<std::uint64_t>(std::min(renderWait, behaviourWait) * 1000.0f));
     return kProcessGoOn;
 }
 

@@ -12,6 +12,7 @@
 #include "shared/DebugLog.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 
 namespace {
@@ -138,7 +139,16 @@ int EngineKeyOf(int virtualKey) {
     return -1;
 }
 
+float MillisecondsBetween(std::uint64_t earlierUs, std::uint64_t laterUs) {
+    return static_cast<float>(laterUs - earlierUs) / 1000.0f;
+}
+
 } // namespace
+
+std::uint64_t NextFrameChrono(std::uint64_t chronoUs, std::uint64_t nowUs, std::uint64_t frameUs) {
+    const std::uint64_t due = chronoUs + frameUs;
+    return nowUs >= due && nowUs - due < frameUs ? due : nowUs;
+}
 
 CEnginePlayerEngine::CEnginePlayerEngine() = default;
 
@@ -491,19 +501,24 @@ void CEnginePlayerEngine::GetTimeToWaitForLimits(float &render, float &behaviour
     CKTimeManager *time = m_Context != nullptr ? m_Context->GetTimeManager() : nullptr;
     if (time == nullptr)
         return;
-    std::uint32_t now = os::GetTickCount();
-    render = time->GetTimeToWaitForLimits(static_cast<float>(now - m_LastRenderMs));
-    behaviour = time->GetTimeToWaitForLimits(static_cast<float>(now - m_LastProcessMs));
+    const std::uint64_t now = os::GetTickCountMicroseconds();
+    render = time->GetTimeToWaitForLimits(MillisecondsBetween(m_RenderChronoUs, now));
+    behaviour = time->GetTimeToWaitForLimits(MillisecondsBetween(m_ProcessChronoUs, now));
 }
 
 void CEnginePlayerEngine::ResetChronos(bool render, bool behaviour) {
-    std::uint32_t now = os::GetTickCount();
+    CKTimeManager *time = m_Context != nullptr ? m_Context->GetTimeManager() : nullptr;
+    // The shortest frame the limits allow: what is left of it right after a frame.
+    const float frameMs = time != nullptr ? time->GetTimeToWaitForLimits(0.0f) : 0.0f;
+    const auto frameUs = static_cast<std::uint64_t>(std::ceil(frameMs * 1000.0f));
+    const std::uint64_t now = os::GetTickCountMicroseconds();
     if (render)
-        m_LastRenderMs = now;
+        m_RenderChronoUs = NextFrameChrono(m_RenderChronoUs, now, frameUs);
     if (behaviour) {
         // The frame time of the behaviour step that follows.
-        m_ProcessDeltaMs = now - m_LastProcessMs;
-        m_LastProcessMs = now;
+        m_ProcessDeltaMs = MillisecondsBetween(m_LastProcessUs, now);
+        m_LastProcessUs = now;
+        m_ProcessChronoUs = NextFrameChrono(m_ProcessChronoUs, now, frameUs);
     }
 }
 

@@ -15,6 +15,12 @@
 class CKRenderContext;
 class CKRenderManager;
 
+// Where the chronometer of frames goes once a frame came at nowUs: frames keep
+// to their schedule, the next due one frame after this one was due rather than
+// after it came, so that a late wake-up does not lengthen every frame; a frame
+// more than a whole frame late starts the schedule anew from now.
+std::uint64_t NextFrameChrono(std::uint64_t chronoUs, std::uint64_t nowUs, std::uint64_t frameUs);
+
 class CEnginePlayerEngine : public CPlayerEngine {
 public:
     CEnginePlayerEngine();
@@ -100,9 +106,12 @@ private:
     CKContext *m_Context = nullptr;
     PlayerDriverDescription m_Driver;
     CK_ID m_RenderContextId = 0;
-    std::uint32_t m_LastRenderMs = 0;
-    std::uint32_t m_LastProcessMs = 0;
-    std::uint32_t m_ProcessDeltaMs = 0;
+    // When the last render and behaviour step were due, on the clock in
+    // microseconds; and when the last behaviour step came, for its frame time.
+    std::uint64_t m_RenderChronoUs = 0;
+    std::uint64_t m_ProcessChronoUs = 0;
+    std::uint64_t m_LastProcessUs = 0;
+    float m_ProcessDeltaMs = 0.0f;
     // Changes the game has not seen yet, oldest first: the engine's key
     // numbers, then the mouse buttons from kWaitingButtons on.
     static constexpr int kWaitingButtons = 256;

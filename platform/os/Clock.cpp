@@ -52,6 +52,22 @@ void Sleep(std::uint32_t milliseconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
+std::uint64_t GetTickCountMicroseconds() {
+    ClockState &state = State();
+    if (state.driven)
+        return std::uint64_t{state.drivenMs} * 1000;
+    auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(SteadyClock::now() - state.start);
+    return static_cast<std::uint64_t>(elapsed.count());
+}
+
+void SleepMicroseconds(std::uint64_t microseconds) {
+    if (State().driven) {
+        AdvanceClock(static_cast<std::uint32_t>((microseconds + 999) / 1000));
+        return;
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(microseconds));
+}
+
 void DriveClock(std::uint32_t startMs) {
     State().driven = true;
     State().drivenMs = startMs;

@@ -13,6 +13,13 @@ std::uint32_t GetTickCount();
 // Waits; under a driven clock it only moves the clock forward.
 void Sleep(std::uint32_t milliseconds);
 
+// The same clock in microseconds, for pacing frames whose length is no whole
+// number of milliseconds (a driven clock moves in whole milliseconds).
+std::uint64_t GetTickCountMicroseconds();
+// Waits that long, to the microsecond as near as the system allows; under a
+// driven clock it moves the clock forward by the whole milliseconds begun.
+void SleepMicroseconds(std::uint64_t microseconds);
+
 // Switches the process clock to manual driving (starting at startMs) or back
 // to real time.
 void DriveClock(std::uint32_t startMs);

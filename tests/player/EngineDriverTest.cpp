@@ -10,11 +10,13 @@
 #include "engine/CKLevel.h"
 #include "engine/CKRenderContext.h"
 #include "engine/CKRenderManager.h"
+#include "os/Clock.h"
 #include "os/HeadlessWindow.h"
 #include "os/Window.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -193,6 +195,42 @@ TEST_F(EngineDriverTest, TapsBetweenTwoFramesReachTheGameOneFrameEach) {
     EXPECT_EQ(clicks, "d-d--");
     EXPECT_EQ(escapes, "d----");
     os::ResetWindowSystem();
+}
+
+TEST(FrameChrono, FramesKeepToTheirScheduleUnlessAWholeFrameLate) {
+    struct Case {
+        std::uint64_t chrono, now, expected;
+    };
+    for (const Case &c : {Case{1000, 17667, 17667},       // on time
+                          Case{1000, 18000, 17667},       // a wake-up late by less than a frame
+                          Case{1000, 40000, 40000},       // more than a whole frame late
+                          Case{0, 5'000'000, 5'000'000}}) // the first frame
+        EXPECT_EQ(NextFrameChrono(c.chrono, c.now, 16667), c.expected) << c.now;
+}
+
+// The main loop's pacing on a clock that moves a millisecond a pass, as a
+// coarse system clock would: sixty frames a second, not one every 17 ms.
+TEST_F(EngineDriverTest, FramesComeSixtyASecondOnAMillisecondClock) {
+    m_Engine.ChangeLimitOptions(0x10, 0x01);
+    m_Engine.SetMinimumDeltaTime(1.0f);
+    m_Engine.SetMaximumDeltaTime(66.0f);
+    os::DriveClock(0);
+    int renders = 0;
+    int steps = 0;
+    for (int pass = 0; pass < 10000; ++pass) {
+        float render = 0.0f;
+        float behaviour = 0.0f;
+        m_Engine.GetTimeToWaitForLimits(render, behaviour);
+        m_Engine.ResetChronos(render <= 0.0f, behaviour <= 0.0f);
+        renders += render <= 0.0f ? 1 : 0;
+        steps += behaviour <= 0.0f ? 1 : 0;
+        os::AdvanceClock(1);
+    }
+    os::ReleaseClock();
+    // A frame each 16.667 ms: 599 or 600 in ten seconds (one each 17 ms gives 588).
+    EXPECT_GE(renders, 599);
+    EXPECT_LE(renders, 600);
+    EXPECT_EQ(steps, renders);
 }
 
 // A back end that keeps what it was asked to show.
