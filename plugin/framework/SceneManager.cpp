@@ -10,17 +10,20 @@
 #include "plugin/core/Globals.h"
 #include "plugin/core/SceneLink.h"
 #include "plugin/core/ScreenServices.h"
+#include "plugin/dialogue/DialogReactor.h"
 #include "plugin/framework/DynamicLoad.h"
 #include "plugin/framework/PathManager.h"
 #include "plugin/framework/PreloadManager.h"
 #include "plugin/framework/RenderCallbacks.h"
 #include "plugin/framework/SaveGameManager.h"
 #include "plugin/framework/UserInputManager.h"
+#include "plugin/interface/CellphoneManager.h"
 #include "plugin/interface/FadeManager.h"
 #include "plugin/interface/InGameMenuManager.h"
 #include "plugin/interface/InterfaceManager.h"
 #include "plugin/interface/InventoryManager.h"
 #include "plugin/interface/MainMenuManager.h"
+#include "plugin/interface/NotepadManager.h"
 #include "plugin/interface/ScreenQuad.h"
 #include "plugin/media/MorvaneSoundManager.h"
 #include "plugin/media/MultiPanEffectManager.h"
@@ -248,7 +251,29 @@ void CSceneManager::Warp() {
         levelScene->DeActivate(g_Nirelia.GetCharacter());
     }
     g_SoundManager.AfterSceneChange();
+    ReleaseWhatTheSceneHeld();
+}
+
+// The scripts of the scene being left stop here, so nothing of theirs would
+// ever close a panel they opened or end a cut-scene they started: the player
+// would arrive with no way to act. A dialogue whose own line asked for the
+// change goes on in the next scene and keeps what it holds.
+void CSceneManager::ReleaseWhatTheSceneHeld() {
+    const bool notepadOpen = g_NotepadManager.IsVisible();
+    const bool dialogueGoesOn = g_DialogReactor.GetCurrentDialog() && !notepadOpen;
+    if (notepadOpen) {
+        g_NotepadManager.Show(false);
+        g_DialogReactor.EndDialog();
+    }
+    if (g_CellphoneManager.IsPanelVisible())
+        g_CellphoneManager.Hide();
+    // Closing the close-up first gives its hold on the back button back, so
+    // the count and the button go together.
+    if (g_InventoryManager.GetState() == kInventoryCloseUp)
+        g_InventoryManager.CloseItemCloseUp();
     g_InventoryManager.DestroyBackButton();
+    if (!dialogueGoesOn && g_UserInputManager.IsCutSceneMode())
+        g_UserInputManager.SetCutSceneMode(false);
 }
 
 void CSceneManager::Process() {

@@ -89,6 +89,7 @@ public:
 
 private:
     void Warp();
+    void ReleaseWhatTheSceneHeld();
     void DoPhase1();
     void DoPhase4();
     void ReduceSnowParticles();

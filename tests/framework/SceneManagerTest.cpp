@@ -7,9 +7,17 @@
 #include "engine/CKTimeManager.h"
 #include "plugin/characters/Nirelia.h"
 #include "plugin/core/Globals.h"
+#include "plugin/dialogue/Dialog.h"
+#include "plugin/dialogue/DialogCondition.h"
+#include "plugin/dialogue/DialogReactor.h"
 #include "plugin/framework/HostInterface.h"
 #include "plugin/framework/PreloadManager.h"
+#include "plugin/framework/UserInputManager.h"
+#include "plugin/interface/CellphoneManager.h"
 #include "plugin/interface/FadeManager.h"
+#include "plugin/interface/InterfaceManager.h"
+#include "plugin/interface/InventoryManager.h"
+#include "plugin/interface/NotepadManager.h"
 #include "plugin/tables/ArrayManager.h"
 #include "support/Capture.h"
 #include "support/GameTables.h"
@@ -472,6 +480,78 @@ TEST_F(SceneManagerTest, LoadingPictureAdvancesOnlyWhileActive) {
     const int last = m_Manager.GetLoadingPictureIndex();
     m_Manager.UpdateLoadingScreen();
     EXPECT_EQ(m_Manager.GetLoadingPictureIndex(), last);
+}
+
+// The game's panels booted over the scene manager's level.
+class SceneLeavingTest : public SceneManagerTest {
+protected:
+    void SetUp() override {
+        SceneManagerTest::SetUp();
+        g_InterfaceManager.Init();
+        g_InventoryManager.Init();
+        g_NotepadManager.Init();
+        g_CellphoneManager.Init();
+        g_InGame = true;
+        g_SceneNumber = 21031;
+        m_Debug.Take();
+    }
+    void TearDown() override {
+        g_DialogReactor.SetCurrentDialog(nullptr);
+        SceneManagerTest::TearDown();
+    }
+};
+
+// A call that set the cut-scene, a close-up that a scene opened with the close-up
+// scene's own back button, the notepad and the keypad: none of the scripts that
+// would close them runs once their scene is left.
+TEST_F(SceneLeavingTest, ASceneChangeClosesWhatTheSceneLeftOpenAndGivesTheControlBack) {
+    g_UserInputManager.SetCutSceneMode(true);
+    g_InventoryManager.ShowBackButton(true);
+    g_InventoryManager.ShowItemCloseUp("letter", false);
+    g_NotepadManager.Show(true);
+    g_CellphoneManager.ShowPanel();
+    ASSERT_EQ(g_InventoryManager.GetBackButtonReferences(), 2);
+
+    m_Manager.StartSceneChange(21030, {.fade = true});
+    EXPECT_TRUE(g_UserInputManager.IsCutSceneMode()) << "nothing goes before the screen is dark";
+    Finish();
+
+    EXPECT_FALSE(g_UserInputManager.IsCutSceneMode());
+    EXPECT_FALSE(g_UserInputManager.IsCloseUpOpen());
+    EXPECT_EQ(g_InventoryManager.GetState(), 0);
+    EXPECT_EQ(g_InterfaceManager.GetGroup("CloseUpGroup"), nullptr);
+    EXPECT_EQ(g_InterfaceManager.GetGroup("BackButtonGroup"), nullptr);
+    EXPECT_EQ(g_InventoryManager.GetBackButtonReferences(), 0);
+    EXPECT_FALSE(g_NotepadManager.IsVisible());
+    EXPECT_FALSE(g_CellphoneManager.IsPanelVisible());
+    EXPECT_EQ(g_SceneNumber, 21030);
+    EXPECT_TRUE(g_UserInputManager.CanPlayerAct());
+    EXPECT_EQ(m_Debug.Take().find("Invalid refcount"), std::string::npos);
+}
+
+TEST_F(SceneLeavingTest, ADialogueWaitingForAChoiceEndsWithItsScene) {
+    CMorvaneDialog dialogue("keeper", g_DialogReactor, g_DialogConditionEvaluator);
+    g_DialogReactor.SetCurrentDialog(&dialogue);
+    g_UserInputManager.SetCutSceneMode(true);
+    g_NotepadManager.Show(true);
+
+    m_Manager.StartSceneChange(21030);
+
+    EXPECT_EQ(g_DialogReactor.GetCurrentDialog(), nullptr);
+    EXPECT_FALSE(g_NotepadManager.IsVisible());
+    EXPECT_FALSE(g_UserInputManager.IsCutSceneMode());
+}
+
+TEST_F(SceneLeavingTest, ADialogueWhoseLineAskedForTheChangeGoesOnWithItsCutScene) {
+    CMorvaneDialog dialogue("keeper", g_DialogReactor, g_DialogConditionEvaluator);
+    g_DialogReactor.SetCurrentDialog(&dialogue);
+    g_UserInputManager.SetCutSceneMode(true);
+
+    m_Manager.StartSceneChange(21030);
+    Finish();
+
+    EXPECT_EQ(g_DialogReactor.GetCurrentDialog(), &dialogue);
+    EXPECT_TRUE(g_UserInputManager.IsCutSceneMode());
 }
 
 TEST_F(SceneManagerTest, ResetSetsTheResetRenderOptions) {
