@@ -13,7 +13,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <system_error>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -29,18 +31,33 @@ std::string Bounded(const char *text) {
     return std::string(text != nullptr ? text : "").substr(0, CPathManager::kTextMax);
 }
 
-// The path names something below the folder it is appended to: not absolute
-// and never climbing above it.
-bool StaysInside(std::string_view path) {
+// The path as a disc's root reads it: ".." never climbs above the folder the
+// path is taken from, as it cannot above a drive's root, so a path written for
+// the disc's own layout (the trailer's "Video\..\..\trailer\...") names the
+// same file under the game folder and on the disc, and nothing outside them.
+// Absolute and empty paths name no data file.
+std::optional<std::string> ConfinedPath(std::string_view path) {
     if (path.empty() || os::IsAbsoluteGamePath(path))
-        return false;
-    int depth = 0;
-    for (const std::string &component : os::SplitGamePath(path)) {
-        depth += component == ".." ? -1 : 1;
-        if (depth < 0)
-            return false;
+        return std::nullopt;
+    std::vector<std::string> kept;
+    bool changed = false;
+    for (std::string &component : os::SplitGamePath(path)) {
+        if (component == "..") {
+            if (!kept.empty())
+                kept.pop_back();
+            changed = true;
+        } else {
+            kept.push_back(std::move(component));
+        }
     }
-    return true;
+    if (kept.empty())
+        return std::nullopt;
+    if (!changed)
+        return std::string(path);
+    std::string joined;
+    for (const std::string &component : kept)
+        joined += (joined.empty() ? "" : "\\") + component;
+    return joined;
 }
 
 } // namespace
@@ -100,11 +117,17 @@ bool CPathManager::FindOnDisc(std::string_view path) {
     return false;
 }
 
-const char *CPathManager::FindFile(const char *path, bool ask) {
-    if (path == nullptr || !StaysInside(path)) {
-        Assert("CPathManager::FindFile: Refused the path '%s'", path != nullptr ? path : "(null)");
+const char *CPathManager::FindFile(const char *asked, bool ask) {
+    const std::optional<std::string> confined = asked != nullptr ? ConfinedPath(asked) : std::nullopt;
+    if (!confined) {
+        Assert("CPathManager::FindFile: Refused the path '%s'", asked != nullptr ? asked : "(null)");
         return nullptr;
     }
+    // The path itself when nothing in it climbs; the confined form otherwise.
+    const bool asWritten = *confined == asked;
+    if (!asWritten)
+        m_ConfinedPath = *confined;
+    const char *path = asWritten ? asked : m_ConfinedPath.c_str();
     for (;;) {
         if (IsOnLocalDisc(path))
             return path;

@@ -26,9 +26,11 @@ public:
 
     // The path to open for a relative data path: the path itself, or the
     // locator's buffer holding it on a disc (valid until the next call).
-    // Null when it is not found and ask is false, and for a path that could
-    // name a file outside the game folder or a disc (absolute, or climbing
-    // out with ".."). When asking, the question repeats until the file is
+    // A ".." that would climb above the game folder or the disc's root stays
+    // there, as it does at a drive's root: the path is then looked for (and
+    // returned) in that confined form, held in the locator's buffer too.
+    // Null when it is not found and ask is false, and for an absolute or
+    // empty path. When asking, the question repeats until the file is
     // found or the user cancels; a cancel ends the process with exit code 1
     // in player mode, and pauses the engine and returns the path unchanged
     // inside the authoring editor.
@@ -42,6 +44,7 @@ private:
     bool FindOnDisc(std::string_view path);
 
     std::string m_FoundPath;
+    std::string m_ConfinedPath;
     bool m_IsCdRom[kDriveCount] = {};
     std::string m_VolumeLabel;
     std::string m_CurrentFile;

@@ -131,17 +131,46 @@ TEST_F(PathManagerTest, WithoutALabelADiscWithoutALabelIsNotTaken) {
               "for the file 'Video\\Intro.bik'\n");
 }
 
-TEST_F(PathManagerTest, PathsThatCouldLeaveTheGameFolderOrTheDiscAreRefused) {
+TEST_F(PathManagerTest, PathsThatNameNoDataFileAreRefused) {
     CPathManager &locator = Machine({{'d', DriveType::CdRom, "Morvane1"}});
     locator.SetVolumeLabel("Morvane1");
-    for (const char *path :
-         {"..\\Video\\Intro.bik", "Video\\..\\..\\x.bik", "/etc/passwd", "c:\\x.bik", ""}) {
+    for (const char *path : {"/etc/passwd", "c:\\x.bik", "", "..", "Video\\..\\.."}) {
         EXPECT_EQ(locator.FindFile(path, true), nullptr) << path;
         EXPECT_NE(m_Debugger.Take().find("Assert: CPathManager::FindFile: Refused the path"),
                   std::string::npos);
     }
     EXPECT_EQ(locator.FindFile(nullptr, true), nullptr);
     EXPECT_TRUE(os::TakeShownMessages().empty());
+}
+
+// A disc's root cannot be climbed above: the trailer's path, written for the
+// disc's layout, names its folder at the top of the disc, and of the game
+// folder, and never anything outside them.
+TEST_F(PathManagerTest, ClimbingAboveTheTopStaysAtTheTopOfTheGameFolderOrTheDisc) {
+    CPathManager &locator = Machine({{'d', DriveType::CdRom, "Morvane1"}});
+    locator.SetVolumeLabel("Morvane1");
+    struct Case {
+        const char *asked, *confined;
+    } cases[] = {
+        {"Video\\..\\..\\trailer\\Trailer.bik", "trailer\\Trailer.bik"},
+        {"..\\Video\\Intro.bik", "Video\\Intro.bik"},
+        {"Video\\.\\Pack1\\..\\..\\..\\..\\x.bik", "x.bik"},
+        {"../trailer/Trailer.bik", "trailer\\Trailer.bik"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.asked);
+        // No copy under the game folder: the disc's root holds it.
+        const char *onDisc = locator.FindFile(c.asked, false);
+        ASSERT_NE(onDisc, nullptr);
+        EXPECT_EQ(std::string(onDisc), DiscFolder('d') + c.confined);
+    }
+    // The shipped copy under the game folder comes first, confined as well.
+    Game().Write("trailer/Trailer.bik", "frames");
+    const char *local = locator.FindFile("Video\\..\\..\\trailer\\Trailer.bik", true);
+    ASSERT_NE(local, nullptr);
+    EXPECT_STREQ(local, "trailer\\Trailer.bik");
+    EXPECT_TRUE(os::TakeShownMessages().empty());
+    EXPECT_EQ(m_Debugger.Take(), "");
 }
 
 TEST_F(PathManagerTest, AMediaFolderLinkedToAnotherDiskIsLocal) {
