@@ -10,8 +10,10 @@
 #include "os/Files.h"
 #include "os/Paths.h"
 #include "os/Text.h"
+#include "player/CKApplication.h"
 #include "player/GameDll.h"
 #include "player/PlayerEngine.h"
+#include "player/PlayerStringTable.h"
 #include "plugin/media/BinkCopy.h"
 #include "shared/DebugLog.h"
 #include "shared/GameOptions.h"
@@ -431,14 +433,25 @@ void CBinkManager::OnPostSpriteRender() {
     const std::string id = GetSubTitle(m_CurrentName, m_Bink->FrameNum, first, last);
     if (id.empty())
         return;
-    const char *text = m_Dll->GetMvnGameString(id.c_str());
-    if (!text || !*text)
+    const std::string text = SubTitleText(id);
+    if (text.empty())
         return;
     const float span = static_cast<float>(static_cast<std::int64_t>(last) - first);
     // A one-frame line has no progress to make.
     const float progress =
         last == first ? 0.0f : static_cast<float>(static_cast<std::int64_t>(m_Bink->FrameNum) - first) / span;
-    m_Dll->BltSubTitle(m_Dll->GetMvnGameString(id.c_str()), 0, progress, span * 40.0f);
+    m_Dll->BltSubTitle(text.c_str(), 0, progress, span * 40.0f);
+}
+
+std::string CBinkManager::SubTitleText(const std::string &id) const {
+    // The start-up cinematics play before the plug-in has loaded its strings;
+    // the player's copy of the same file answers for them.
+    const bool startUp = os::EqualsNoCase(m_CurrentName, kIntroCinematic) ||
+                         os::EqualsNoCase(m_CurrentName, kPreIntroCinematic);
+    if (startUp && m_StartUpStrings && m_StartUpStrings->IsLoaded())
+        return std::string(m_StartUpStrings->GetString(id));
+    const char *text = m_Dll->GetMvnGameString(id.c_str());
+    return text ? text : "";
 }
 
 void CBinkManager::DrawRect(float x, float y, float width, float height, std::uint32_t color) {

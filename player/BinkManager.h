@@ -21,6 +21,7 @@
 class CGameDll;
 class CKContext;
 class CPlayerEngine;
+class CPlayerStringTable;
 
 struct SubTitleEntry {
     std::string name;     // the cinematic's file name
@@ -44,6 +45,9 @@ public:
     CBinkManager &operator=(const CBinkManager &) = delete;
 
     void SetDll(CGameDll *dll) { m_Dll = dll; }
+    // The player's own string table, for the lines of the start-up
+    // cinematics, which play before the plug-in has loaded its strings.
+    void SetStartUpStrings(const CPlayerStringTable *strings) { m_StartUpStrings = strings; }
     void SetContext(CPlayerEngine *engine);
     // (Re)reads "Data\subtitle.dat" (at most 1 MiB of it).
     void InitSubTitles();
@@ -79,6 +83,7 @@ private:
     CKContext *Context() const;
     CKRenderContext *RenderContext() const;
     void HideScene();
+    std::string SubTitleText(const std::string &id) const;
     void SetUpSpecialCamera(const std::string &baseName);
     void CreateSprite();
 
@@ -86,6 +91,7 @@ private:
     std::string m_CurrentName;
     HBINK m_Bink = nullptr;
     CGameDll *m_Dll = nullptr;
+    const CPlayerStringTable *m_StartUpStrings = nullptr;
     CPlayerEngine *m_Engine = nullptr;
     bool m_Playing = false;
     bool m_Paused = false;

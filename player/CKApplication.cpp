@@ -273,6 +273,7 @@ bool CCKApplication::InitApplication(std::string commandLine) {
     m_GameDll->SetHasFocus(true);
 
     m_BinkManager.SetDll(m_GameDll.get());
+    m_BinkManager.SetStartUpStrings(&m_StringTable);
     m_BinkManager.InitSubTitles();
 
     if (!CreateRenderContext())

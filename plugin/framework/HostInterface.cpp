@@ -1,9 +1,13 @@
 #include "plugin/framework/HostInterface.h"
 
 #include "plugin/core/Globals.h"
+#include "plugin/framework/InterfaceSubTitleCanvas.h"
 #include "plugin/framework/PathManager.h"
+#include "plugin/framework/RenderCallbacks.h"
 #include "plugin/framework/SceneManager.h"
 #include "plugin/framework/SubTitle.h"
+#include "plugin/interface/DefaultFont.h"
+#include "plugin/interface/InterfaceManager.h"
 #include "plugin/media/BinkManager.h"
 #include "plugin/media/MorvaneSoundManager.h"
 #include "plugin/tables/ArrayManager.h"
@@ -108,9 +112,28 @@ MORVANE_HOST_EXPORT void CallSoundSystem(int command) {
 // itself while a cinematic plays.
 MORVANE_HOST_EXPORT void InvalidateKeys() {}
 
+namespace {
+
+void DrawHostSubTitle(const char *text, std::uint32_t box, float progress, float durationMs,
+                      CMorvaneFont *font) {
+    DrawSubTitleText(text, box, progress, durationMs, box != 0, 0xFFFFFFFFu, 40, 531, 720, 63, true, font);
+}
+
+} // namespace
+
 MORVANE_HOST_EXPORT void BltSubTitle(const char *text, int boxColor, float progress, float durationMs) {
     const auto box = static_cast<std::uint32_t>(boxColor);
-    DrawSubTitleText(text, box, progress, durationMs, box != 0, 0xFFFFFFFFu, 40, 531, 720, 63, true, nullptr);
+    if (GetSubTitleCanvas() != nullptr || g_NemoContext == nullptr || text == nullptr || text[0] == '\0') {
+        DrawHostSubTitle(text, box, progress, durationMs, nullptr);
+        return;
+    }
+    // The player's start-up cinematics play before the boot has loaded the
+    // fonts and the strings: their lines are drawn with the game's own font,
+    // loaded for them (the boot keeps it), as the language is not known yet.
+    LoadGameFonts();
+    SetSubTitleCanvas(&g_InterfaceSubTitleCanvas);
+    DrawHostSubTitle(text, box, progress, durationMs, g_InterfaceManager.GetFont(kDefaultFontName));
+    SetSubTitleCanvas(nullptr);
 }
 
 MORVANE_HOST_EXPORT void SetIsInPlayerMode(const char *languagePrefix, int v1, int v2, int v3, int v4) {

@@ -6,6 +6,7 @@
 #include "os/Glyphs.h"
 #include "support/GameTables.h"
 
+#include "plugin/framework/HostInterface.h"
 #include "plugin/framework/InterfaceSubTitleCanvas.h"
 #include "plugin/framework/SubTitle.h"
 #include "plugin/interface/InterfaceManager.h"
@@ -95,6 +96,23 @@ TEST_F(GameFontsTest, SubtitlesAreDrawnWithTheTextWidget) {
             ->GetID());
     // Centred both ways in the box: one 21-pixel line in 63.
     EXPECT_FLOAT_EQ(Calls()[1].vertices[1].y, 531.0f + 21.0f);
+}
+
+// The player's start-up cinematics play before the boot: their lines show
+// with the game's font, and nothing asks for the strings not loaded yet.
+TEST_F(GameFontsTest, TheHostsSubtitlesShowBeforeTheBoot) {
+    WriteFontPage("Font_Morvane1");
+    m_Capture.Take();
+    BltSubTitle("aaa", 0, 0.5f, 3000.0f);
+    ASSERT_EQ(Calls().size(), 1u);
+    EXPECT_EQ(Calls()[0].indices.size(), 18u);
+    EXPECT_EQ(m_Capture.Take().find("Assert"), std::string::npos);
+    // The boot still installs the interface's own drawing and keeps the font.
+    EXPECT_EQ(GetSubTitleCanvas(), nullptr);
+    CMorvaneFont *font = g_InterfaceManager.GetFont("Font");
+    InitInterfaceResources();
+    EXPECT_EQ(g_InterfaceManager.GetFont("Font"), font);
+    EXPECT_EQ(GetSubTitleCanvas(), &g_InterfaceSubTitleCanvas);
 }
 
 TEST_F(GameFontsTest, AJapaneseSubtitleDrawnAgainDrawsFromItsKeptStrips) {

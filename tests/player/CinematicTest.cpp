@@ -16,6 +16,7 @@
 #include "player/BinkManager.h"
 #include "player/EnginePlayerEngine.h"
 #include "player/GameDll.h"
+#include "player/PlayerStringTable.h"
 #include "shared/GameOptions.h"
 #include "video/VideoFile.h"
 
@@ -281,6 +282,37 @@ TEST_F(CinematicTest, BarsAlwaysAndSubtitlesWhenSwitchedOn) {
             EXPECT_EQ(Host().subtitles[0].progress, 0.0f) << "a one-frame line";
             EXPECT_EQ(Host().subtitles[0].duration, 0.0f);
         }
+        manager.StopBink();
+    }
+}
+
+// The start-up cinematics play before the plug-in has loaded its strings:
+// their lines come from the player's own table, any other cinematic's from
+// the plug-in.
+TEST_F(CinematicTest, StartUpCinematicsTakeTheirLinesFromThePlayersTable) {
+    WriteVideo("Intro_quarnell.bik", 8, 8, 1);
+    WriteVideo("CI_PreIntro.bik", 8, 8, 1);
+    WriteVideo("CI1_Demo.bik", 8, 8, 1);
+    Game().Write("Data/subtitle.dat", "INTRO_quarnell.bik intro_1 1 1\nCI_PreIntro.bik preintro_1 1 1\n"
+                                      "CI1_Demo.bik demo_1 1 1\n");
+    manager.InitSubTitles();
+    CPlayerStringTable strings;
+    static constexpr char kFile[] = "intro_1\0Quarnell presents\0preintro_1\0Long ago\0demo_1\0Player's\0";
+    strings.Load(std::span(reinterpret_cast<const std::uint8_t *>(kFile), sizeof kFile - 1));
+    manager.SetStartUpStrings(&strings);
+    Host().gameStrings = {{"demo_1", "The keeper"}};
+    struct Case {
+        const char *video, *line;
+    } cases[] = {{"Intro_quarnell.bik", "Quarnell presents"},
+                 {"CI_PreIntro.bik", "Long ago"},
+                 {"CI1_Demo.bik", "The keeper"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.video);
+        Host().subtitles.clear();
+        ASSERT_TRUE(manager.LoadBink(c.video, 1.0f));
+        manager.PlayBink();
+        ASSERT_EQ(Host().subtitles.size(), 1u);
+        EXPECT_EQ(Host().subtitles[0].text, c.line);
         manager.StopBink();
     }
 }
