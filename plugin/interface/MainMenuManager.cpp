@@ -236,6 +236,8 @@ void CMainMenuManager::Process() {
         g_SoundManager.PlaySound("b_Menu_LevelTest", 0.03f, 1.0f);
     }
 
+    if (KeyboardPopupClickedByMouse())
+        m_Action = 21;
     if (!StepAction())
         m_Action = kNone;
 }

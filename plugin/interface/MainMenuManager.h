@@ -114,6 +114,7 @@ private:
     void SelectKeyboardControl();
     void ShowControlPopup(const char *groupName, const char *message);
     void CloseControlPopups();
+    bool KeyboardPopupClickedByMouse() const;
     void PageLoadList(int step);
     void ShowLoadError();
     void PageReplayList(int step);

@@ -20,6 +20,7 @@
 #include "plugin/tables/ArrayManager.h"
 
 #include "engine/CKContext.h"
+#include "engine/CKInputManager.h"
 #include "engine/CKRenderContext.h"
 #include "engine/CKRenderManager.h"
 #include "engine/CKTimeManager.h"
@@ -203,6 +204,14 @@ void CMainMenuManager::CloseControlPopups() {
             popup->SetActive(false);
     g_InterfaceManager.SnapCursorToObject(m_OptionsGroup ? m_OptionsGroup->GetObject("ControlerMouse")
                                                          : nullptr);
+}
+
+// Keyboard control takes the pointer from the mouse at once, as the choice
+// asks; the one-button box that says so still takes the mouse click that a
+// player who just clicked the icon tries first.
+bool CMainMenuManager::KeyboardPopupClickedByMouse() const {
+    CObjectGroup *popup = g_InterfaceManager.GetGroup("ToggleKeyboardPopup");
+    return popup && popup->IsActive() && g_InputManager && g_InputManager->IsMouseClicked(0);
 }
 
 void CMainMenuManager::ApplyAntiAlias() {

@@ -418,6 +418,41 @@ TEST_F(MainMenuTest, TheControlPopupsFollowTheKeyboardChoiceAndOutliveTheMenu) {
     EXPECT_EQ(GroupCount("ToggleKeyboardPopup"), 1);
 }
 
+// Keyboard control is in force as soon as it is chosen, yet its box is
+// answered by the mouse click the player tries first.
+TEST_F(MainMenuTest, TheKeyboardPopupTakesAMouseClick) {
+    g_MainMenuManager.Show(true);
+    StepFor(1100.0f);
+    CObjectGroup *options = Group("MainOptionsGroup");
+    ASSERT_NE(options, nullptr);
+    options->SetActive(true);
+    g_MainMenuManager.m_Action = 20;
+    Step();
+    CObjectGroup *popup = Group("ToggleKeyboardPopup");
+    ASSERT_NE(popup, nullptr);
+    ASSERT_TRUE(popup->IsActive());
+    Step();
+    EXPECT_FALSE(g_UserInputManager.IsMouseControl());
+
+    m_Input->SetMouseButton(0, true);
+    Step();
+    m_Input->SetMouseButton(0, false);
+    Step();
+    EXPECT_FALSE(popup->IsActive());
+    EXPECT_FALSE(g_UserInputManager.IsMouseControl()) << "the choice stands";
+
+    // The mouse popup is answered as it always was: a click does not close it.
+    g_MainMenuManager.m_Action = 19;
+    Step();
+    ASSERT_TRUE(Group("ToggleMousePopup")->IsActive());
+    m_Input->SetMousePosition(5, 5);
+    m_Input->SetMouseButton(0, true);
+    Step();
+    m_Input->SetMouseButton(0, false);
+    Step();
+    EXPECT_TRUE(Group("ToggleMousePopup")->IsActive());
+}
+
 TEST_F(MainMenuTest, AntiAliasingTakesEffectOnCloseOnlyWhenChanged) {
     g_GameOptions.SetAntiAlias(0);
     g_MainMenuManager.Show(true);
