@@ -220,6 +220,9 @@ void CSceneManager::StartSceneChange(int scene, const SceneChangeOptions &option
 void CSceneManager::Warp() {
     m_Phase = SceneChangePhase::Warped;
     g_MainMenuManager.Show(false);
+    // First: closing a close-up puts the play render options back, which
+    // the warp's own must follow.
+    ReleaseWhatTheSceneHeld();
     g_LastSceneNumber = g_SceneNumber;
     g_SceneNumber = m_TargetScene;
     DebugLog("  Warping from %i to %i", g_LastSceneNumber, g_SceneNumber);
@@ -251,7 +254,6 @@ void CSceneManager::Warp() {
         levelScene->DeActivate(g_Nirelia.GetCharacter());
     }
     g_SoundManager.AfterSceneChange();
-    ReleaseWhatTheSceneHeld();
 }
 
 // The scripts of the scene being left stop here, so nothing of theirs would

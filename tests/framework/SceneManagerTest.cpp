@@ -529,6 +529,13 @@ TEST_F(SceneLeavingTest, ASceneChangeClosesWhatTheSceneLeftOpenAndGivesTheContro
     EXPECT_EQ(m_Debug.Take().find("Invalid refcount"), std::string::npos);
 }
 
+TEST_F(SceneLeavingTest, TheCloseUpClosedByTheWarpLeavesTheWarpsRenderOptions) {
+    g_InventoryManager.ShowItemCloseUp("letter", false);
+    m_Manager.StartSceneChange(21030);
+    EXPECT_FALSE(g_UserInputManager.IsCloseUpOpen());
+    EXPECT_EQ(m_Render->GetCurrentRenderOptions(), kRenderOptionsWarp);
+}
+
 TEST_F(SceneLeavingTest, ADialogueWaitingForAChoiceEndsWithItsScene) {
     CMorvaneDialog dialogue("keeper", g_DialogReactor, g_DialogConditionEvaluator);
     g_DialogReactor.SetCurrentDialog(&dialogue);
