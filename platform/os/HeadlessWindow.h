@@ -94,6 +94,12 @@ public:
     void Start();
     void Pump(std::uint32_t nowMs);
     bool IsDone() const { return m_Next >= m_Script.events.size(); }
+    // Adds an event at the script's end, for a source that writes the script
+    // as it plays; its time must not be before the last event's.
+    void Append(InputEvent event) { m_Script.events.push_back(std::move(event)); }
+    // Milliseconds of the script's clock at nowMs; 0 before the start.
+    std::uint32_t Elapsed(std::uint32_t nowMs) const { return m_Started ? nowMs - m_StartMs : 0; }
+    bool IsStarted() const { return m_Started; }
 
 private:
     InputScript m_Script;
