@@ -1,0 +1,150 @@
+// The soak's watches, fed by hand: each must report the fault it is for and
+// stay quiet on the play that only looks like it.
+
+#include "soak/SoakWatch.h"
+#include "soak/RandomPlayer.h"
+
+#include "os/HeadlessWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using soak::RepeatedLineWatch;
+using soak::StuckWatch;
+
+// Feeds one pass a line for `passes` passes, with `every`-th pass left out.
+std::string Feed(RepeatedLineWatch &watch, const std::string &text, int passes, int every = 0) {
+    std::string fault;
+    for (int pass = 1; pass <= passes && fault.empty(); ++pass)
+        fault = watch.Pass(every != 0 && pass % every == 0 ? "" : text);
+    return fault;
+}
+
+TEST(RepeatedLineWatch, ReportsALineWrittenOnMostPassesOnly) {
+    struct Case {
+        const char *name;
+        std::string text;
+        int passes, every;
+        bool fault;
+    } cases[] = {
+        {"every pass", "Error: no mouth\n", 20, 0, true},
+        {"every pass with a counter", "Frame 1 late\n", 20, 0, true},
+        {"most passes", "Error: no mouth\n", 20, 5, true},
+        {"every other pass", "Error: no mouth\n", 40, 2, false},
+        {"not for long enough", "Error: no mouth\n", 7, 0, false},
+        {"the allowed report", "perso:Figure   anim:Walk   frame:1.25\n", 40, 0, false},
+    };
+    for (const Case &c : cases) {
+        RepeatedLineWatch watch(10, 8);
+        EXPECT_EQ(!Feed(watch, c.text, c.passes, c.every).empty(), c.fault) << c.name;
+    }
+}
+
+TEST(RepeatedLineWatch, JoinsALineSplitBetweenPasses) {
+    RepeatedLineWatch watch(10, 8);
+    std::string fault = watch.Pass("Looking for");
+    // Each pass ends the line the pass before began, and begins the next.
+    for (int pass = 0; pass < 20 && fault.empty(); ++pass)
+        fault = watch.Pass(" the disc\nLooking for");
+    EXPECT_NE(fault.find("\"Looking for the disc\""), std::string::npos) << fault;
+}
+
+TEST(RepeatedLineWatch, DigitsOfALineReadAsOneNumber) {
+    EXPECT_EQ(soak::LineShape("frame:12.50 at 3"), "frame:#.# at #");
+    EXPECT_EQ(soak::LineShape(""), "");
+}
+
+StuckWatch::Sample Heroine(const char *animation, float x, float facing = 1.0f) {
+    StuckWatch::Sample sample;
+    sample.animation = animation;
+    sample.x = x;
+    sample.facing[0] = facing;
+    sample.longestAnimationMs = 1000.0f;
+    return sample;
+}
+
+TEST(StuckWatch, ReportsAWalkOrTurnHeldInPlaceLongerThanAnyAnimation) {
+    struct Case {
+        const char *name, *animation;
+        bool moves, turns, fault;
+    } cases[] = {
+        {"walking in place", "Walk", false, false, true},
+        {"turning on the spot, unturned", "TurnLeft", false, false, true},
+        {"walking along", "Walk", true, false, false},
+        {"turning round", "HalfTurn", false, true, false},
+        {"standing idle", "Idle", false, false, false},
+        {"on the phone", "PhoneAtEar", false, false, false},
+    };
+    for (const Case &c : cases) {
+        StuckWatch watch;
+        std::string fault;
+        for (std::uint32_t ms = 0; ms <= 3000 && fault.empty(); ms += 100) {
+            const float step = static_cast<float>(ms) / 1000.0f;
+            fault = watch.Pass(ms, Heroine(c.animation, c.moves ? step : 0.0f, c.turns ? 1.0f - step : 1.0f));
+        }
+        EXPECT_EQ(!fault.empty(), c.fault) << c.name << ": " << fault;
+    }
+}
+
+TEST(StuckWatch, ToleratesAHoldShorterThanTheLongestAnimation) {
+    StuckWatch watch;
+    for (std::uint32_t ms = 0; ms <= 1900; ms += 100)
+        EXPECT_EQ(watch.Pass(ms, Heroine("Stop", 0.0f)), "") << ms;
+    // She moves on, then holds again: the hold counts from then.
+    EXPECT_EQ(watch.Pass(2000, Heroine("Walk", 1.0f)), "");
+    for (std::uint32_t ms = 2100; ms <= 3900; ms += 100)
+        EXPECT_EQ(watch.Pass(ms, Heroine("Walk", 1.0f)), "") << ms;
+}
+
+// The random player's lines must be a script the headless window plays, in
+// time order, the same for the same seed; on the title screen it keeps off
+// the buttons that ask for a disc.
+TEST(RandomPlayer, WritesAReplayableScriptTheSameForTheSameSeed) {
+    const std::vector<soak::Target> targets = {{300, 200, 560, 240}, {0, 0, 800, 600}};
+    const auto play = [&](std::uint64_t seed) {
+        soak::RandomPlayer player(seed);
+        std::string text;
+        std::uint32_t now = 0;
+        for (int action = 0; action < 400; ++action) {
+            const std::vector<std::string> lines = action % 50 == 49
+                                                       ? player.QuitAttempt(now, action % 100 == 49)
+                                                       : player.NextAction(now, targets, action % 2 == 0);
+            for (const std::string &line : lines) {
+                text += line + "\n";
+                now = static_cast<std::uint32_t>(std::stoul(line));
+            }
+        }
+        return text;
+    };
+    const std::string script = play(7);
+    EXPECT_EQ(script, play(7));
+    EXPECT_NE(script, play(8));
+    std::string error;
+    const std::optional<os::InputScript> parsed = os::ParseInputScript(script, error);
+    ASSERT_TRUE(parsed) << error;
+    EXPECT_GT(parsed->events.size(), 400u);
+}
+
+TEST(RandomPlayer, PressesNoDiscButtonOnTheTitleScreen) {
+    // The only target is the Trailer button.
+    const std::vector<soak::Target> trailer = {{302, 140, 562, 172}};
+    soak::RandomPlayer player(3);
+    int x = -1, y = -1, presses = 0;
+    std::uint32_t now = 0;
+    for (int action = 0; action < 500; ++action)
+        for (const std::string &line : player.NextAction(now, trailer, true)) {
+            now = static_cast<std::uint32_t>(std::stoul(line));
+            std::sscanf(line.c_str(), "%*u move %d %d", &x, &y);
+            if (line.find(" press ") != std::string::npos) {
+                ++presses;
+                EXPECT_FALSE(x >= 302 && x < 562 && y >= 140 && y < 172) << line;
+            }
+        }
+    EXPECT_GT(presses, 100);
+}
+
+} // namespace
