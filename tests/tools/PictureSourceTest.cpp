@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <string>
 
 namespace {
@@ -85,6 +87,10 @@ TEST(PictureSource, FaultsNameTheirLine) {
         {"size 4 4\nsize 2 2\n", 2},
         {"size 4 4\ncircle 1 1 1 #000000\n", 2},
         {"size 4 4\nfill #000000 extra\n", 2},
+        {"size 4 4\ntext 0 3 12 #000000 fantasy Hello\n", 2},
+        {"size 4 4\ntext 0 3 12 #000000 sans\n", 2},
+        {"size 4 4\nctext 0 3 2 #000000 sans Hello\n", 2},
+        {"size 4 4\ntext 0 3 12 #000000 sans \xC3\n", 2},
     };
     for (const auto &c : cases) {
         art::Picture picture;
@@ -94,6 +100,48 @@ TEST(PictureSource, FaultsNameTheirLine) {
         EXPECT_FALSE(error.message.empty());
         EXPECT_TRUE(picture.pixels.empty());
     }
+}
+
+// The columns and rows that hold ink of the colour given, as
+// {left, top, right, bottom}; all -1 when there is none.
+std::array<int, 4> InkBox(const art::Picture &picture, std::uint32_t background) {
+    std::array<int, 4> box{-1, -1, -1, -1};
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x) {
+            if (At(picture, x, y) == background)
+                continue;
+            box[0] = box[0] < 0 ? x : std::min(box[0], x);
+            box[1] = box[1] < 0 ? y : box[1];
+            box[2] = std::max(box[2], x);
+            box[3] = y;
+        }
+    return box;
+}
+
+TEST(PictureSource, TextStandsOnItsRowLeftAlignedOrCentred) {
+    // Capitals stand on the baseline and rise about seven tenths of the em.
+    const art::Picture left = Draw("size 200 60\nfill #FFFFFF\ntext 10 40 20 #000000 sans-bold HELLO\n");
+    const std::array<int, 4> box = InkBox(left, 0xFFFFFFFFu);
+    EXPECT_GE(box[0], 10);
+    EXPECT_LE(box[0], 13);
+    EXPECT_EQ(box[3], 39);
+    EXPECT_NEAR(box[1], 40 - 15, 2);
+    EXPECT_GT(box[2], 60);
+    // Solid black where the strokes are whole, blended at their edges.
+    int black = 0, grey = 0;
+    for (std::uint32_t pixel : left.pixels) {
+        black += pixel == 0xFF000000u ? 1 : 0;
+        grey += pixel != 0xFF000000u && pixel != 0xFFFFFFFFu ? 1 : 0;
+    }
+    EXPECT_GT(black, 50);
+    EXPECT_GT(grey, 0);
+
+    const art::Picture centred =
+        Draw("size 200 60\nfill #FFFFFF\nctext 100 40 20 #000000 serif Hello there\n");
+    const std::array<int, 4> middle = InkBox(centred, 0xFFFFFFFFu);
+    EXPECT_NEAR(middle[0] - 0, 199 - middle[2], 4) << middle[0] << " to " << middle[2];
+    // A letter outside the picture is clipped, not an error.
+    Draw("size 8 8\ntext -20 4 30 #FF0000 mono Wide\n");
 }
 
 TEST(PictureSource, TgaReadsBackThroughTheEngineWithAlphaAndRowOrder) {

@@ -1,4 +1,5 @@
 #include "tools/art/PictureSource.h"
+#include "tools/art/TextDrawing.h"
 
 #include <algorithm>
 #include <charconv>
@@ -150,6 +151,29 @@ bool AtEnd(std::istringstream &words) {
     return !(words >> rest);
 }
 
+// text X Y SIZE COLOUR FACE WORDS...: the rest of the line after the face,
+// one blank after it skipped, is the text.
+std::string DrawTextCommand(const std::string &command, std::istringstream &words, Picture &picture) {
+    std::vector<int> v;
+    TextRun run;
+    auto colour = ReadInts(words, v, 3) ? ReadColour(words) : std::nullopt;
+    if (!colour || !(words >> run.face) || v[2] < 4 || v[2] > 256)
+        return "expected " + command + " X Y SIZE COLOUR FACE TEXT (SIZE 4..256)";
+    std::getline(words, run.text);
+    if (!run.text.empty() && run.text.front() == ' ')
+        run.text.erase(0, 1);
+    while (!run.text.empty() && (run.text.back() == ' ' || run.text.back() == '\r'))
+        run.text.pop_back();
+    if (run.text.empty())
+        return "expected " + command + " X Y SIZE COLOUR FACE TEXT: the text is missing";
+    run.x = v[0];
+    run.baseline = v[1];
+    run.size = v[2];
+    run.colour = *colour;
+    run.align = command == "ctext" ? TextAlign::Centre : TextAlign::Left;
+    return DrawText(run, picture);
+}
+
 // One command; an empty message means it was drawn.
 std::string Draw(const std::string &command, std::istringstream &words, Picture &picture) {
     Canvas canvas(picture);
@@ -194,6 +218,8 @@ std::string Draw(const std::string &command, std::istringstream &words, Picture 
         for (std::size_t i = 0; i < numbers.size(); i += 2)
             corners.emplace_back(numbers[i], numbers[i + 1]);
         canvas.Polygon(corners, *colour);
+    } else if (command == "text" || command == "ctext") {
+        return DrawTextCommand(command, words, picture);
     } else if (command == "noise") {
         if (!ReadInts(words, v, 1) || !AtEnd(words) || v[0] < 0 || v[0] > kMaxNoise)
             return "expected noise AMOUNT (0..64)";

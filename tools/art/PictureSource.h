@@ -15,6 +15,14 @@
 //   polygon COLOUR X1 Y1 X2 Y2 X3 Y3 ...
 //                                 three or more corners; the pixels whose
 //                                 centres lie inside (even-odd rule)
+//   text X Y SIZE COLOUR FACE TEXT
+//                                 TEXT (UTF-8, the rest of the line) from X,
+//                                 standing on row Y, SIZE (4..256) pixels to
+//                                 the em, in FACE: sans, sans-bold, serif,
+//                                 serif-bold or mono (DejaVu); the letters
+//                                 blend over what is under them
+//   ctext X Y SIZE COLOUR FACE TEXT
+//                                 the same, centred on X
 //   noise AMOUNT                  adds a fixed pseudo-random -AMOUNT..AMOUNT
 //                                 (0..64) to the red, green and blue of every pixel
 //
