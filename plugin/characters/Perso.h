@@ -316,7 +316,9 @@ public:
     void ResetMouth();
     CSpokenLine *GetLine() const { return m_Line; }
     bool IsSpeaking() const;
-    CKMesh *GetCurrentMouthMesh() const { return m_MouthShape; }
+    // Before its first line a face holds no shape yet: its mouth rests
+    // closed, and readers (an inset that copies it) get the closed shape.
+    CKMesh *GetCurrentMouthMesh() const { return m_MouthShape ? m_MouthShape.Get() : m_MouthSilence.Get(); }
     void SetBlinkState(int state) { m_BlinkForce = state; }
     int GetBlinkState() const { return m_BlinkForce; }
     float GetEyeClosure() const { return m_EyeClosure; }

@@ -147,6 +147,22 @@ TEST_F(PersoFaceTest, TheMouthChangesShapeOnlyWhenTheLoudnessRisesAgain) {
     EXPECT_FLOAT_EQ(vertex.x, 0.65f * shape.x);
 }
 
+// Before the first line, the mouth a reader copies is the closed one, not
+// none (a morpher given none fails every frame); a figure without a face
+// has none.
+TEST_F(PersoFaceTest, AMouthThatHasNotSpokenYetIsTheClosedOne) {
+    CPerso faceless;
+    faceless.AttachCharacter(character);
+    EXPECT_EQ(faceless.GetCurrentMouthMesh(), nullptr);
+
+    Face("Walker_M_Base", {Mesh("Walker_M_Base_Mesh", 3, 0.0f), Mesh("Walker_M_Silence_Mesh", 3, 0.0f),
+                           Mesh("Walker_M_Ox_Mesh", 3, 1.0f)});
+    CPerso perso;
+    perso.AttachCharacter(character);
+    ASSERT_NE(perso.GetCurrentMouthMesh(), nullptr);
+    EXPECT_STREQ(perso.GetCurrentMouthMesh()->GetName(), "Walker_M_Silence_Mesh");
+}
+
 TEST_F(PersoFaceTest, BlendsCoverTheSmallerMeshAndReportAMismatchOnce) {
     CKMesh *target = Mesh("Target", 3, 9.0f);
     CKBodyPart *part = Face("Part", {target});
