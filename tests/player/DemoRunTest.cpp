@@ -44,8 +44,8 @@ namespace {
 
 const fs::path kGameDir = MORVANE_GAME_DIR;
 const fs::path kDemoDir = MORVANE_DEMO_DIR;
-// The demo ends by itself through QuitGame after a few seconds; a player that
-// does not end is stopped well after that.
+// The input scripts end the demo through its menus; a player that does not
+// end is stopped well after that.
 constexpr int kPlayerTimeLimitSeconds = 480;
 
 ::testing::AssertionResult InOrder(const std::string &log, const std::vector<std::string> &lines) {
@@ -69,15 +69,53 @@ fs::path CopyGame(const fs::path &folder) {
     return game;
 }
 
+std::string At(int ms, const std::string &event) {
+    return std::to_string(ms) + " " + event + "\n";
+}
+
+std::string ClickAt(int ms, int x, int y) {
+    return At(ms, "move " + std::to_string(x) + " " + std::to_string(y)) + At(ms + 100, "press left") +
+           At(ms + 150, "release left");
+}
+
+// From `at` on, in the harbour: a click where the keeper's talk has its
+// Back, then Escape, the board's menu button, the in-game menu's Quit and
+// Yes: the title screen, whose Quit Game and Yes end the game. The close a
+// minute later is only a backstop.
+std::string QuitThroughTheMenus(int at) {
+    return ClickAt(at, 110, 375) + At(at + 1500, "key escape") + ClickAt(at + 2300, 80, 40) +
+           ClickAt(at + 3200, 400, 431) + ClickAt(at + 4100, 321, 387) + ClickAt(at + 8100, 432, 504) +
+           ClickAt(at + 9100, 321, 387) + At(at + 60000, "close");
+}
+
 // New Game on the title screen; then the events in between (times in ms,
-// before quitAt); then, at quitAt, once the game is back on the title screen,
-// Quit and Yes; the close half a minute later is only a backstop.
+// before quitAt); from quitAt on the menus end the game.
 std::string NewGameThenQuit(int quitAt, const std::string &between = "") {
-    const auto at = [](int ms, const char *event) { return std::to_string(ms) + " " + event + "\n"; };
-    return at(5500, "move 432 223") + at(5600, "press left") + at(5650, "release left") + between +
-           at(quitAt, "move 432 504") + at(quitAt + 100, "press left") + at(quitAt + 150, "release left") +
-           at(quitAt + 1000, "move 321 387") + at(quitAt + 1100, "press left") +
-           at(quitAt + 1150, "release left") + at(quitAt + 30000, "close");
+    return ClickAt(5500, 432, 223) + between + QuitThroughTheMenus(quitAt);
+}
+
+// A time (ms) when the lighthouse has shown for a while after
+// NewGameToTheLighthouseThenQuit's clicks.
+constexpr int kInTheLighthouse = 37000;
+
+// As a player goes to the lighthouse: New Game; the events in between
+// (before 13000); the keeper's talk ended and his number dialled and sent
+// from the keypad it leaves; the letter pinned to the harbour wall clicked,
+// unfolded in its close-up, folded, put away and left by the close-up's
+// back button; then the boat at the end of the quay. The lighthouse stays
+// until `stay` ms after kInTheLighthouse, when its back button leads to the
+// harbour, where the menus end the game as in NewGameThenQuit.
+std::string NewGameToTheLighthouseThenQuit(int stay, const std::string &between = "") {
+    std::string script = ClickAt(5500, 432, 223) + between + ClickAt(13500, 110, 375);
+    int ms = 14000;
+    for (auto [x, y] : {std::pair{82, 303}, {34, 214}, {127, 214}, {34, 242}, {41, 186}}) {
+        script += ClickAt(ms, x, y);
+        ms += 300;
+    }
+    script += ClickAt(17500, 364, 342) + ClickAt(24500, 400, 300) + ClickAt(25200, 776, 576) +
+              At(25600, "press right") + At(25650, "release right") + ClickAt(26000, 776, 576) +
+              ClickAt(29000, 660, 405) + ClickAt(kInTheLighthouse + stay, 400, 545);
+    return script + QuitThroughTheMenus(kInTheLighthouse + stay + 4000);
 }
 
 struct InProcessRun {
@@ -121,9 +159,9 @@ InProcessRun PlayInProcess(const std::string &input, std::unique_ptr<CEnginePlay
     return run;
 }
 
-// On a stepped clock, so that the session's clicks meet the title screen
+// On a stepped clock, so that the session's clicks meet their screens
 // however busy the machine is.
-TEST(DemoRun, PlaysBothScenesAndEndsThroughTheTitleScreen) {
+TEST(DemoRun, PlaysTheHarbourAndEndsThroughTheMenus) {
     testing_support::TempFolder folder;
     const fs::path game = CopyGame(folder.Path());
 
@@ -138,34 +176,22 @@ TEST(DemoRun, PlaysBothScenesAndEndsThroughTheTitleScreen) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << os::ReadTextFile(game / "output.txt").value_or("");
 
     std::string log = os::ReadTextFile(game / "debug.log").value_or("");
-    EXPECT_TRUE(InOrder(log, {"\n----- Starting Morvane 2 version 1.0.0.11, ",
-                              "Loading the .Cmo\n",
-                              "Using data file language: 'English'\n",
-                              ".Cmo loaded\n",
-                              "MorvaneBootInit: Preload\n",
-                              "MorvaneBootInit: Array\n",
-                              "MorvaneBootInit: Done\n",
-                              "  Warping from -1 to -3",
-                              "  Warping from -1 to 21030",
-                              "Loaded 'harbour.cmo'",
-                              "  Warping from 21030 to 21041",
-                              "Loaded 'letter.cmo'",
-                              "  Warping from 21041 to 21040",
-                              "Loaded 'lighthouse.cmo'",
-                              "  Warping from 21040 to -3",
-                              "Shutting down CCKApplication.\n",
-                              "-- g_DynamicArray.Clear()\n",
-                              "-- g_SceneManager.OnCKReset()\n",
-                              "-- g_MultiPanEffectManager.OnCKReset()\n",
-                              "CCKApplication destroyed.\n",
-                              "----- Stopping Morvane 2 version 1.0.0.11, "}));
+    EXPECT_TRUE(
+        InOrder(log, {"\n----- Starting Morvane 2 version 1.0.0.11, ", "Loading the .Cmo\n",
+                      "Using data file language: 'English'\n", ".Cmo loaded\n", "MorvaneBootInit: Preload\n",
+                      "MorvaneBootInit: Array\n", "MorvaneBootInit: Done\n", "  Warping from -1 to -3",
+                      "  Warping from -1 to 21030", "Loaded 'harbour.cmo'", "  Warping from 21030 to -3",
+                      "Shutting down CCKApplication.\n", "-- g_DynamicArray.Clear()\n",
+                      "-- g_SceneManager.OnCKReset()\n", "-- g_MultiPanEffectManager.OnCKReset()\n",
+                      "CCKApplication destroyed.\n", "----- Stopping Morvane 2 version 1.0.0.11, "}));
     // The task switch comes at its time, wherever the game then is.
     EXPECT_TRUE(InOrder(log, {"User has task switched: deactivating.\n",
                               "User has task switched: activating.\n", "Shutting down CCKApplication.\n"}));
-    // Left on the title screen, the game ended itself (the level script's
-    // QuitGame: the script clicks neither Quit nor Yes), not the input
-    // script's close.
+    // The script's clicks ended the game (the title screen's Quit Game and
+    // Yes), not its close; nothing else left the harbour, whatever the time.
     EXPECT_EQ(log.find("Received WM_QUIT message."), std::string::npos) << log;
+    EXPECT_EQ(log.find("Loaded 'letter.cmo'"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Loaded 'lighthouse.cmo'"), std::string::npos) << log;
     // Every scene found its composition, its camera and its pictures.
     for (const char *fault : {"can't find the CMO", "Can't find the scene", "Can't find camera",
                               "Problem: the camera", "Could not load image (sc", "Could not load file",
@@ -205,8 +231,9 @@ TEST(DemoRun, BaseCompositionHoldsTheBootBlockAndTheThirteenTables) {
 }
 
 // The harbour's wall mask as the engine holds it after the mask block's first
-// fetch: the background's colour under the mask's alpha, the crates (a
-// foreground sprite) over the part they cover but for the last row and column.
+// fetch: the background's colour under the mask's alpha, the crates and the
+// pinned letter (foreground sprites) over the part they cover but for the
+// last row and column.
 struct MaskCheck {
     bool fetched = false;
     int mismatches = -1;
@@ -228,23 +255,31 @@ void CheckHarbourMask(CKContext &context, MaskCheck &check) {
     auto *texture = static_cast<CKTexture *>(context.GetObjectByNameAndClass("harbour_wall", CKCID_TEXTURE));
     auto *background = static_cast<CKSprite *>(context.GetObjectByNameAndClass("sc21030-0-0", CKCID_SPRITE));
     auto *crates = static_cast<CKSprite *>(context.GetObjectByNameAndClass("E_crates", CKCID_SPRITE));
+    auto *letter = static_cast<CKSprite *>(context.GetObjectByNameAndClass("E_letter", CKCID_SPRITE));
     check.fetched = true;
-    if (!texture || !background || !crates || texture->GetWidth() != 128 || texture->GetHeight() != 128) {
+    if (!texture || !background || !crates || !letter || texture->GetWidth() != 128 ||
+        texture->GetHeight() != 128) {
         check.firstMismatch = "a mask object is missing or has the wrong size";
         return;
     }
-    constexpr int kCropX = 320, kCropY = 300, kCratesX = 400, kCratesY = 380;
+    constexpr int kCropX = 320, kCropY = 300;
+    // The foreground sprites over the wall at their places: the crates and
+    // the letter pinned to it.
+    const struct {
+        CKSprite *sprite;
+        int x, y;
+    } over[] = {{crates, 400, 380}, {letter, 352, 332}};
     check.mismatches = 0;
     for (int y = 0; y < 128; ++y)
         for (int x = 0; x < 128; ++x) {
             const int column = kCropX + x, row = kCropY + y;
             // The mask's red channel: the wall's rectangle (20, 20, 92 x 108).
             const std::uint32_t alpha = x >= 20 && x < 112 && y >= 20 ? 0xFF000000u : 0u;
-            const bool underCrates = column >= kCratesX && column < kCratesX + crates->GetWidth() &&
-                                     row >= kCratesY && row < kCratesY + crates->GetHeight() && x < 127 &&
-                                     y < 127;
-            const std::uint32_t colour = underCrates ? PixelOf(crates, column - kCratesX, row - kCratesY)
-                                                     : PixelOf(background, column, row);
+            std::uint32_t colour = PixelOf(background, column, row);
+            for (const auto &[sprite, left, top] : over)
+                if (column >= left && column < left + sprite->GetWidth() && row >= top &&
+                    row < top + sprite->GetHeight() && x < 127 && y < 127)
+                    colour = PixelOf(sprite, column - left, row - top);
             const std::uint32_t expected = (colour & 0x00FFFFFFu) | alpha;
             const std::uint32_t actual = PixelOf(texture, x, y);
             if (actual != expected && check.mismatches++ == 0) {
@@ -278,7 +313,8 @@ private:
 
 TEST(DemoRun, InProcessTheHarbourMaskHoldsTheBackgroundUnderItsAlpha) {
     MaskCheck check;
-    const InProcessRun run = PlayInProcess(NewGameThenQuit(60000), std::make_unique<WatchedEngine>(check));
+    const InProcessRun run =
+        PlayInProcess(NewGameToTheLighthouseThenQuit(2000), std::make_unique<WatchedEngine>(check));
     EXPECT_EQ(run.status, 0);
     EXPECT_TRUE(check.fetched) << run.log;
     EXPECT_EQ(check.mismatches, 0) << check.firstMismatch;
@@ -355,7 +391,8 @@ private:
 TEST(DemoRun, InProcessTheLighthouseCornerShowsEachEffect) {
     CornerCheck check;
     const InProcessRun run = PlayInProcess(
-        NewGameThenQuit(30000), std::make_unique<CornerEngine>(check), [](const fs::path &game) {
+        NewGameToTheLighthouseThenQuit(3000), std::make_unique<CornerEngine>(check),
+        [](const fs::path &game) {
             CGameOptions options;
             options.SetDetailLevel(2); // mirrors need a detail above 0, whatever the machine's speed
             EXPECT_TRUE(
@@ -498,7 +535,7 @@ private:
 
 TEST(DemoRun, InProcessTheFigureLeavesFadingPrintsOnTheSnowAlone) {
     PrintCheck check;
-    const InProcessRun run = PlayInProcess(NewGameThenQuit(30000), std::make_unique<PrintEngine>(check));
+    const InProcessRun run = PlayInProcess(NewGameThenQuit(28000), std::make_unique<PrintEngine>(check));
     g_PrintWatch = {};
     EXPECT_EQ(run.status, 0);
     const std::string &log = run.log;
@@ -507,13 +544,13 @@ TEST(DemoRun, InProcessTheFigureLeavesFadingPrintsOnTheSnowAlone) {
     EXPECT_GE(check.mostAtOnce, 3) << log;
     EXPECT_GT(check.onSnow, 0);
     EXPECT_EQ(check.elsewhere, 0) << "a print at " << check.firstElsewhere;
-    // The oldest are fading by the time the harbour gives way to the letter.
+    // The oldest are fading by the time the harbour is left.
     EXPECT_TRUE(check.fading);
 }
 
 // The heroine in the harbour on her first visit, where the player clicks on
 // the wooden step, raised a little above the quay: her place is read on each
-// frame the harbour shows until it gives way to the letter. The keeper's
+// frame the harbour shows until it is left. The keeper's
 // talk begins while she walks, so that her walk ends in its cutscene.
 struct StepWalkCheck {
     bool seen = false, left = false;
@@ -556,7 +593,7 @@ TEST(DemoRun, InProcessAClickOnTheStepTakesTheHeroineOntoIt) {
     const std::string click =
         "7000 move 330 474\n7100 press left\n7150 release left\n7250 press left\n7300 release left\n";
     const InProcessRun run =
-        PlayInProcess(NewGameThenQuit(60000, click), std::make_unique<StepWalkEngine>(check));
+        PlayInProcess(NewGameThenQuit(30000, click), std::make_unique<StepWalkEngine>(check));
     EXPECT_EQ(run.status, 0);
     ASSERT_TRUE(check.seen) << run.log;
     EXPECT_TRUE(check.left);
@@ -570,7 +607,7 @@ TEST(DemoRun, InProcessAClickOnTheStepTakesTheHeroineOntoIt) {
     EXPECT_LE(check.last.z, 30.6f);
 }
 
-// The heroine and the companion in the lighthouse, where nobody clicks: the
+// The heroine and the companion in the lighthouse, where nobody clicks before its back button: the
 // scene's script has her climb the stairs onto the landing and take a call
 // there, climb the lamp ladder and walk the landing's path and back; the
 // companion keeps near her on the pier. Their places are read on the last
@@ -605,8 +642,9 @@ private:
 
 TEST(DemoRun, InProcessTheHeroineEndsOnTheLandingWithTheCompanionNearHer) {
     CastCheck check;
-    // Quit and Yes on the title screen once the lighthouse is left.
-    const InProcessRun run = PlayInProcess(NewGameThenQuit(60000), std::make_unique<CastEngine>(check));
+    // About half a minute in the lighthouse, then back to the harbour.
+    const InProcessRun run =
+        PlayInProcess(NewGameToTheLighthouseThenQuit(30000), std::make_unique<CastEngine>(check));
     EXPECT_EQ(run.status, 0);
     const std::string &log = run.log;
     ASSERT_TRUE(check.seen) << log;
@@ -620,13 +658,13 @@ TEST(DemoRun, InProcessTheHeroineEndsOnTheLandingWithTheCompanionNearHer) {
     const float apart = std::hypot(check.companion.x - check.heroine.x, check.companion.z - check.heroine.z);
     EXPECT_LT(apart, 6.0f) << "the companion at " << check.companion.x << ", " << check.companion.z;
     EXPECT_TRUE(InOrder(log, {"Loaded 'lighthouse.cmo'", "  Cellphone: Receiving call, CellIn=2\n",
-                              "  Warping from 21040 to -3"}));
+                              "  Warping from 21040 to 21030"}));
 }
 
 // The keeper's first talk, where the lantern is asked about and he answers
 // aloud: while he speaks, the harbour's inset takes the shape his mouth is
 // moving toward, frame by frame; before and after, it lies flat. Read on
-// each frame the harbour shows until it gives way to the letter.
+// each frame the harbour shows until it is left.
 struct MouthCheck {
     int frames = 0, flatFrames = 0, strayFrames = 0;
     std::set<std::string> shapesShown;
@@ -723,7 +761,7 @@ TEST(DemoRun, InProcessTheHarbourInsetMovesWithTheKeepersMouth) {
     // asks about it.
     const std::string lantern = "11100 move 100 122\n11200 press left\n11250 release left\n";
     const InProcessRun run =
-        PlayInProcess(NewGameThenQuit(60000, lantern), std::make_unique<MouthEngine>(check));
+        PlayInProcess(NewGameThenQuit(30000, lantern), std::make_unique<MouthEngine>(check));
     EXPECT_EQ(run.status, 0);
     ASSERT_TRUE(check.left) << run.log;
     // Flat before he speaks and again once his line is over.
@@ -737,7 +775,7 @@ TEST(DemoRun, InProcessTheHarbourInsetMovesWithTheKeepersMouth) {
     EXPECT_FALSE(open.empty()) << check.frames << " frames, " << check.flatFrames << " flat";
     EXPECT_TRUE(check.keeperMouthOpened);
     EXPECT_EQ(check.pastTheInset, 0);
-    EXPECT_TRUE(InOrder(run.log, {"Loaded 'harbour.cmo'", "  Warping from 21030 to 21041"}));
+    EXPECT_TRUE(InOrder(run.log, {"Loaded 'harbour.cmo'", "  Warping from 21030 to -3"}));
 }
 
 } // namespace

@@ -61,33 +61,28 @@ const std::vector<std::string> kMilestones = {
     // the heroine in her coat and glasses on the quay
     "CNirelia::UpdateCurrentNirel: Nirel character change detected, going from '[No character]' to "
     "'Nirel2'\n",
-    // the figure on the quay, reporting what it plays
-    "CPerso::ActivateAnimationDebug: Activated for perso 'Figure'",
-    // the harbour's chime, made ready, measured and played with the sound
-    // report on
-    "SoundPlayer: Starting sound 'DemoChime' from script 'Harbour Sounds Script'. Fire&Forget=1\n",
-    "perso:Figure            anim:TurnLeft",
-    "perso:Figure            anim:TurnRight",
     // the keeper's talk through the notepad, then a call from the keypad
     "StartDialog: starting dialog 'keeper_first' from script",
     "  Dialog 'keeper_first', concept 'kp_lantern' selected.",
     "StartDialog: dialog 'keeper_first' done.",
     "  Cellphone: Sending call, CellOut=1",
-    // the figure walks over the floors, the letter's close-up and back
-    "perso:Figure            anim:Walk",
+    // the letter pinned to the harbour wall, clicked: its close-up and back
+    "  Activation item named 'pinned letter'\n",
     "  Warping from 21030 to 21041",
     "Loaded 'letter.cmo'",
     // from the quay on she wears her warm coat
     "CNirelia::UpdateCurrentNirel: Nirel character change detected, going from 'Nirel2' to 'Nirel'\n",
     "  Activation closeup item named 'letter'\n",
     "  Warping from 21041 to 21030",
-    // the lighthouse
+    // the boat at the end of the quay, now that the letter is read: the
+    // lighthouse
+    "  Activation warp named 'boat'\n",
     "  Warping from 21030 to 21040",
     "Loaded 'lighthouse.cmo'",
     // she runs to the stairs, climbs them and takes a call on the landing
     "  Cellphone: Receiving call, CellIn=2\n",
-    // the lighthouse's back button: a crate under the cursor switches it on,
-    // its click goes back to the harbour
+    // the lighthouse's back button, lit from the start: its click goes back
+    // to the harbour
     "  Warping from 21040 to 21030",
     // the lantern taken from the crates, which the heroine walked to
     "  Activation item named 'lantern'\n",
@@ -254,6 +249,10 @@ TEST(Playthrough, PlaysTheSliceInOrderWithNothingMissing) {
     }
     EXPECT_EQ(log.find("Received WM_QUIT message."), std::string::npos)
         << "the input script's close ended it";
+    // Played as a person plays it, the demo asserts nothing, no block fails
+    // and nothing reports on every frame.
+    for (const char *fault : {"Assert", "returned error", "ActivateAnimationDebug", "perso:Figure "})
+        EXPECT_EQ(log.find(fault), std::string::npos) << fault << "\n" << log;
     for (const std::string &report : UnexpectedMissingReports(log))
         ADD_FAILURE() << "reported missing: " << report;
 
