@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <optional>
 #include <sstream>
 
@@ -13,6 +14,8 @@ namespace art {
 namespace {
 
 constexpr int kMaxSide = 1024;
+// DejaVu Sans, of the Debian package fonts-dejavu-core.
+constexpr const char *kDefaultFace = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr int kFontPageWidth = 256;
 // Glyph rows from 256 on are never found by the font reader.
 constexpr int kFontPageMaxHeight = 256;
@@ -85,16 +88,18 @@ public:
             const os::GlyphExtent extent = m_Renderer.Measure(character);
             if (extent.width <= 0 || extent.height <= 0)
                 continue;
-            std::vector<std::uint16_t> cell(static_cast<std::size_t>(extent.width) * extent.height, 0);
-            m_Renderer.Draw(character, 0, 0, cell, extent.width, extent.height);
+            // Ink may reach past the advance on either side (the tail of "j").
+            const int margin = extent.height;
+            const int cellWidth = extent.width + 2 * margin;
+            std::vector<std::uint16_t> cell(static_cast<std::size_t>(cellWidth) * extent.height, 0);
+            m_Renderer.Draw(character, margin, 0, cell, cellWidth, extent.height);
             for (int cy = 0; cy < extent.height; ++cy)
-                for (int cx = 0; cx < extent.width; ++cx) {
-                    const int ink =
-                        (cell[static_cast<std::size_t>(cy) * extent.width + cx] & 0x1F) * 255 / 31;
+                for (int cx = 0; cx < cellWidth; ++cx) {
+                    const int ink = (cell[static_cast<std::size_t>(cy) * cellWidth + cx] & 0x1F) * 255 / 31;
                     if (ink == 0)
                         continue;
                     const std::uint32_t alpha = ((colour >> 24) * static_cast<std::uint32_t>(ink)) / 255;
-                    Blend(picture, x + cx, y + cy, (colour & 0x00FFFFFFu) | (alpha << 24));
+                    Blend(picture, x + cx - margin, y + cy, (colour & 0x00FFFFFFu) | (alpha << 24));
                 }
             x += extent.width;
         }
@@ -182,6 +187,49 @@ std::optional<Picture> Cursor(std::string_view shape, std::uint32_t colour) {
     return std::nullopt;
 }
 
+// One character drawn alone: its ink columns and its advance in the face.
+struct GlyphCell {
+    Picture cell;  // the glyph in white, the pen origin at column kGlyphMargin
+    int first = 0; // first and last ink columns of the cell; last < first without ink
+    int last = -1;
+    int advance = 0;
+};
+
+// Room left and right of the pen, so that ink reaching past the advance
+// (an italic overhang, the descender of "j") is not cut off.
+constexpr int kGlyphMargin = 32;
+
+GlyphCell DrawGlyph(const TextPen &pen, char c) {
+    const std::string_view character(&c, 1);
+    GlyphCell glyph;
+    glyph.advance = pen.Width(character);
+    glyph.cell = Blank(glyph.advance + 2 * kGlyphMargin, pen.Height());
+    pen.Write(glyph.cell, character, kGlyphMargin, 0, 0xFFFFFFFFu);
+    glyph.first = glyph.cell.width;
+    for (int gx = 0; gx < glyph.cell.width; ++gx)
+        for (int gy = 0; gy < glyph.cell.height; ++gy)
+            if (glyph.cell.pixels[static_cast<std::size_t>(gy) * glyph.cell.width + gx] >> 24) {
+                glyph.first = std::min(glyph.first, gx);
+                glyph.last = std::max(glyph.last, gx);
+            }
+    return glyph;
+}
+
+// The font reader takes a glyph's width from its ink: the rest of the face's
+// advance is written as the character's extra advance, so that narrow
+// letters keep their room. The blank, which has no ink to be found, gets the
+// extra that brings the reader's default width to the face's advance.
+std::string SpacingLines(const std::vector<std::pair<char, int>> &extras, int blankAdvance) {
+    constexpr int kReaderDefaultWidth = 8;
+    std::string lines;
+    for (const auto &[c, extra] : extras)
+        if (extra != 0)
+            lines += std::string(1, c) + " " + std::to_string(extra) + "\n";
+    if (blankAdvance != kReaderDefaultWidth)
+        lines += " " + std::to_string(blankAdvance - kReaderDefaultWidth) + "\n";
+    return lines;
+}
+
 // A font page: characters in bands of (height + padding) rows, two empty
 // columns between glyphs; a glyph whose ink has gaps gets faint bridging
 // pixels, so that the font reader finds one box per character.
@@ -195,24 +243,16 @@ bool FontPage(const std::string &name, int size, int padding, std::string_view c
     const int height = pen.Height();
     const int pitch = height + padding;
     Picture page = Blank(kFontPageWidth, kFontPageMaxHeight);
+    std::vector<std::pair<char, int>> extras;
     int x = 0;
     int band = 0;
     for (char c : characters) {
-        const std::string_view character(&c, 1);
-        Picture glyph = Blank(pen.Width(character) + 2, height);
-        pen.Write(glyph, character, 1, 0, 0xFFFFFFFFu);
-        int first = glyph.width, last = -1;
-        for (int gx = 0; gx < glyph.width; ++gx)
-            for (int gy = 0; gy < height; ++gy)
-                if (glyph.pixels[static_cast<std::size_t>(gy) * glyph.width + gx] >> 24) {
-                    first = std::min(first, gx);
-                    last = std::max(last, gx);
-                }
-        if (last < 0) {
+        const GlyphCell glyph = DrawGlyph(pen, c);
+        if (glyph.last < glyph.first) {
             why = std::string("the character '") + c + "' has no ink";
             return false;
         }
-        const int inkWidth = last - first + 1;
+        const int inkWidth = glyph.last - glyph.first + 1;
         if (x + inkWidth + 2 > kFontPageWidth) {
             x = 0;
             ++band;
@@ -222,23 +262,25 @@ bool FontPage(const std::string &name, int size, int padding, std::string_view c
             why = "the characters do not fit one page";
             return false;
         }
-        for (int gx = first; gx <= last; ++gx) {
+        for (int gx = glyph.first; gx <= glyph.last; ++gx) {
             bool ink = false;
             for (int gy = 0; gy < height; ++gy) {
-                const std::uint32_t p = glyph.pixels[static_cast<std::size_t>(gy) * glyph.width + gx];
+                const std::uint32_t p =
+                    glyph.cell.pixels[static_cast<std::size_t>(gy) * glyph.cell.width + gx];
                 ink = ink || (p >> 24) != 0;
-                Put(page, x + gx - first, top + gy, p);
+                Put(page, x + gx - glyph.first, top + gy, p);
             }
             if (!ink)
-                Put(page, x + gx - first, top, 0x01FFFFFFu);
+                Put(page, x + gx - glyph.first, top, 0x01FFFFFFu);
         }
+        extras.emplace_back(c, glyph.advance - inkWidth);
         x += inkWidth + 2;
     }
     page.height = std::min(kFontPageMaxHeight, (band + 1) * pitch);
     page.pixels.resize(static_cast<std::size_t>(page.width) * page.height);
     files.push_back({"Textures/" + name + ".tga", EncodeTga(page)});
-    std::string description =
-        std::string(characters) + "\n" + std::to_string(height) + "\n" + std::to_string(padding) + "\n";
+    const std::string description = std::string(characters) + "\n" + std::to_string(height) + "\n" +
+                                    std::to_string(padding) + "\n" + SpacingLines(extras, pen.Width(" "));
     files.push_back(
         {"Data/" + name + ".dat", std::vector<std::uint8_t>(description.begin(), description.end())});
     return true;
@@ -271,6 +313,9 @@ bool Size(const std::string &w, const std::string &h, int &width, int &height) {
 } // namespace
 
 bool DrawWidgetArt(std::string_view list, std::vector<ArtFile> &files, SourceError &error) {
+    // The system's default face is the Japanese one, which draws the
+    // backslash as a yen sign: a list starts in a Latin face.
+    os::SetGlyphFontFile(kDefaultFace);
     int lineNumber = 0;
     while (!list.empty()) {
         ++lineNumber;
@@ -322,6 +367,11 @@ bool DrawWidgetArt(std::string_view list, std::vector<ArtFile> &files, SourceErr
             if (!cursor)
                 return fail("a cursor's shape is arrow, ring:L or a direction n to nw");
             files.push_back({"Textures/" + words[1] + ".tga", EncodeTga(*cursor)});
+        } else if (kind == "face") {
+            std::error_code ignored;
+            if (words.size() != 2 || !std::filesystem::is_regular_file(words[1], ignored))
+                return fail("face needs the path of a TrueType file that exists");
+            os::SetGlyphFontFile(words[1]);
         } else if (kind == "font") {
             const auto size = words.size() == 5 ? ParseInt(words[2]) : std::nullopt;
             const auto padding = words.size() == 5 ? ParseInt(words[3]) : std::nullopt;

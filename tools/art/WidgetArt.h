@@ -1,7 +1,8 @@
 #pragma once
 // The interface's art drawn from a readable list: flat panels, buttons in
 // their three looks, cursors and bitmap-font pages with their description
-// files, every text set in the system's TrueType font (DejaVu Sans).
+// files, every text set in a Latin TrueType face (DejaVu Sans unless the list
+// names another).
 //
 // One entry per line; blank lines, lines starting with '#' and text after
 // " # " are ignored:
@@ -16,9 +17,14 @@
 //                                       (ring:L, centre 16, 16, 32 x 32), or a
 //                                       direction n, ne, e, se, s, sw, w, nw
 //                                       (an arrow around 32, 16, 64 x 32)
+//   face FILE                           the TrueType file of the texts drawn
+//                                       by the entries after it
 //   font NAME SIZE PADDING CHARACTERS   a 256-pixel-wide font page of those
 //                                       characters (no blanks) in white at SIZE
 //                                       pixels, and its description "NAME.dat"
+//                                       with each character's extra advance
+//                                       (the face's advance beyond the ink)
+//                                       and the blank's
 //
 // COLOUR, FILL and EDGE are #RRGGBB or #AARRGGBB. The label is the rest of
 // the line, centred.
