@@ -10,8 +10,28 @@
 #include "engine/CKVariableManager.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
+
+// A sound the game places beside the listener (head-relative, its 3D
+// sounds) is heard from that side: the far ear gets up to 12 dB less as it
+// moves from straight ahead to fully aside. A place farther than any scene
+// reaches is the game's mark for "not placed yet" and leaves the pan alone.
+long HeardPan(VxSoundBuffer &buffer) {
+    constexpr float kSidePan = 1200.0f;
+    constexpr float kFarthestPlace = 1.0e6f;
+    const long pan = buffer.GetPan();
+    const VxSound3DBuffer *placement = buffer.Get3DBuffer();
+    if (!placement || placement->GetMode() != VxSound3DBuffer::kModeHeadRelative)
+        return pan;
+    float x = 0, y = 0, z = 0;
+    placement->GetPosition(x, y, z);
+    const float distance = std::hypot(x, z);
+    if (!std::isfinite(distance) || distance <= 0.0f || distance > kFarthestPlace)
+        return pan;
+    return std::clamp(pan + std::lround(x / distance * kSidePan), -10000L, 10000L);
+}
 
 const CKManagerRegistrar g_SoundManagerRegistrar{[](CKContext *context) -> std::unique_ptr<CKBaseManager> {
                                                      return std::make_unique<CKSoundManager>(context);
@@ -161,7 +181,7 @@ void CKSoundManager::SubmitToDevice() {
     std::vector<VxVoice> voices;
     for (VxSoundBuffer *buffer : PlayingBuffers())
         voices.push_back({buffer->Serial(), buffer->Epoch(), buffer->ShareData(), buffer->FramePosition(),
-                          buffer->GetFrequency(), buffer->GetVolume(), buffer->GetPan(),
+                          buffer->GetFrequency(), buffer->GetVolume(), HeardPan(*buffer),
                           (buffer->GetStatus() & kSoundBufferLooping) != 0});
     m_Device->Submit(std::move(voices));
 }

@@ -213,6 +213,35 @@ TEST_F(SoundManagerDevice, PausedWhereTheDeviceIsAndSilencedWithTheContext) {
     EXPECT_EQ((*m_Submitted)[0].frame, 400.0);
 }
 
+// The game's 3D sounds are placed relative to the listener's head: the
+// device hears them from their side; sounds not placed keep their own pan.
+TEST_F(SoundManagerDevice, ASoundPlacedBesideTheListenerIsHeardFromThatSide) {
+    struct Case {
+        int mode;
+        float x, z;
+        long ownPan;
+        long heard;
+    };
+    const Case cases[] = {
+        {VxSound3DBuffer::kModeHeadRelative, 0.0f, 5.0f, 0, 0},             // straight ahead
+        {VxSound3DBuffer::kModeHeadRelative, 3.0f, 0.0f, 0, 1200},          // fully right
+        {VxSound3DBuffer::kModeHeadRelative, -3.0f, 3.0f, 0, -849},         // ahead, to the left
+        {VxSound3DBuffer::kModeHeadRelative, 3.0f, 0.0f, 9500, 10000},      // the sound's own pan kept
+        {VxSound3DBuffer::kModeHeadRelative, 9999999.0f, 9999999.0f, 0, 0}, // not placed yet
+        {VxSound3DBuffer::kModeNormal, 3.0f, 0.0f, -300, -300},             // a 2D sound
+    };
+    for (const Case &c : cases) {
+        Source().Get3DBuffer()->SetMode(c.mode);
+        Source().Get3DBuffer()->SetPosition(c.x, 0.0f, c.z);
+        Source().SetPan(c.ownPan);
+        m_Wave->Play();
+        Manager()->PostProcess();
+        ASSERT_EQ(m_Submitted->size(), 1u);
+        EXPECT_EQ((*m_Submitted)[0].pan, c.heard) << c.x << ", " << c.z;
+        m_Wave->Stop();
+    }
+}
+
 TEST_F(SoundManagerDevice, ADeviceThatStopsIsReportedOnceAndTheFrameTimeTakesOver) {
     m_Wave->Play();
     *m_Working = false;
