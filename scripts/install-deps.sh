@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
     build-essential cmake ninja-build clang clang-format libclang-rt-14-dev
-    libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core
+    libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core fonts-dejavu-extra
     nlohmann-json3-dev libstb-dev libsndfile1-dev libfreetype-dev libpng-dev
     libsdl2-dev fonts-ipafont-gothic
     libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
