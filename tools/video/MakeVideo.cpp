@@ -1,13 +1,19 @@
-// Makes a test-pattern video: colour bars that move one step per frame over a
-// dark background, with a sine tone when asked. In our own video file format,
-// or as a standard file (VP8 and Vorbis in WebM, Theora and Vorbis in Ogg)
-// with --webm or --ogg, whatever the output's name.
-//   make_video [--webm|--ogg] OUT.bik WIDTH HEIGHT FRAMES RATE [TONE_HZ]
+// Makes one of the demo's videos (motions in VideoScenes.h) from the demo's
+// own pictures, with a sound track drawn from a make_sound description when
+// asked. In our own video file format, or as a standard file (VP8 and Vorbis
+// in WebM, Theora and Vorbis in Ogg) with --webm or --ogg, whatever the
+// output's name.
+//   make_video [--webm|--ogg] [--backdrop PICTURE.txt]... [--beam X Y] [--tall]
+//              [--sound SOUND.txt] OUT.bik MOTION WIDTH HEIGHT FRAMES RATE
+// --tall draws pixels twice as tall as wide, for a cinematic the player
+// shows with its lines doubled.
 
 #include "os/Files.h"
+#include "tools/art/PictureSource.h"
+#include "tools/sound/SoundSource.h"
+#include "tools/video/VideoScenes.h"
 #include "video/VideoFile.h"
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -26,55 +32,86 @@ bool ParseNumber(const char *text, std::uint32_t &value) {
     return true;
 }
 
+bool LoadPicture(const char *path, art::Picture &picture) {
+    const std::optional<std::string> text = os::ReadTextFile(path);
+    art::SourceError error;
+    if (text && art::DrawPictureSource(*text, picture, error))
+        return true;
+    std::fprintf(stderr, "make_video: %s line %d: %s\n", path, error.line,
+                 text ? error.message.c_str() : "cannot read");
+    return false;
+}
+
+// The sound of the description, cut or filled with silence to the video's length.
+bool LoadSound(const char *path, video::VideoContent &content) {
+    const std::optional<std::string> text = os::ReadTextFile(path);
+    sound::Sound sound;
+    sound::SourceError error;
+    if (!text || !sound::RenderSoundSource(*text, sound, error)) {
+        std::fprintf(stderr, "make_video: %s line %d: %s\n", path, error.line,
+                     text ? error.message.c_str() : "cannot read");
+        return false;
+    }
+    content.SoundRate = static_cast<std::uint32_t>(sound.rate);
+    content.SoundChannels = 1;
+    content.Samples = std::move(sound.samples);
+    content.Samples.resize(content.Frames.size() * content.SoundRate / std::max(1u, content.FrameRate), 0);
+    return true;
+}
+
+int Usage() {
+    std::fprintf(stderr, "usage: make_video [--webm|--ogg] [--backdrop PICTURE.txt]... [--beam X Y] "
+                         "[--tall] [--sound SOUND.txt] OUT.bik MOTION WIDTH HEIGHT FRAMES RATE\n");
+    return 2;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
     std::optional<video::StandardFormat> standard;
+    video_scenes::SceneRequest request;
+    const char *soundSource = nullptr;
     std::vector<const char *> args;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg(argv[i]);
-        if (arg == "--webm")
+        std::uint32_t x = 0, y = 0;
+        if (arg == "--webm") {
             standard = video::StandardFormat::WebmVp8;
-        else if (arg == "--ogg")
+        } else if (arg == "--ogg") {
             standard = video::StandardFormat::OggTheora;
-        else
+        } else if (arg == "--backdrop" && i + 1 < argc) {
+            request.backdrops.emplace_back();
+            if (!LoadPicture(argv[++i], request.backdrops.back()))
+                return 1;
+        } else if (arg == "--beam" && i + 2 < argc && ParseNumber(argv[i + 1], x) &&
+                   ParseNumber(argv[i + 2], y)) {
+            request.beamX = static_cast<int>(x);
+            request.beamY = static_cast<int>(y);
+            i += 2;
+        } else if (arg == "--tall") {
+            request.tallPixels = true;
+        } else if (arg == "--sound" && i + 1 < argc) {
+            soundSource = argv[++i];
+        } else {
             args.push_back(argv[i]);
+        }
     }
-    std::uint32_t width = 0, height = 0, frames = 0, rate = 0, tone = 0;
-    if ((args.size() != 5 && args.size() != 6) || !ParseNumber(args[1], width) ||
-        !ParseNumber(args[2], height) || !ParseNumber(args[3], frames) || !ParseNumber(args[4], rate) ||
-        (args.size() == 6 && !ParseNumber(args[5], tone))) {
-        std::fprintf(stderr, "usage: make_video [--webm|--ogg] OUT.bik WIDTH HEIGHT FRAMES RATE [TONE_HZ]\n");
-        return 2;
-    }
-    static const std::uint32_t kBars[] = {0xFFC0C0C0u, 0xFFC0C000u, 0xFF00C0C0u, 0xFF00C000u,
-                                          0xFFC000C0u, 0xFFC00000u, 0xFF0000C0u};
-    video::VideoContent content;
-    content.Width = width;
-    content.Height = height;
-    content.FrameRate = rate;
-    if (frames > video::kMaxVideoFrames) {
+    if (args.size() != 6 || !ParseNumber(args[2], request.width) || !ParseNumber(args[3], request.height) ||
+        !ParseNumber(args[4], request.frames) || !ParseNumber(args[5], request.rate) || request.rate == 0)
+        return Usage();
+    request.motion = args[1];
+    if (request.frames > video::kMaxVideoFrames) {
         std::fprintf(stderr, "make_video: too many frames\n");
         return 2;
     }
-    for (std::uint32_t f = 0; f < frames; ++f) {
-        video::VideoFrame frame;
-        frame.Pixels.assign(std::size_t{width} * height, 0xFF101010u);
-        const std::uint32_t barWidth = std::max<std::uint32_t>(1, width / 8);
-        for (std::uint32_t y = 0; y < height * 2 / 3; ++y)
-            for (std::uint32_t x = 0; x < width; ++x)
-                frame.Pixels[std::size_t{y} * width + x] = kBars[((x + f) / barWidth) % 7];
-        content.Frames.push_back(std::move(frame));
+    video::VideoContent content;
+    std::string why;
+    if (!video_scenes::DrawScene(request, content, why)) {
+        std::fprintf(stderr, "make_video: %s\n", why.c_str());
+        return 2;
     }
-    if (tone != 0 && rate != 0) {
-        content.SoundRate = 22050;
-        content.SoundChannels = 1;
-        const std::size_t samples = std::size_t{frames} * content.SoundRate / rate;
-        for (std::size_t i = 0; i < samples; ++i)
-            content.Samples.push_back(static_cast<std::int16_t>(
-                8000.0f * std::sin(6.2831853f * static_cast<float>(tone) * static_cast<float>(i) /
-                                   static_cast<float>(content.SoundRate))));
-    }
+    if (soundSource && !LoadSound(soundSource, content))
+        return 1;
     const std::vector<std::uint8_t> bytes =
         standard ? video::EncodeStandardVideo(content, *standard) : video::EncodeVideo(content);
     if (bytes.empty()) {
