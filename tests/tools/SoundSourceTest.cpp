@@ -97,7 +97,7 @@ TEST(SoundSource, MistakesNameTheirLine) {
     }
 }
 
-// No sound of the demo drowns the others: clicks, chimes and steps stay
+// No sound of the demo drowns the others: clicks, steps and ambiences stay
 // under a common peak; the title music and every ambience are loud enough to
 // be heard; the looped ones join without a click.
 TEST(SoundSource, TheDemoSoundsAreBalanced) {
@@ -110,7 +110,11 @@ TEST(SoundSource, TheDemoSoundsAreBalanced) {
         ASSERT_TRUE(source) << name;
         const sound::Sound sound = Render(*source);
         ASSERT_FALSE(sound.samples.empty()) << name;
-        EXPECT_LE(Peak(sound), 0.36) << name;
+        // The title music and the opening chime play as music, through the
+        // music volume (a quarter of full scale by default): they may be
+        // louder in their files.
+        const bool music = name.starts_with("m_") || name == "DemoChime";
+        EXPECT_LE(Peak(sound), music ? 0.6 : 0.36) << name;
         const bool looped = source->find("\nloop ") != std::string::npos;
         if (looped) {
             const auto [largest, seam] = StepsAndSeam(sound);
