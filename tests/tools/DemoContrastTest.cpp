@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,7 @@ art::Picture Load(const std::string &name) {
     art::Picture picture;
     art::SourceError error;
     const std::optional<std::string> source =
-        os::ReadTextFile(std::string(DEMO_TEXTURES_DIR) + "/" + name + ".txt");
+        os::ReadTextFile(std::filesystem::path(DEMO_TEXTURES_DIR) / (name + ".txt"));
     EXPECT_TRUE(source) << name;
     if (source) {
         EXPECT_TRUE(art::DrawPictureSource(*source, picture, error)) << name << ": " << error.message;

@@ -133,7 +133,7 @@ const art::ArtFile &FileNamed(const std::vector<art::ArtFile> &files, const std:
 // Every character of every font page of the demo: one box with ink, a width,
 // and room to the next character.
 TEST(WidgetArt, EveryCharacterOfTheDemoFontsHasInkAndAWidth) {
-    const std::optional<std::string> list = os::ReadTextFile(std::string(DEMO_ART_DIR) + "/widgets.txt");
+    const std::optional<std::string> list = os::ReadTextFile(DEMO_ART_DIR "/widgets.txt");
     ASSERT_TRUE(list);
     std::vector<art::ArtFile> files;
     art::SourceError error;
