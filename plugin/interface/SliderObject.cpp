@@ -3,6 +3,9 @@
 #include "plugin/interface/InterfaceManager.h"
 #include "shared/DebugLog.h"
 
+#include <algorithm>
+#include <cstdint>
+
 CSliderObject::CSliderObject(const std::string &name) : CBaseButton(name) {
     RaiseEvent(kEventValueChanged);
     PlaceKnob();
@@ -34,10 +37,20 @@ void CSliderObject::PlaceKnob() {
     // An empty value range has no place for any value: the knob rests at the
     // start of its track.
     if (m_MaxValue != m_MinValue) {
-        const float share =
-            static_cast<float>(m_Value - m_MinValue) / static_cast<float>(m_MaxValue - m_MinValue);
-        knob = static_cast<std::int32_t>(share * static_cast<float>(m_TrackLast - m_TrackFirst) +
-                                         static_cast<float>(m_TrackFirst));
+        // The differences of any two int32 fit 64 bits; a value outside its
+        // range (a hand-written table cell, say) puts the knob at the end of
+        // the track it lies beyond, as a drag would.
+        const float share = static_cast<float>(std::int64_t{m_Value} - m_MinValue) /
+                            static_cast<float>(std::int64_t{m_MaxValue} - m_MinValue);
+        const float position = share * static_cast<float>(std::int64_t{m_TrackLast} - m_TrackFirst) +
+                               static_cast<float>(m_TrackFirst);
+        const auto [low, high] = std::minmax(m_TrackFirst, m_TrackLast);
+        if (position <= static_cast<float>(low))
+            knob = low;
+        else if (position >= static_cast<float>(high))
+            knob = high;
+        else
+            knob = static_cast<std::int32_t>(position);
     }
     if (m_Orientation == kSliderHorizontal)
         m_X = knob;

@@ -4,6 +4,7 @@
 #include "framework/BlockHarness.h"
 
 #include "plugin/characters/InteractManager.h"
+#include "plugin/core/PlayerControl.h"
 #include "plugin/dialogue/Dialog.h"
 #include "plugin/dialogue/DialogCondition.h"
 #include "plugin/dialogue/DialogReactor.h"
@@ -23,11 +24,40 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
+#include <vector>
 
 namespace {
 
 using namespace block_harness;
+
+// Keyboard control with a game pad: its buttons are the interface's key bits
+// (the game itself never switches the pad on).
+class JoystickControl final : public CPlayerControl {
+public:
+    explicit JoystickControl(CKInputManager &input) : m_Input(input), m_Previous(&GetPlayerControl()) {
+        m_Input.SetJoystickAttached(0, true);
+        SetPlayerControl(this);
+    }
+    ~JoystickControl() {
+        SetPlayerControl(m_Previous);
+        m_Input.SetJoystickAttached(0, false);
+    }
+    JoystickControl(const JoystickControl &) = delete;
+    JoystickControl &operator=(const JoystickControl &) = delete;
+    bool IsMouseControl() const override { return false; }
+    bool IsJoystickEnabled() const override { return true; }
+    bool IsLinePlaying() const override { return m_Previous->IsLinePlaying(); }
+    void SetLinePlaying(bool playing) override { m_Previous->SetLinePlaying(playing); }
+    void SetInventoryOpen(bool open) override { m_Previous->SetInventoryOpen(open); }
+    void SetCloseUpOpen(bool open) override { m_Previous->SetCloseUpOpen(open); }
+    bool IsCloseUpOpen() const override { return m_Previous->IsCloseUpOpen(); }
+
+private:
+    CKInputManager &m_Input;
+    CPlayerControl *m_Previous;
+};
 
 // The game with its item table, the inventory booted; each Step is one frame:
 // the interface's input, then the inventory's frame step.
@@ -563,6 +593,59 @@ TEST_F(InventoryTest, WhileThePlayerCannotActACutSceneItemOrTheCreditsHideThePoi
     g_DialogReactor.SetCurrentDialog(nullptr);
     g_MainMenuManager.SetEndCreditsMode(false);
     g_UserInputManager.SetCutSceneMode(false);
+}
+
+TEST_F(InventoryTest, SetCloseUpZoomParamsRefusesValuesThatAreNoSpeedOrZoom) {
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    const float intMin = static_cast<float>(std::numeric_limits<int>::min());
+    const float intMax = static_cast<float>(std::numeric_limits<int>::max());
+    struct Case {
+        int parameter;
+        const char *name;
+        float value;
+    };
+    const Case cases[] = {
+        {0, "Movement Speed", kNaN},
+        {0, "Movement Speed", kInfinity},
+        {0, "Movement Speed", intMax},
+        {0, "Movement Speed", -1.0f},
+        {1, "Zoom Speed", kNaN},
+        {1, "Zoom Speed", -kInfinity},
+        {1, "Zoom Speed", intMin},
+        {1, "Zoom Speed", 1e30f},
+        {2, "Maximum Zoom Factor", kNaN},
+        {2, "Maximum Zoom Factor", kInfinity},
+        {2, "Maximum Zoom Factor", intMax},
+        {2, "Maximum Zoom Factor", intMin},
+        {2, "Maximum Zoom Factor", 0.5f},
+    };
+    Blocks blocks(m_Context);
+    auto current = [] {
+        return std::vector<float>{g_InventoryManager.GetCloseUpMovementSpeed(),
+                                  g_InventoryManager.GetCloseUpZoomSpeed(),
+                                  g_InventoryManager.GetCloseUpMaximumZoom()};
+    };
+    const std::vector<float> before = current();
+    for (const Case &c : cases) {
+        CKBehavior *block = blocks.Make(FillBehaviorSetCloseUpZoomParamsDecl);
+        block->GetInputParameter(c.parameter)->SetValue(&c.value, sizeof c.value);
+        m_Capture.Take();
+        EXPECT_EQ(block_harness::Step(block, 0), CKBR_OK);
+        EXPECT_EQ(FiredOutput(block), 0);
+        EXPECT_EQ(current(), before) << c.name << " " << c.value;
+        const std::string report = m_Capture.Take();
+        EXPECT_NE(report.find(std::string("SetCloseUpZoomParams: ") + c.name), std::string::npos) << report;
+    }
+
+    // A refused maximum leaves the zoom in key clamped where it was.
+    AddItem("letter", 1);
+    JoystickControl joystick(*m_Input);
+    g_InventoryManager.ShowItemCloseUp("letter", false);
+    m_Input->SetJoystickButtons(0, 1u << 7);
+    for (int frame = 0; frame < 100; ++frame)
+        Step(100.0f);
+    EXPECT_EQ(g_InventoryManager.GetZoom(), 2.0f);
 }
 
 } // namespace

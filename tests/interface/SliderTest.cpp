@@ -5,6 +5,8 @@
 #include "plugin/interface/StaticObject.h"
 #include "plugin/media/Texture.h"
 
+#include <limits>
+
 namespace testing_support {
 namespace {
 
@@ -125,6 +127,26 @@ TEST_F(SliderTest, EmptyRangesRestAtTheMinimum) {
     Step(50, 305, true);
     EXPECT_EQ(noTrack->GetPosition().x, -1);
     EXPECT_EQ(noTrack->GetValue(), 3);
+}
+
+// Any int value gives a knob on the track: one beyond the range (a table
+// cell, say) rests at the end it lies beyond.
+TEST_F(SliderTest, ValuesFarOutsideTheRangeRestAtTheTracksEnds) {
+    constexpr int kMin = std::numeric_limits<int>::min(), kMax = std::numeric_limits<int>::max();
+    struct Case {
+        int minimum, maximum, value;
+        int knob;
+    };
+    const Case cases[] = {
+        {-300, 300, kMin, 233}, {-300, 300, kMax, 355},  {-300, 300, -300, 233},  {-300, 300, 0, 294},
+        {-300, 300, 300, 355},  {0, 100, 50, 294},       {0, 100, 101, 355},      {0, 100, -1, 233},
+        {kMin, kMax, 0, 294},   {kMin, kMax, kMax, 355}, {kMax, kMin, kMax, 233}, {100, 0, kMin, 355},
+    };
+    for (const Case &c : cases) {
+        m_Slider->SetRange(c.minimum, c.maximum);
+        m_Slider->SetValue(c.value);
+        EXPECT_EQ(KnobX(), c.knob) << c.minimum << ".." << c.maximum << " value " << c.value;
+    }
 }
 
 TEST_F(SliderTest, ASliderDestroyedWhileGrabbedIsForgotten) {

@@ -5,10 +5,13 @@
 #include "plugin/interface/InterfaceManager.h"
 #include "plugin/interface/InventoryManager.h"
 #include "plugin/interface/blocks/Blocks.h"
+#include "shared/DebugLog.h"
 
 #include "engine/CKAll.h"
 #include "engine/CKBehavior.h"
 #include "engine/CKParameter.h"
+
+#include <cmath>
 
 namespace {
 
@@ -30,6 +33,28 @@ float InputFloat(const CKBehavior *behavior, int index, float fallback) {
     float value = fallback;
     behavior->GetInputParameterValue(index, &value);
     return value;
+}
+
+// The close-up's settings become pixel offsets and sprite sizes: a value
+// outside these bounds (or not a number) would make them meaningless or
+// beyond what an integer holds.
+struct CloseUpLimit {
+    const char *name;
+    float lowest, highest;
+};
+constexpr CloseUpLimit kMovementLimit{"Movement Speed", 0.0f, 1000.0f};
+constexpr CloseUpLimit kZoomSpeedLimit{"Zoom Speed", 0.0f, 1000.0f};
+constexpr CloseUpLimit kMaximumZoomLimit{"Maximum Zoom Factor", 1.0f, 100.0f};
+
+// The parameter's value, or the current one, reported, when it is out of bounds.
+float CheckedCloseUpFloat(const CKBehavior *behavior, int index, const CloseUpLimit &limit, float current) {
+    const float value = InputFloat(behavior, index, current);
+    if (std::isfinite(value) && value >= limit.lowest && value <= limit.highest)
+        return value;
+    Assert("SetCloseUpZoomParams: %s %g is refused (it must lie between %g and %g), %g is kept", limit.name,
+           static_cast<double>(value), static_cast<double>(limit.lowest), static_cast<double>(limit.highest),
+           static_cast<double>(current));
+    return current;
 }
 
 } // namespace
@@ -68,9 +93,12 @@ int SetCloseUpZoomParamsBehavior(const CKBehaviorContext &behaviorContext) {
         return CKBR_OK;
     behavior->ActivateInput(0, false);
     CInventoryManager &inventory = g_InventoryManager;
-    inventory.SetCloseUpMovementSpeed(InputFloat(behavior, kMovement, inventory.GetCloseUpMovementSpeed()));
-    inventory.SetCloseUpZoomSpeed(InputFloat(behavior, kZoomSpeed, inventory.GetCloseUpZoomSpeed()));
-    inventory.SetCloseUpMaximumZoom(InputFloat(behavior, kMaximumZoom, inventory.GetCloseUpMaximumZoom()));
+    inventory.SetCloseUpMovementSpeed(
+        CheckedCloseUpFloat(behavior, kMovement, kMovementLimit, inventory.GetCloseUpMovementSpeed()));
+    inventory.SetCloseUpZoomSpeed(
+        CheckedCloseUpFloat(behavior, kZoomSpeed, kZoomSpeedLimit, inventory.GetCloseUpZoomSpeed()));
+    inventory.SetCloseUpMaximumZoom(
+        CheckedCloseUpFloat(behavior, kMaximumZoom, kMaximumZoomLimit, inventory.GetCloseUpMaximumZoom()));
     CInterfaceManager &ui = g_InterfaceManager;
     ui.SetVirtualCursorBaseSpeed(
         InputFloat(behavior, kCursorSpeed, ui.GetVirtualCursorBaseSpeed() / kCursorScale) * kCursorScale);
