@@ -1,5 +1,6 @@
 #include "plugin/core/ResetGlobals.h"
 
+#include "plugin/core/EngineReset.h"
 #include "plugin/core/Globals.h"
 #include "shared/ResetGlobals.h"
 
@@ -31,5 +32,6 @@ void ResetCoreGlobals() {
     g_JoystickDeadZone = kDefaultJoystickDeadZone;
     g_LowMemory = false;
     g_ResetDone = false;
+    ForgetEngineReset();
     RestoreStartValue(g_DynamicArray);
 }

@@ -4,6 +4,7 @@
 #include "plugin/characters/InteractManager.h"
 #include "plugin/characters/Nirelia.h"
 #include "plugin/characters/PersoManager.h"
+#include "plugin/core/EngineReset.h"
 #include "plugin/core/EngineUtilities.h"
 #include "plugin/core/Globals.h"
 #include "plugin/dialogue/DialogReactor.h"
@@ -234,6 +235,7 @@ void MorvaneBootReset() {
     g_ResetDone = true;
     if (!g_NemoContext)
         return;
+    const CEngineResetScope resetting;
 
     DebugLog("-- g_DynamicArray.Clear()\n");
     g_DynamicArray.clear();

@@ -1,5 +1,6 @@
 #include "plugin/interface/Background.h"
 
+#include "plugin/core/EngineReset.h"
 #include "plugin/core/Globals.h"
 #include "plugin/media/TextureLoader.h"
 #include "shared/DebugLog.h"
@@ -26,7 +27,8 @@ void CBackground::ReleaseSprite() {
     CKSprite *sprite = GetSprite();
     const bool keep = m_KeepSprite;
     m_Sprite = 0;
-    if (!sprite || keep)
+    // While the engine resets, the sprite is left to it.
+    if (!sprite || keep || IsEngineResetting())
         return;
     // Nameless, so that loading the name again makes a fresh sprite.
     sprite->SetName("");

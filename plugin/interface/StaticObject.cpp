@@ -1,5 +1,6 @@
 #include "plugin/interface/StaticObject.h"
 
+#include "plugin/core/EngineReset.h"
 #include "plugin/interface/BaseButton.h"
 #include "plugin/media/Texture.h"
 #include "shared/DebugLog.h"
@@ -11,7 +12,8 @@ CStaticObject::~CStaticObject() {
 }
 
 void CStaticObject::DestroyPicture() {
-    if (m_Picture && !m_KeepTextures)
+    // While the engine resets, its textures are the engine's to deal with.
+    if (m_Picture && !m_KeepTextures && !IsEngineResetting())
         m_Picture->DestroyFrames();
     m_Picture.reset();
 }

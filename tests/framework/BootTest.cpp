@@ -1,4 +1,5 @@
 #include "plugin/framework/Boot.h"
+#include "plugin/core/EngineReset.h"
 #include "plugin/core/Globals.h"
 #include "plugin/framework/BootSetup.h"
 #include "plugin/framework/blocks/Blocks.h"
@@ -214,6 +215,19 @@ TEST_F(BootTest, TheUnloggedResetStepsComeBetweenTheVideoAndMultiPanLines) {
     const std::vector<std::string> unlogged = {"CFadeManager::Reset", "CSaveGameManager::OnCKReset",
                                                "CPreloadManager::OnCKReset", "WaterEffect::Clear"};
     EXPECT_EQ(m_Steps, unlogged);
+}
+
+TEST_F(BootTest, ThePartsHearTheirResetWhileTheEngineIsResetting) {
+    Start();
+    Frame();
+    EXPECT_FALSE(IsEngineResetting());
+    std::vector<bool> resetting;
+    SetBootTrace([&resetting](std::string_view) { resetting.push_back(IsEngineResetting()); });
+    m_Context.Reset();
+    SetBootTrace([this](std::string_view step) { m_Steps.emplace_back(step); });
+    EXPECT_FALSE(resetting.empty());
+    EXPECT_EQ(std::count(resetting.begin(), resetting.end(), false), 0);
+    EXPECT_FALSE(IsEngineResetting());
 }
 
 TEST_F(BootTest, TheFirstPumpRunsInTheCallThatBoots) {

@@ -2,10 +2,15 @@
 
 #include "InputFixture.h"
 
+#include "plugin/core/EngineReset.h"
+#include "plugin/interface/Background.h"
 #include "plugin/interface/StaticObject.h"
 #include "plugin/media/Texture.h"
 
+#include "engine/CK2dEntity.h"
+
 #include <limits>
+#include <optional>
 
 namespace testing_support {
 namespace {
@@ -192,6 +197,33 @@ TEST_F(SliderTest, StaticPicturesKeepOrDropTheirPicture) {
     dropped->SetKeepTextures(false);
     dropped.reset();
     EXPECT_EQ(m_Context.GetObject(texture), nullptr);
+}
+
+// Widgets destroyed while the engine resets leave their textures and sprites
+// to the engine; at any other time they destroy what is theirs.
+TEST_F(SliderTest, WhileTheEngineResetsPicturesAreLeftToIt) {
+    WritePicture("Icon", 4, 4);
+    WritePicture("Backdrop", 8, 8);
+    for (const bool resetting : {false, true}) {
+        auto icon = std::make_unique<CStaticObject>("Icon");
+        icon->SetSprite("Icon", false);
+        icon->SetKeepTextures(false);
+        const CK_ID texture = icon->GetPicture()->GetNextFrame()->GetID();
+        auto backdrop = std::make_unique<CBackground>("Backdrop", false);
+        backdrop->SetKeepSprite(false);
+        backdrop->LoadSprite("Backdrop");
+        const CK_ID sprite = backdrop->GetSprite()->GetID();
+        {
+            std::optional<CEngineResetScope> reset;
+            if (resetting)
+                reset.emplace();
+            icon.reset();
+            backdrop.reset();
+        }
+        EXPECT_EQ(m_Context.GetObject(texture) != nullptr, resetting);
+        EXPECT_EQ(m_Context.GetObject(sprite) != nullptr, resetting);
+        EXPECT_FALSE(IsEngineResetting());
+    }
 }
 
 } // namespace
