@@ -7,6 +7,7 @@
 #include "os/Clock.h"
 #include "os/Files.h"
 #include "plugin/characters/Nirelia.h"
+#include "plugin/characters/Orrun.h"
 #include "plugin/core/Globals.h"
 #include "plugin/framework/SceneManager.h"
 #include "plugin/tables/ArrayManager.h"
@@ -209,6 +210,31 @@ TEST_F(SaveGameManagerTest, LoadAppliesOnlyWhatTheFileHolds) {
     VxVector angles;
     m_Companion->GetEulerAngles(&angles);
     EXPECT_NEAR(angles.y, 0.75f, 1e-5f);
+}
+
+TEST_F(SaveGameManagerTest, TheHeroineAndTheCompanionsCutSceneFlagComeBackFromASave) {
+    MakeProgress();
+    COrrun companion;
+    companion.SetCutsceneMode(true);
+    ASSERT_EQ(m_Manager.SaveGame(-1), 0);
+    EXPECT_EQ(Int32At(FileBytes("save0000.sav"), 4 + kSaveHeaderBytes + 24), 1) << "the flag as written";
+
+    for (const bool restoreCompanion : {false, true}) {
+        const VxVector elsewhere(9.0f, 9.0f, 9.0f);
+        g_Nirelia.GetCharacter()->SetPosition(&elsewhere);
+        companion.SetCutsceneMode(false);
+        m_Manager.RefreshSaveList();
+        ASSERT_EQ(m_Manager.LoadGame(0), 21031);
+        g_SceneManager.OnCKReset();
+        g_SceneManager.StartSceneChange(21031, {.reload = true, .restoreCompanion = restoreCompanion});
+        m_Manager.ApplyLoadedGame();
+        VxVector at;
+        g_Nirelia.GetCharacter()->GetPosition(&at);
+        EXPECT_EQ(at.x, 1.5f) << restoreCompanion;
+        EXPECT_EQ(at.y, 2.0f) << restoreCompanion;
+        EXPECT_EQ(at.z, -3.25f) << restoreCompanion;
+        EXPECT_EQ(companion.IsInCutsceneMode(), restoreCompanion);
+    }
 }
 
 TEST_F(SaveGameManagerTest, OlderLayoutsAreRead) {

@@ -3,6 +3,8 @@
 #include "InputFixture.h"
 
 #include "os/Files.h"
+#include "plugin/characters/Nirelia.h"
+#include "plugin/framework/PathManager.h"
 #include "plugin/framework/RenderCallbacks.h"
 #include "plugin/framework/SaveGameManager.h"
 #include "plugin/framework/SceneManager.h"
@@ -14,15 +16,18 @@
 #include "plugin/media/Texture.h"
 #include "plugin/tables/ArrayManager.h"
 #include "shared/GameOptions.h"
+#include "support/FileSizeLimit.h"
 #include "support/GameTables.h"
 
 #include "engine/CK2dEntity.h"
+#include "engine/CKCharacter.h"
 #include "engine/CKDataArray.h"
 #include "engine/CKLevel.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -357,6 +362,99 @@ TEST_F(InGameMenuTest, ADamagedSaveIsShownAsDamagedOnBothPages) {
     EXPECT_EQ(text(2), "Damaged");
     EXPECT_TRUE(disabled(2));
     EXPECT_EQ(text(3), "");
+}
+
+TEST_F(InGameMenuTest, ASuccessfulLoadResetsTheProgressStopsTheHeroineAndEntersTheSave) {
+    testing_support::CreateGameTables(m_Context);
+    g_ArrayManager.FindArrays();
+    auto *states =
+        static_cast<CKDataArray *>(m_Context.GetObjectByNameAndClass("GameStateArray", CKCID_DATAARRAY));
+    const int row = states->AddRow();
+    states->SetElementStringValue(row, 0, "tide");
+    states->SetElementValue(row, 1, 5);
+    auto *heroine = static_cast<CKCharacter *>(m_Context.CreateObject(CKCID_CHARACTER, "Nirelia"));
+    g_Nirelia.AttachCharacter(heroine);
+    g_UserInputManager.SetActionInProgress(true);
+    SaveGameData save;
+    save.header.scene = 21031;
+    WriteSave("save0000.sav", EncodeSaveFile(save));
+
+    g_InGameMenuManager.Show(true);
+    Click("InGameMenuMainGroup", "LoadGameButton");
+    RenderFrame();
+    Click("InGameScreenShotGroup", "GameScreenShot0");
+    RenderFrame();
+    ASSERT_TRUE(Active("InGameLoadGameYesNoGroup"));
+    Click("InGameLoadGameYesNoGroup", "LoadGameYesButton");
+    RenderFrame();
+
+    EXPECT_FALSE(g_InGameMenuManager.IsOpen());
+    EXPECT_FALSE(g_PauseRequested);
+    EXPECT_EQ(g_ArrayManager.GetGameState("tide"), 0) << "the progress is reset before the save applies";
+    EXPECT_FALSE(g_UserInputManager.IsActionInProgress()) << "the heroine stopped";
+    EXPECT_TRUE(g_SaveGameManager.IsLoadedGamePending());
+    EXPECT_TRUE(g_SceneManager.IsChangingScene());
+    EXPECT_EQ(g_SceneManager.GetTargetScene(), 21031);
+    EXPECT_TRUE(g_SceneManager.IsRestoreCompanion());
+    g_Nirelia.AttachCharacter(nullptr);
+}
+
+TEST_F(InGameMenuTest, OverwritingASaveAsksFirstAndAFailedSaveShowsTheError) {
+    g_SceneNumber = 21030;
+    SaveGameData old;
+    old.header.scene = 100;
+    WriteSave("save0000.sav", EncodeSaveFile(old));
+    const fs::path file = m_Folder.Path() / g_SaveFolderName / "save0000.sav";
+    for (const bool fails : {true, false}) {
+        g_InGameMenuManager.Show(true);
+        Click("InGameMenuMainGroup", "SaveGameButton");
+        RenderFrame();
+        Click("InGameScreenShotGroup", "GameScreenShot1"); // the save there
+        RenderFrame();
+        ASSERT_TRUE(Active("InGameSaveGameYesNoGroup")) << fails;
+        Click("InGameSaveGameYesNoGroup", "SaveGameYesButton");
+        {
+            std::optional<testing_support::FileSizeLimit> limit;
+            if (fails)
+                limit.emplace(1000);
+            for (int frame = 0; frame < 3; ++frame)
+                RenderFrame();
+        }
+        EXPECT_FALSE(Active("InGameSaveGameYesNoGroup")) << fails;
+        EXPECT_EQ(Active("InGameSaveGameErrorGroup"), fails);
+        EXPECT_EQ(Active("InGameSaveGameGroup"), fails);
+        g_SaveGameManager.RefreshSaveList();
+        EXPECT_EQ(g_SaveGameManager.GetSaveCount(), 1) << "overwritten, not added";
+        ASSERT_NE(g_SaveGameManager.ReadSaveFile(0), nullptr);
+        EXPECT_EQ(g_SaveGameManager.GetSave().header.scene, fails ? 100 : 21030);
+        if (fails) {
+            Click("InGameSaveGameErrorGroup", "SaveErrorYesButton");
+            RenderFrame();
+            EXPECT_FALSE(Active("InGameSaveGameErrorGroup"));
+            EXPECT_TRUE(Active("InGameSaveGameGroup"));
+        }
+        g_InGameMenuManager.Show(false);
+    }
+    EXPECT_TRUE(fs::exists(file));
+}
+
+TEST_F(InGameMenuTest, TheDiscPromptsOkWaitsForTheFile) {
+    g_PathManager.SetCurrentFile("Video\\Trailer.bik");
+    char flag = 0;
+    g_InGameMenuManager.AskForDisc(&flag);
+    Click("InsertCDGroup", "InsertCDYesButton");
+    RenderFrame();
+    EXPECT_EQ(flag, 0);
+    EXPECT_TRUE(Active("InsertCDGroup")) << "asked again";
+    EXPECT_TRUE(g_InGameMenuManager.IsOpen());
+
+    m_Folder.Write("Video/Trailer.bik", "video");
+    Click("InsertCDGroup", "InsertCDYesButton");
+    RenderFrame();
+    EXPECT_EQ(flag, 1);
+    EXPECT_EQ(Group("InsertCDGroup"), nullptr);
+    EXPECT_FALSE(g_InGameMenuManager.IsOpen());
+    EXPECT_FALSE(g_PauseRequested);
 }
 
 TEST_F(InGameMenuTest, SlotPagesShowTheListWithTheNewSaveInFront) {

@@ -4,6 +4,7 @@
 #include "framework/BlockHarness.h"
 
 #include "plugin/characters/InteractManager.h"
+#include "plugin/characters/PersoManager.h"
 #include "plugin/core/PlayerControl.h"
 #include "plugin/dialogue/Dialog.h"
 #include "plugin/dialogue/DialogCondition.h"
@@ -11,6 +12,8 @@
 #include "plugin/framework/UserInputManager.h"
 #include "plugin/interface/Background.h"
 #include "plugin/interface/BaseButton.h"
+#include "plugin/interface/CellphoneManager.h"
+#include "plugin/interface/InGameMenuManager.h"
 #include "plugin/interface/MainMenuManager.h"
 #include "plugin/interface/StaticObject.h"
 #include "plugin/interface/blocks/Blocks.h"
@@ -435,6 +438,144 @@ TEST_F(InventoryTest, OnePageScriptCloseUpHasNoPageButtonsAndEndsInPlay) {
     EXPECT_FALSE(g_UserInputManager.IsCloseUpOpen());
     EXPECT_EQ(g_InterfaceManager.GetGroup("CloseUpGroup"), nullptr);
     EXPECT_EQ(g_InterfaceManager.GetGroup("BackButtonGroup"), nullptr);
+}
+
+// ---- Play paths of the board, the keys and the close-up ----
+
+int g_PhoneLineAborts = 0;
+
+TEST_F(InventoryTest, ThePhoneAndMenuButtonsLeaveTheBoardForTheirScreens) {
+    RightClick();
+    Click("InventoryGroup", "CellHighlight");
+    EXPECT_EQ(State(), kInventoryPhone);
+    EXPECT_FALSE(GroupActive("InventoryGroup"));
+    EXPECT_TRUE(g_CellphoneManager.IsTakingOut());
+    // The phone's state: the inventory keys put the phone away, the board
+    // stays shut.
+    RightClick();
+    EXPECT_EQ(State(), kInventoryPhone);
+    EXPECT_FALSE(GroupActive("InventoryGroup"));
+    EXPECT_FALSE(g_InterfaceManager.IsMenuMode());
+
+    g_InventoryManager.SetState(kInventoryClosed);
+    RightClick();
+    Click("InventoryGroup", "MenuButton");
+    EXPECT_TRUE(g_InGameMenuManager.IsOpen());
+    EXPECT_EQ(State(), kInventoryClosed);
+    EXPECT_FALSE(GroupActive("InventoryGroup"));
+    g_InGameMenuManager.Show(false);
+}
+
+TEST_F(InventoryTest, TheMenuButtonOfThePadOpensTheInGameMenuOnlyFromPlay) {
+    AddItem("lantern");
+    JoystickControl joystick(*m_Input);
+    for (const bool holding : {false, true}) {
+        if (holding)
+            g_InventoryManager.SetCurrentItem("lantern");
+        m_Input->SetJoystickButtons(0, 1u << 9);
+        Step();
+        m_Input->SetJoystickButtons(0, 0);
+        Step();
+        EXPECT_EQ(g_InGameMenuManager.IsOpen(), !holding) << holding;
+        g_InGameMenuManager.Show(false);
+    }
+}
+
+TEST_F(InventoryTest, WhileALineIsSpokenTheBackKeysAbortItAndNothingOpens) {
+    g_PhoneLineAborts = 0;
+    SetPhoneLineAbort([] { ++g_PhoneLineAborts; });
+    g_UserInputManager.SetLinePlaying(true);
+    RightClick();
+    EXPECT_EQ(g_PhoneLineAborts, 1);
+    EXPECT_EQ(State(), kInventoryClosed);
+    g_UserInputManager.SetLinePlaying(false);
+    SetPhoneLineAbort(nullptr);
+}
+
+TEST_F(InventoryTest, ARightClickCatcherTakesTheRightClickAndKeypadZero) {
+    constexpr int kKeypad0 = 82;
+    struct Case {
+        bool keyboard;
+    };
+    for (const Case &c : {Case{false}, Case{true}}) {
+        CKBehavior *catcher = static_cast<CKBehavior *>(m_Context.CreateObject(CKCID_BEHAVIOR, "Catcher"));
+        catcher->CreateLocalParameter("", CKPGUID_BOOL);
+        g_InventoryManager.SetRightClickCatcher(catcher);
+        if (c.keyboard) {
+            KeyboardControl();
+            m_Input->SetKeyDown(kKeypad0, true);
+            Step();
+            m_Input->SetKeyDown(kKeypad0, false);
+            Step();
+        } else {
+            RightClick();
+        }
+        CKBOOL caught = 0;
+        catcher->GetLocalParameterValue(0, &caught);
+        EXPECT_TRUE(caught) << c.keyboard;
+        EXPECT_EQ(State(), kInventoryClosed) << c.keyboard;
+        g_InventoryManager.SetRightClickCatcher(nullptr);
+    }
+}
+
+TEST_F(InventoryTest, TheBoardStaysShutDuringADialogueOrAPause) {
+    CMorvaneDialog dialog("Keeper", g_DialogReactor, g_DialogConditionEvaluator);
+    struct Case {
+        const char *label;
+        bool dialogue, pause;
+    };
+    for (const Case &c : {Case{"dialogue", true, false}, Case{"pause", false, true}}) {
+        g_DialogReactor.SetCurrentDialog(c.dialogue ? &dialog : nullptr);
+        g_PauseRequested = c.pause;
+        RightClick();
+        EXPECT_EQ(State(), kInventoryClosed) << c.label;
+        EXPECT_FALSE(GroupActive("InventoryGroup")) << c.label;
+    }
+    g_DialogReactor.SetCurrentDialog(nullptr);
+    g_PauseRequested = false;
+    RightClick();
+    EXPECT_EQ(State(), kInventoryBoard);
+}
+
+TEST_F(InventoryTest, ThePadZoomsPansAndTurnsTheCloseUpsPages) {
+    AddItem("letter", 2);
+    JoystickControl joystick(*m_Input);
+    g_InventoryManager.ShowItemCloseUp("letter", false);
+    auto press = [&](unsigned bit, int frames) {
+        m_Input->SetJoystickButtons(0, 1u << bit);
+        for (int frame = 0; frame < frames; ++frame)
+            Step(100.0f);
+        m_Input->SetJoystickButtons(0, 0);
+        Step(100.0f);
+    };
+    // 0.05 x 0.04 per millisecond: 0.2 a frame of 100 ms, up to the maximum.
+    press(7, 2);
+    EXPECT_NEAR(g_InventoryManager.GetZoom(), 1.4f, 1e-5f);
+    press(7, 10);
+    EXPECT_EQ(g_InventoryManager.GetZoom(), 2.0f);
+
+    // Right on the stick (angle 270): left by speed x zoom x 0.04 a millisecond.
+    CInterfaceObject *document = Widget("CloseUpGroup", "Document");
+    ASSERT_NE(document, nullptr);
+    const int x = document->GetPosition().x;
+    m_Input->SetJoystickPosition(0, 1.0f, 0.0f, 0.0f);
+    Step(100.0f);
+    EXPECT_NEAR(document->GetPosition().x, x - 80, 1);
+    for (int frame = 0; frame < 20; ++frame)
+        Step(100.0f);
+    m_Input->SetJoystickPosition(0, 0.0f, 0.0f, 0.0f);
+    Frame(); // drawn: the zoomed page keeps the screen covered
+    EXPECT_EQ(document->GetPosition().x, -400);
+
+    press(6, 10);
+    EXPECT_EQ(g_InventoryManager.GetZoom(), 1.0f);
+
+    press(5, 1);
+    Step();
+    EXPECT_EQ(g_InventoryManager.GetPage(), 1);
+    press(2, 1);
+    Step();
+    EXPECT_EQ(g_InventoryManager.GetPage(), 0);
 }
 
 TEST(CloseUpBlocks, DeclarationsAreExact) {
