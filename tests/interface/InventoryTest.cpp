@@ -578,6 +578,37 @@ TEST_F(InventoryTest, ThePadZoomsPansAndTurnsTheCloseUpsPages) {
     EXPECT_EQ(g_InventoryManager.GetPage(), 0);
 }
 
+// What the board keeps and drops: opening it drops the held item with its
+// icon; closing it leaves a close-up (and its keyboard navigation) alone; a
+// scene missing from the table is no close-up scene and is not reported.
+TEST_F(InventoryTest, TheBoardDropsTheHeldIconAndLeavesACloseUpAlone) {
+    AddItem("lantern");
+    AddItem("letter", 1);
+    g_InventoryManager.SetCurrentItem("lantern");
+    ASSERT_NE(g_InterfaceManager.GetGroup("CurrentItemGroup"), nullptr);
+    g_InventoryManager.ShowInventory(true);
+    EXPECT_EQ(Held(), "");
+    EXPECT_EQ(g_InterfaceManager.GetGroup("CurrentItemGroup"), nullptr);
+    g_InventoryManager.ShowInventory(false);
+
+    KeyboardControl();
+    g_InventoryManager.ShowItemCloseUp("letter", false);
+    g_InterfaceManager.GetMouse()->SetPosition(300, 200);
+    g_InventoryManager.ShowInventory(false);
+    EXPECT_EQ(State(), kInventoryCloseUp);
+    EXPECT_TRUE(g_InterfaceManager.IsMenuMode());
+    EXPECT_EQ(g_InterfaceManager.GetMouse()->GetPosition().x, 300);
+    g_InventoryManager.CloseItemCloseUp();
+
+    g_UserInputManager.SetMouseControl(true);
+    g_SceneNumber = 30000;
+    m_Capture.Take();
+    RightClick();
+    EXPECT_EQ(State(), kInventoryBoard);
+    const std::string log = m_Capture.Take();
+    EXPECT_EQ(log.find("Can't find scene"), std::string::npos) << log;
+}
+
 TEST(CloseUpBlocks, DeclarationsAreExact) {
     const Declaration specs[] = {
         {FillBehaviorActivateObjectInHandDecl,
