@@ -1,6 +1,5 @@
 #include "soak/SoakWatch.h"
 
-#include <array>
 #include <cctype>
 #include <cmath>
 
@@ -17,20 +16,6 @@ std::string LineShape(std::string_view line) {
         shape += line[i];
     }
     return shape;
-}
-
-bool IsAllowedRepeatedLine(std::string_view shape) {
-    constexpr std::array<std::string_view, 2> kAllowed = {
-        // The figure's animation report: the demo's harbour switches on the
-        // animation debug of its figure, which writes a line each frame.
-        "perso:Figure ",
-        // The keeper's inset asks for a mouth that the harbour does not hold.
-        "keeper mouth inset",
-    };
-    for (std::string_view allowed : kAllowed)
-        if (shape.find(allowed) != std::string_view::npos)
-            return true;
-    return false;
 }
 
 std::string RepeatedLineWatch::Pass(std::string_view appended) {
@@ -50,7 +35,7 @@ std::string RepeatedLineWatch::Pass(std::string_view appended) {
         passes.push_back(m_Pass);
         while (!passes.empty() && passes.front() + m_Window <= m_Pass)
             passes.pop_front();
-        if (passes.size() >= m_Most && fault.empty() && !IsAllowedRepeatedLine(line))
+        if (passes.size() >= m_Most && fault.empty())
             fault = "the log line \"" + line + "\" was written on " + std::to_string(passes.size()) +
                     " of the last " + std::to_string(m_Window) + " passes";
     }

@@ -35,11 +35,6 @@ private:
 // The shape of a log line that repetition is judged on: digits runs as "#".
 std::string LineShape(std::string_view line);
 
-// Lines known to be written every frame on the demo's play path today; each is
-// removed from the play path elsewhere, and then from here: an empty list lets
-// the watch report every repeated line.
-bool IsAllowedRepeatedLine(std::string_view shape);
-
 // The heroine doing a walk or a turn in place, unmoved, for longer than any
 // of her animations lasts.
 class StuckWatch {
