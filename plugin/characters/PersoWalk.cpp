@@ -142,6 +142,9 @@ void CPerso::WalkToPosition(const VxVector &point) {
 }
 
 void CPerso::WalkToDestination(const VxVector &point, bool exact) {
+    // A warp reached counts for the scene change it leads to; a warp item
+    // whose script changed no scene must not send her next entry stepping.
+    m_ReachedWarp = false;
     if (!g_FloorManager.HasFloors() || !m_Character || !m_ReferencePart)
         return;
     const bool toObject = m_WalkingToObject;

@@ -265,6 +265,33 @@ TEST_F(NireliaTest, InKeyboardControlOnlyTheArrowsTurnOrWalkHer) {
     }
 }
 
+// A warp item whose script changes no scene leaves her walking on: the next
+// walk forgets the warp, so a later scene change (a button, say) does not
+// play the long stop or step her in as if she had come through it.
+TEST_F(NireliaTest, AWalkAfterAWarpThatChangedNoSceneForgetsIt) {
+    Animation("Ni_0Marche1", 4.0f, 0.2f);
+    Animation("Ni_Marche", 8.0f, 0.4f);
+    Animation("Ni_Stop_Long", 8.0f);
+    Animation("Ni_Jog1", 4.0f, 0.4f);
+    Animation("Ni_Jog", 8.0f, 0.8f);
+    g_InteractManager.BootInit();
+    auto *door = static_cast<CK3dEntity *>(context.CreateObject(CKCID_3DOBJECT, "Door"));
+    Attach();
+    g_Nirelia.Stop(true);
+    const VxVector start;
+    character->SetPosition(&start);
+    control.cutScene = false;
+    CInteractItem *warp = g_InteractManager.AddWarpItem(VxVector(0.0f, 0.0f, -3.0f), VxVector(), door,
+                                                        nullptr, nullptr, false, kArrowWarp);
+    ASSERT_NE(warp, nullptr);
+    g_Nirelia.WalkToWarp(warp);
+    ASSERT_TRUE(RunUntil([] { return g_Nirelia.IsTargetReached(); }, 300));
+    ASSERT_TRUE(g_Nirelia.HasArrivedThroughWarp());
+    g_Nirelia.WalkToPosition(VxVector(0.0f, 0.0f, 2.0f));
+    EXPECT_FALSE(g_Nirelia.HasArrivedThroughWarp());
+    g_InteractManager.RemoveItem(warp);
+}
+
 // A walk into a warp ends the scene: the change ends her walk, adds her to the
 // next scene and finishes its entry. Having come through the warp, she stops
 // at length there and steps in, unless a cut-scene holds her.
