@@ -107,9 +107,38 @@ protected:
         return RunUntil([state] { return g_Nirelia.GetState() == state; }, frames);
     }
 
+    // The animations of a walk into a warp; an order given so soon after the
+    // last one runs.
+    void LoadWarpWalk() {
+        Animation("Ni_0Marche1", 4.0f, 0.2f);
+        Animation("Ni_Marche", 8.0f, 0.4f);
+        Animation("Ni_Stop_Long", 8.0f);
+        Animation("Ni_Jog1", 4.0f, 0.4f);
+        Animation("Ni_Jog", 8.0f, 0.8f);
+        g_InteractManager.BootInit();
+        door = static_cast<CK3dEntity *>(context.CreateObject(CKCID_3DOBJECT, "Door"));
+    }
+
+    // She walks from the origin into a warp 3 units ahead; the warp item, or
+    // null when she never reached it.
+    CInteractItem *WalkIntoAWarp() {
+        Attach();
+        g_Nirelia.Stop(true);
+        const VxVector start;
+        character->SetPosition(&start);
+        control.cutScene = false;
+        CInteractItem *warp = g_InteractManager.AddWarpItem(VxVector(0.0f, 0.0f, -3.0f), VxVector(), door,
+                                                            nullptr, nullptr, false, kArrowWarp);
+        if (!warp)
+            return nullptr;
+        g_Nirelia.WalkToWarp(warp);
+        return RunUntil([] { return g_Nirelia.IsTargetReached(); }, 300) ? warp : nullptr;
+    }
+
     FakeControl control;
     FakeScreens screens;
     CKDataArray *states = nullptr;
+    CK3dEntity *door = nullptr;
 };
 
 TEST(NireliaIdleTable, DrawsBySuitColdAndScene) {
@@ -269,23 +298,9 @@ TEST_F(NireliaTest, InKeyboardControlOnlyTheArrowsTurnOrWalkHer) {
 // walk forgets the warp, so a later scene change (a button, say) does not
 // play the long stop or step her in as if she had come through it.
 TEST_F(NireliaTest, AWalkAfterAWarpThatChangedNoSceneForgetsIt) {
-    Animation("Ni_0Marche1", 4.0f, 0.2f);
-    Animation("Ni_Marche", 8.0f, 0.4f);
-    Animation("Ni_Stop_Long", 8.0f);
-    Animation("Ni_Jog1", 4.0f, 0.4f);
-    Animation("Ni_Jog", 8.0f, 0.8f);
-    g_InteractManager.BootInit();
-    auto *door = static_cast<CK3dEntity *>(context.CreateObject(CKCID_3DOBJECT, "Door"));
-    Attach();
-    g_Nirelia.Stop(true);
-    const VxVector start;
-    character->SetPosition(&start);
-    control.cutScene = false;
-    CInteractItem *warp = g_InteractManager.AddWarpItem(VxVector(0.0f, 0.0f, -3.0f), VxVector(), door,
-                                                        nullptr, nullptr, false, kArrowWarp);
+    LoadWarpWalk();
+    CInteractItem *warp = WalkIntoAWarp();
     ASSERT_NE(warp, nullptr);
-    g_Nirelia.WalkToWarp(warp);
-    ASSERT_TRUE(RunUntil([] { return g_Nirelia.IsTargetReached(); }, 300));
     ASSERT_TRUE(g_Nirelia.HasArrivedThroughWarp());
     g_Nirelia.WalkToPosition(VxVector(0.0f, 0.0f, 2.0f));
     EXPECT_FALSE(g_Nirelia.HasArrivedThroughWarp());
@@ -296,25 +311,10 @@ TEST_F(NireliaTest, AWalkAfterAWarpThatChangedNoSceneForgetsIt) {
 // next scene and finishes its entry. Having come through the warp, she stops
 // at length there and steps in, unless a cut-scene holds her.
 TEST_F(NireliaTest, AWalkThroughAWarpEndsInTheLongStopAndAStepIntoTheNextScene) {
-    Animation("Ni_0Marche1", 4.0f, 0.2f);
-    Animation("Ni_Marche", 8.0f, 0.4f);
-    Animation("Ni_Stop_Long", 8.0f);
-    // An order given so soon after the last one runs.
-    Animation("Ni_Jog1", 4.0f, 0.4f);
-    Animation("Ni_Jog", 8.0f, 0.8f);
-    g_InteractManager.BootInit();
-    auto *door = static_cast<CK3dEntity *>(context.CreateObject(CKCID_3DOBJECT, "Door"));
+    LoadWarpWalk();
     for (const bool cutScene : {false, true}) {
-        Attach();
-        g_Nirelia.Stop(true);
-        const VxVector start;
-        character->SetPosition(&start);
-        control.cutScene = false;
-        CInteractItem *warp = g_InteractManager.AddWarpItem(VxVector(0.0f, 0.0f, -3.0f), VxVector(), door,
-                                                            nullptr, nullptr, false, kArrowWarp);
-        ASSERT_NE(warp, nullptr);
-        g_Nirelia.WalkToWarp(warp);
-        ASSERT_TRUE(RunUntil([] { return g_Nirelia.IsTargetReached(); }, 300)) << cutScene;
+        CInteractItem *warp = WalkIntoAWarp();
+        ASSERT_NE(warp, nullptr) << cutScene;
         control.busy = true;
         control.cutScene = cutScene;
 
