@@ -123,30 +123,10 @@ TEST(Uninstall, TheTemporaryCopyRemovesOnlyTheRegisteredUninstaller) {
     EXPECT_EQ(boxes[0].text, "Vistrel 5 has been completely uninstalled from this computer.");
 }
 
-TEST(Uninstall, AnInstallFolderReachedThroughALinkCanBeUninstalled) {
-    SetupSandbox sandbox;
-    // Program Files reached through a link: the running uninstaller's own
-    // path arrives with the link followed.
-    fs::create_directories(sandbox.Root() / "Program Files");
-    fs::create_directory_symlink(sandbox.Root() / "Program Files", sandbox.Root() / "Apps");
-    os::WriteRegistryValue(RegistryRoot::LocalMachine, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion",
-                           "ProgramFilesDir", (sandbox.Root() / "Apps").string());
-    ASSERT_EQ(setup::RunSetupProgram({"-s"}), 0);
-    ASSERT_EQ(os::ReadRegistryValue(RegistryRoot::LocalMachine, setup::kUninstallKey, "UninstallString"),
-              (sandbox.Root() / "Apps" / "Vistrel 5" / "VistUnInst.exe").string());
-    fs::remove(sandbox.InstallFolder() / "Vistcap5.ini");
-    fs::remove(sandbox.InstallFolder() / "started.txt");
-    os::SetExecutablePath(os::TemporaryFolder() / "uni0001.tmp");
-
-    EXPECT_EQ(
-        setup::RunSetupProgram({"-delself", (sandbox.InstallFolder() / "VistUnInst.exe").string(), "-s"}), 0);
-    EXPECT_FALSE(fs::exists(sandbox.InstallFolder()));
-    EXPECT_FALSE(os::RegistryKeyExists(RegistryRoot::LocalMachine, setup::kUninstallKey));
-}
-
-// Installed through a linked Program Files, the installation is the previous
-// one for the next setup run, which installs over it, and it uninstalls.
-TEST(Uninstall, ALinkedInstallationIsFoundAgainAndUninstalled) {
+// Program Files reached through a link: the running uninstaller's own path
+// arrives with the link followed, and the next setup run takes the
+// installation as the previous one and installs over it.
+TEST(Uninstall, AnInstallFolderReachedThroughALinkIsFoundAgainAndCanBeUninstalled) {
     SetupSandbox sandbox;
     fs::create_directories(sandbox.Root() / "Program Files");
     fs::create_directory_symlink(sandbox.Root() / "Program Files", sandbox.Root() / "Apps");
@@ -154,6 +134,8 @@ TEST(Uninstall, ALinkedInstallationIsFoundAgainAndUninstalled) {
                            "ProgramFilesDir", (sandbox.Root() / "Apps").string());
     ASSERT_EQ(setup::RunSetupProgram({"-s"}), 0);
     const std::string linked = (sandbox.Root() / "Apps" / "Vistrel 5").string();
+    ASSERT_EQ(os::ReadRegistryValue(RegistryRoot::LocalMachine, setup::kUninstallKey, "UninstallString"),
+              linked + "/VistUnInst.exe");
     EXPECT_EQ(setup::FindPreviousInstallDir(), linked);
     setup::ResetSetupState(); // as a new run of the program starts
     ASSERT_EQ(setup::RunSetupProgram({"-s"}), 0);
@@ -162,9 +144,11 @@ TEST(Uninstall, ALinkedInstallationIsFoundAgainAndUninstalled) {
     fs::remove(sandbox.InstallFolder() / "Vistcap5.ini");
     fs::remove(sandbox.InstallFolder() / "started.txt");
     os::SetExecutablePath(os::TemporaryFolder() / "uni0001.tmp");
+
     EXPECT_EQ(
         setup::RunSetupProgram({"-delself", (sandbox.InstallFolder() / "VistUnInst.exe").string(), "-s"}), 0);
     EXPECT_FALSE(fs::exists(sandbox.InstallFolder()));
+    EXPECT_FALSE(os::RegistryKeyExists(RegistryRoot::LocalMachine, setup::kUninstallKey));
 }
 
 TEST(Uninstall, TheTemporaryCopyRefusesAnythingButTheInstalledUninstaller) {
