@@ -372,6 +372,10 @@ TEST_F(InGameMenuTest, ASuccessfulLoadResetsTheProgressStopsTheHeroineAndEntersT
     const int row = states->AddRow();
     states->SetElementStringValue(row, 0, "tide");
     states->SetElementValue(row, 1, 5);
+    // The scene the save names: a save of a scene the table lacks is refused.
+    auto *scenes =
+        static_cast<CKDataArray *>(m_Context.GetObjectByNameAndClass("SceneArray", CKCID_DATAARRAY));
+    scenes->SetElementValue(scenes->AddRow(), 0, 21031);
     auto *heroine = static_cast<CKCharacter *>(m_Context.CreateObject(CKCID_CHARACTER, "Nirelia"));
     g_Nirelia.AttachCharacter(heroine);
     g_UserInputManager.SetActionInProgress(true);

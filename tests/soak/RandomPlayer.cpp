@@ -170,7 +170,10 @@ std::vector<std::string> RandomPlayer::QuitAttempt(std::uint32_t nowMs, bool onT
         m_At += 1000;
         MenuClicks({{720, 580}, {432, 504}, {321, 387}});
     } else {
-        // Escape opens the board; its menu button, Quit, Yes.
+        // A talk waiting for a topic holds the board back: its Back ends it,
+        // and the keypad it may leave closes by its Off key. Then Escape
+        // opens the board; its menu button, Quit, Yes.
+        MenuClicks({{110, 375}, {128, 34}});
         Add("key escape", 50);
         m_At += 1000;
         MenuClicks({{80, 40}, {400, 431}, {321, 387}});

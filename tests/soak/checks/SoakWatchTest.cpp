@@ -36,7 +36,7 @@ TEST(RepeatedLineWatch, ReportsALineWrittenOnMostPassesOnly) {
         {"most passes", "Error: no mouth\n", 20, 5, true},
         {"every other pass", "Error: no mouth\n", 40, 2, false},
         {"not for long enough", "Error: no mouth\n", 7, 0, false},
-        {"the allowed report", "perso:Figure   anim:Walk   frame:1.25\n", 40, 0, false},
+        {"the figure's animation report", "perso:Figure   anim:Walk   frame:1.25\n", 40, 0, true},
     };
     for (const Case &c : cases) {
         RepeatedLineWatch watch(10, 8);
