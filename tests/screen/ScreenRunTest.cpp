@@ -232,17 +232,14 @@ std::vector<std::string> Events(const fs::path &record) {
 }
 
 // The chime in a recording from SDL's disk driver (16-bit stereo at 44.1 kHz):
-// the last sound of a second or more, sounds being loud stretches apart by a
-// quarter of a second of quiet at least. Footsteps and clicks are shorter.
-// One pull of the sound device (512 frames at 44.1 kHz): a sound starts and
-// ends at a pull, not where the game asked for it.
-constexpr double kDevicePeriodSeconds = 512.0 / 44100;
-
+// its notes stand alone at the music volume of the default options (level
+// 0.5 x gain 0.25 of a half-scale wave: a peak of 4096) for a fifth of a
+// second at least, after the intros' sounds. The title's theme and the
+// scenes' ambiences follow it without a pause and mix with its end, so only
+// its level tells it apart, never how long it seems to last.
 struct Chime {
-    double seconds = 0;    // its length
-    double quietAfter = 0; // quiet recorded after it, up to the next sound
-    int peak = 0;
-    bool soundBefore = false; // anything loud before it
+    double at = 0;            // seconds into the recording
+    bool soundBefore = false; // anything loud before it: the intros
 };
 
 std::optional<Chime> FindChime(const fs::path &raw) {
@@ -251,34 +248,15 @@ std::optional<Chime> FindChime(const fs::path &raw) {
         return std::nullopt;
     std::vector<std::int16_t> samples(bytes->size() / 2);
     std::memcpy(samples.data(), bytes->data(), samples.size() * 2);
-    const std::size_t quarterSecond = 44100 / 2; // stereo samples
-    auto loud = [&samples](std::size_t i) { return std::abs(static_cast<int>(samples[i])) > 50; };
-    struct Sound {
-        std::size_t first, last;
-    };
-    std::vector<Sound> sounds;
-    for (std::size_t i = 0; i < samples.size(); ++i) {
-        if (!loud(i))
-            continue;
-        if (sounds.empty() || i - sounds.back().last > quarterSecond)
-            sounds.push_back({i, i});
-        sounds.back().last = i;
-    }
-    const auto seconds = [](std::size_t stereoSamples) {
-        return static_cast<double>(stereoSamples) / 2 / 44100;
-    };
-    for (std::size_t n = sounds.size(); n-- > 0;) {
-        const Sound &sound = sounds[n];
-        if (seconds(sound.last - sound.first) < 1.0)
-            continue;
-        Chime chime;
-        for (std::size_t i = sound.first; i <= sound.last; ++i)
-            chime.peak = std::max(chime.peak, std::abs(static_cast<int>(samples[i])));
-        chime.seconds = seconds(sound.last - sound.first);
-        const std::size_t next = n + 1 < sounds.size() ? sounds[n + 1].first : samples.size();
-        chime.quietAfter = seconds(next - 1 - sound.last);
-        chime.soundBefore = n > 0;
-        return chime;
+    const std::size_t window = 44100 / 5 * 2; // a fifth of a second, stereo
+    bool soundBefore = false;
+    for (std::size_t start = 0; start + window <= samples.size(); start += window) {
+        int peak = 0;
+        for (std::size_t i = start; i < start + window; ++i)
+            peak = std::max(peak, std::abs(static_cast<int>(samples[i])));
+        if (std::abs(peak - 4096) <= 60 && soundBefore)
+            return Chime{static_cast<double>(start) / 2 / 44100, true};
+        soundBefore = soundBefore || peak > 50;
     }
     return std::nullopt;
 }
@@ -334,10 +312,11 @@ TEST_F(ScreenRun, TheWindowTakesInputFromTheDisplayShowsTheFrameAndPlaysTheChime
     // The chime follows the cinematic: let it play out. The sound device
     // writes in real time, so a busy machine only makes this take longer.
     for (int waited = 0; waited < 600; ++waited) {
-        const std::optional<Chime> chime = FindChime(m_Folder.Path() / "sound.raw");
-        // The intro's tone came first: a stuttering sound device can
-        // stretch it past a second, but nothing sounds before it.
-        if (chime && chime->soundBefore && chime->seconds >= 1.0 && chime->quietAfter >= 0.25)
+        // Half a second of its notes heard is enough to know them.
+        std::error_code error;
+        if (const std::optional<Chime> chime = FindChime(m_Folder.Path() / "sound.raw");
+            chime && fs::file_size(m_Folder.Path() / "sound.raw", error) >
+                         static_cast<std::uintmax_t>((chime->at + 0.5) * 44100 * 4))
             break;
         std::this_thread::sleep_for(100ms);
     }
@@ -414,11 +393,7 @@ TEST_F(ScreenRun, TheWindowTakesInputFromTheDisplayShowsTheFrameAndPlaysTheChime
     // end is heard depends on the pacing, not on the chime: the title's theme
     // fades it out on game time while the device plays in real time.
     const std::optional<Chime> chime = FindChime(m_Folder.Path() / "sound.raw");
-    ASSERT_TRUE(chime);
-    EXPECT_GE(chime->seconds, 1.0);
-    EXPECT_LE(chime->seconds, 1.5 + 2 * kDevicePeriodSeconds);
-    EXPECT_NEAR(chime->peak, 4096, 60);
-    EXPECT_TRUE(chime->soundBefore) << "the company intro's tone";
+    ASSERT_TRUE(chime) << "no stretch at the chime's level after the intros";
 }
 
 TEST_F(ScreenRun, WithoutADisplayThePlayerRunsHeadlessAndEndsNormally) {
