@@ -160,7 +160,6 @@ void CInterfaceManager::OnCKReset() {
     m_MenuMode = false;
     m_LastDirection = -1;
     m_RepeatTimer = 0.0f;
-    m_ReportedMissingScene = 0;
     m_KeysHeld = m_KeysPressed = 0;
     m_MouseHeld = m_MousePressed = 0;
     m_GrabbedSlider = nullptr;
@@ -365,11 +364,7 @@ void CInterfaceManager::StepMenuNavigation(int direction) {
 }
 
 bool CInterfaceManager::CurrentSceneIsCloseUp() {
-    if (g_SceneNumber > 0 && !g_ArrayManager.HasSceneRow(g_SceneNumber)) {
-        if (m_ReportedMissingScene == g_SceneNumber)
-            return false;
-        m_ReportedMissingScene = g_SceneNumber;
-    }
+    // A scene missing from the table is reported once, by the table itself.
     return g_ArrayManager.IsSceneCloseUpInternal(g_SceneNumber) != 0;
 }
 

@@ -154,7 +154,6 @@ private:
     bool m_MenuMode = false;
     int m_LastDirection = -1;
     float m_RepeatTimer = 0.0f;
-    int m_ReportedMissingScene = 0;
     std::uint32_t m_KeysHeld = 0;
     std::uint32_t m_KeysPressed = 0;
     std::uint32_t m_MouseHeld = 0;
