@@ -412,11 +412,14 @@ void CNirelia::UpdateCameraAxes() {
         return;
     VxVector direction, up;
     camera->GetOrientation(&direction, &up);
+    // Nearly straight down the top of the picture (the camera's up) is the
+    // way ahead, nearly straight up its bottom: the way a less steep camera's
+    // own direction leads, so the stick keeps its sense at any pitch.
     VxVector axis = direction;
     if (direction.y > 0.9f)
-        axis = up;
-    else if (direction.y < -0.9f)
         axis = -up;
+    else if (direction.y < -0.9f)
+        axis = up;
     axis.y = 0.0f;
     if (axis.SquareMagnitude() > 0.0f)
         m_CameraAxis = Normalize(axis);

@@ -677,6 +677,25 @@ protected:
     CKCamera *camera = nullptr;
 };
 
+// The camera's forward axis on the ground is the way ahead on the screen,
+// from a level camera to one looking straight down or up: past a pitch of
+// 0.9 the top of the picture (the camera's up) shows the way when looking
+// down, and its bottom when looking up.
+TEST_F(HeroineSteeringTest, TheCameraAxisLeadsAheadOnTheScreenWhateverItsPitch) {
+    Attach();
+    const float steep = std::asin(0.91f), lessSteep = std::asin(0.89f);
+    for (const float pitch : {0.3f, lessSteep, steep, kPi / 2.0f, -lessSteep, -steep, -kPi / 2.0f}) {
+        // Pitched down by `pitch`, the top of the picture toward +Z.
+        Aim(VxVector(0.0f, -std::sin(pitch), std::cos(pitch)),
+            VxVector(0.0f, std::cos(pitch), std::sin(pitch)));
+        g_Nirelia.UpdateCameraAxes();
+        const VxVector axis = g_Nirelia.GetCameraAxis();
+        EXPECT_NEAR(axis.x, 0.0f, 1e-5f) << pitch;
+        EXPECT_NEAR(axis.y, 0.0f, 1e-5f) << pitch;
+        EXPECT_NEAR(axis.z, 1.0f, 1e-5f) << pitch;
+    }
+}
+
 // With a joystick she turns each frame a quarter of the way toward the
 // stick's direction (relative to the camera's forward axis) and walks there;
 // the stick let go ends the walk.
