@@ -322,281 +322,99 @@ TEST_F(HeroineWalkTest, AWalkToAnItemSlidesAlignsInTwoHundredMsThenReportsAndEnd
 // Her walk states 4 and 5 and run states 13 to 16, one frame each, under
 // the conditions each rule reads.
 TEST_F(HeroineWalkTest, HerWalkAndRunStatesFollowTheirRules) {
+    // What holds before the frame.
+    enum Given : int {
+        kKeyboard = 1,
+        kWalk = 2,
+        kRun = 4,
+        kToObject = 8,
+        kIntoWarp = 16 | kToObject,
+        kOffPath = 32, // the angle to the path above the walking turn tolerance (1.3)
+        kNewOrder = 64,
+        kStartUnnamed = 128,
+    };
+    // What holds after it.
+    enum After : int { kWalkAfter = 1, kStartLoops = 2 };
+    struct Frames {
+        int slot = -1; // the slot whose animation plays, from frame `previous` to `current`
+        float previous = 0.0f, current = 0.0f;
+    };
     struct Case {
         const char *what;
-        int state, next;
-        bool keyboard = false, walk = false, run = false, toObject = false, toWarp = false, newOrder = false;
-        bool startUnnamed = false;
-        float angle = 0.0f;
-        int playing = -1; // the slot whose animation plays, from frame `previous` to `current`
-        float previous = 0.0f, current = 0.0f;
-        int pending = -1;
-        bool walkAfter = false, startLoops = false;
+        int state, given;
+        Frames playing;
+        int next, pending, after;
     };
     const Case cases[] = {
-        {.what = "start, keyboard", .state = 4, .next = 5, .keyboard = true},
-        {.what = "start without its animation",
-         .state = 4,
-         .next = 5,
-         .startUnnamed = true,
-         .walkAfter = true},
-        {.what = "start, walk and run",
-         .state = 4,
-         .next = 14,
-         .walk = true,
-         .run = true,
-         .walkAfter = true,
-         .startLoops = true},
-        {.what = "start past frame 5, walk",
-         .state = 4,
-         .next = 5,
-         .walk = true,
-         .playing = 6,
-         .previous = 4.0f,
-         .current = 5.5f,
-         .pending = 6,
-         .walkAfter = true},
-        {.what = "start past frame 5, to an object",
-         .state = 4,
-         .next = 0,
-         .toObject = true,
-         .playing = 6,
-         .previous = 4.0f,
-         .current = 5.5f,
-         .pending = 6,
-         .startLoops = true},
-        {.what = "start past frame 5",
-         .state = 4,
-         .next = 6,
-         .playing = 6,
-         .previous = 4.0f,
-         .current = 5.5f,
-         .pending = 6,
-         .startLoops = true},
-        {.what = "start before frame 5",
-         .state = 4,
-         .next = 4,
-         .walk = true,
-         .playing = 6,
-         .previous = 2.0f,
-         .current = 3.0f,
-         .pending = 6},
+        {"start, keyboard", 4, kKeyboard, {}, 5, -1, 0},
+        {"start without its animation", 4, kStartUnnamed, {}, 5, -1, kWalkAfter},
+        {"start, walk and run", 4, kWalk | kRun, {}, 14, -1, kWalkAfter | kStartLoops},
+        {"start past frame 5, walk", 4, kWalk, {6, 4.0f, 5.5f}, 5, 6, kWalkAfter},
+        {"start past frame 5, to an object", 4, kToObject, {6, 4.0f, 5.5f}, 0, 6, kStartLoops},
+        {"start past frame 5", 4, 0, {6, 4.0f, 5.5f}, 6, 6, kStartLoops},
+        {"start before frame 5", 4, kWalk, {6, 2.0f, 3.0f}, 4, 6, 0},
 
-        {.what = "walking, walk and run",
-         .state = 5,
-         .next = 14,
-         .walk = true,
-         .run = true,
-         .walkAfter = true},
-        {.what = "walking, walk", .state = 5, .next = 5, .walk = true, .pending = 5},
-        {.what = "walking to an object",
-         .state = 5,
-         .next = 0,
-         .toObject = true,
-         .playing = 5,
-         .previous = 4.0f,
-         .current = 5.5f},
-        {.what = "walking, keyboard",
-         .state = 5,
-         .next = 0,
-         .keyboard = true,
-         .playing = 5,
-         .previous = 4.0f,
-         .current = 5.5f},
-        {.what = "walking past frame 5",
-         .state = 5,
-         .next = 7,
-         .playing = 5,
-         .previous = 4.0f,
-         .current = 5.5f},
-        {.what = "walking past frame 13",
-         .state = 5,
-         .next = 6,
-         .playing = 5,
-         .previous = 12.0f,
-         .current = 13.5f},
-        {.what = "walking, new order",
-         .state = 5,
-         .next = 0,
-         .newOrder = true,
-         .playing = 5,
-         .previous = 8.0f,
-         .current = 9.0f},
-        {.what = "walking on",
-         .state = 5,
-         .next = 5,
-         .playing = 5,
-         .previous = 8.0f,
-         .current = 9.0f,
-         .pending = 5},
+        {"walking, walk and run", 5, kWalk | kRun, {}, 14, -1, kWalkAfter},
+        {"walking, walk", 5, kWalk, {}, 5, 5, 0},
+        {"walking to an object", 5, kToObject, {5, 4.0f, 5.5f}, 0, -1, 0},
+        {"walking, keyboard", 5, kKeyboard, {5, 4.0f, 5.5f}, 0, -1, 0},
+        {"walking past frame 5", 5, 0, {5, 4.0f, 5.5f}, 7, -1, 0},
+        {"walking past frame 13", 5, 0, {5, 12.0f, 13.5f}, 6, -1, 0},
+        {"walking, new order", 5, kNewOrder, {5, 8.0f, 9.0f}, 0, -1, 0},
+        {"walking on", 5, 0, {5, 8.0f, 9.0f}, 5, 5, 0},
 
-        {.what = "run start, keyboard", .state = 13, .next = 14, .keyboard = true},
-        {.what = "run start ended, walk",
-         .state = 13,
-         .next = 14,
-         .walk = true,
-         .playing = 22,
-         .previous = 2.5f,
-         .current = 3.5f,
-         .pending = 22,
-         .walkAfter = true},
-        {.what = "run start ended",
-         .state = 13,
-         .next = 16,
-         .playing = 22,
-         .previous = 2.5f,
-         .current = 3.5f,
-         .pending = 22},
-        {.what = "run start playing",
-         .state = 13,
-         .next = 13,
-         .walk = true,
-         .playing = 22,
-         .previous = 1.0f,
-         .current = 2.0f,
-         .pending = 22},
+        {"run start, keyboard", 13, kKeyboard, {}, 14, -1, 0},
+        {"run start ended, walk", 13, kWalk, {22, 2.5f, 3.5f}, 14, 22, kWalkAfter},
+        {"run start ended", 13, 0, {22, 2.5f, 3.5f}, 16, 22, 0},
+        {"run start playing", 13, kWalk, {22, 1.0f, 2.0f}, 13, 22, 0},
 
-        {.what = "running, walk and run",
-         .state = 14,
-         .next = 14,
-         .keyboard = true,
-         .walk = true,
-         .run = true,
-         .pending = 21},
-        {.what = "running, walk, keyboard",
-         .state = 14,
-         .next = 5,
-         .keyboard = true,
-         .walk = true,
-         .walkAfter = true},
-        {.what = "running, keyboard", .state = 14, .next = 0, .keyboard = true},
-        {.what = "running to an object",
-         .state = 14,
-         .next = 5,
-         .toObject = true,
-         .playing = 21,
-         .previous = 0.5f,
-         .current = 1.0f},
-        {.what = "running into a warp off the path, frame 1",
-         .state = 14,
-         .next = 16,
-         .toObject = true,
-         .toWarp = true,
-         .angle = 1.5f,
-         .playing = 21,
-         .previous = 0.5f,
-         .current = 1.0f},
-        {.what = "running into a warp off the path, frame 7",
-         .state = 14,
-         .next = 15,
-         .toObject = true,
-         .toWarp = true,
-         .angle = 1.5f,
-         .playing = 21,
-         .previous = 6.5f,
-         .current = 7.0f},
-        {.what = "running into a warp off the path, frame 4",
-         .state = 14,
-         .next = 14,
-         .toObject = true,
-         .toWarp = true,
-         .angle = 1.5f,
-         .playing = 21,
-         .previous = 3.5f,
-         .current = 4.0f},
-        {.what = "running into a warp on the path",
-         .state = 14,
-         .next = 5,
-         .toObject = true,
-         .toWarp = true,
-         .angle = 1.0f,
-         .playing = 21,
-         .previous = 0.5f,
-         .current = 1.0f},
-        {.what = "running, new order",
-         .state = 14,
-         .next = 0,
-         .newOrder = true,
-         .playing = 21,
-         .previous = 2.0f,
-         .current = 3.0f},
-        {.what = "running, frame 3",
-         .state = 14,
-         .next = 16,
-         .playing = 21,
-         .previous = 2.0f,
-         .current = 3.0f},
-        {.what = "running, frame 9",
-         .state = 14,
-         .next = 15,
-         .playing = 21,
-         .previous = 8.5f,
-         .current = 9.0f},
-        {.what = "running, frame 13",
-         .state = 14,
-         .next = 14,
-         .playing = 21,
-         .previous = 12.5f,
-         .current = 13.0f,
-         .pending = 21},
+        {"running, walk and run", 14, kKeyboard | kWalk | kRun, {}, 14, 21, 0},
+        {"running, walk, keyboard", 14, kKeyboard | kWalk, {}, 5, -1, kWalkAfter},
+        {"running, keyboard", 14, kKeyboard, {}, 0, -1, 0},
+        {"running to an object", 14, kToObject, {21, 0.5f, 1.0f}, 5, -1, 0},
+        {"running into a warp off the path, frame 1", 14, kIntoWarp | kOffPath, {21, 0.5f, 1.0f}, 16, -1, 0},
+        {"running into a warp off the path, frame 7", 14, kIntoWarp | kOffPath, {21, 6.5f, 7.0f}, 15, -1, 0},
+        {"running into a warp off the path, frame 4", 14, kIntoWarp | kOffPath, {21, 3.5f, 4.0f}, 14, -1, 0},
+        {"running into a warp on the path", 14, kIntoWarp, {21, 0.5f, 1.0f}, 5, -1, 0},
+        {"running, new order", 14, kNewOrder, {21, 2.0f, 3.0f}, 0, -1, 0},
+        {"running, frame 3", 14, 0, {21, 2.0f, 3.0f}, 16, -1, 0},
+        {"running, frame 9", 14, 0, {21, 8.5f, 9.0f}, 15, -1, 0},
+        {"running, frame 13", 14, 0, {21, 12.5f, 13.0f}, 14, 21, 0},
 
-        {.what = "run stop left ended",
-         .state = 15,
-         .next = 0,
-         .playing = 24,
-         .previous = 2.5f,
-         .current = 3.5f,
-         .pending = 24},
-        {.what = "run stop left playing",
-         .state = 15,
-         .next = 15,
-         .playing = 24,
-         .previous = 1.0f,
-         .current = 2.0f,
-         .pending = 24},
-        {.what = "run stop right ended",
-         .state = 16,
-         .next = 0,
-         .playing = 23,
-         .previous = 2.5f,
-         .current = 3.5f,
-         .pending = 23},
-        {.what = "run stop right playing",
-         .state = 16,
-         .next = 16,
-         .playing = 23,
-         .previous = 1.0f,
-         .current = 2.0f,
-         .pending = 23},
+        {"run stop left ended", 15, 0, {24, 2.5f, 3.5f}, 0, 24, 0},
+        {"run stop left playing", 15, 0, {24, 1.0f, 2.0f}, 15, 24, 0},
+        {"run stop right ended", 16, 0, {23, 2.5f, 3.5f}, 0, 23, 0},
+        {"run stop right playing", 16, 0, {23, 1.0f, 2.0f}, 16, 23, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        control.mouse = !c.keyboard;
+        const auto given = [&c](int flag) { return (c.given & flag) == flag; };
+        control.mouse = !given(kKeyboard);
         HeroineProbe heroine;
         heroine.AttachCharacter(character);
         for (int slot : {5, 6, 21, 22, 23, 24})
             ASSERT_NE(heroine.PreloadAnimation(slot), nullptr) << slot;
-        if (c.startUnnamed)
+        if (given(kStartUnnamed))
             heroine.GetSlot(6)->m_Name.clear();
-        if (c.playing >= 0) {
-            CKKeyedAnimation *animation = heroine.GetAnimationObject(c.playing);
+        if (c.playing.slot >= 0) {
+            CKKeyedAnimation *animation = heroine.GetAnimationObject(c.playing.slot);
             character->SetActiveAnimation(animation);
-            animation->SetFrame(c.current);
-            heroine.m_PreviousFrame = c.previous;
-            heroine.m_CurrentFrame = c.current;
+            animation->SetFrame(c.playing.current);
+            heroine.m_PreviousFrame = c.playing.previous;
+            heroine.m_CurrentFrame = c.playing.current;
         }
-        heroine.Requests() = {.walk = c.walk, .run = c.run};
-        heroine.m_WalkingToObject = c.toObject;
-        heroine.m_WalkingToWarp = c.toWarp;
-        heroine.m_NewOrder = c.newOrder;
-        heroine.m_Angle = c.angle;
+        heroine.Requests() = {.walk = given(kWalk), .run = given(kRun)};
+        heroine.m_WalkingToObject = given(kToObject);
+        heroine.m_WalkingToWarp = given(kIntoWarp);
+        heroine.m_NewOrder = given(kNewOrder);
+        heroine.m_Angle = given(kOffPath) ? 1.5f : 1.0f;
         heroine.m_PendingAnimation = -1;
         heroine.SetState(c.state);
         heroine.ExecuteState();
         EXPECT_EQ(heroine.GetState(), c.next);
         EXPECT_EQ(heroine.GetPendingAnimation(), c.pending);
-        EXPECT_EQ(heroine.Requests().walk, c.walkAfter);
-        EXPECT_EQ(heroine.GetSlot(6)->m_Loop, c.startLoops);
+        EXPECT_EQ(heroine.Requests().walk, (c.after & kWalkAfter) != 0);
+        EXPECT_EQ(heroine.GetSlot(6)->m_Loop, (c.after & kStartLoops) != 0);
     }
 }
 
@@ -733,6 +551,33 @@ TEST_F(HeroineSteeringTest, TheJoystickTurnsHerTowardTheStickAndWalksHerThere) {
     }
     ASSERT_EQ(sideways.size(), 2u);
     EXPECT_NEAR(DotProduct(sideways[0], sideways[1]), -1.0f, 1e-3f) << "left and right of the axis";
+}
+
+// Steered against a wall, straight on or slanting, each frame puts her back
+// on the floor: she stops at the wall or slides along it.
+TEST_F(HeroineSteeringTest, SteeredIntoAWallSheStaysOnTheFloor) {
+    auto rows = Room(20, 30);
+    rows[20] = std::string(20, '#'); // across z 3.8 to 4.0
+    auto scene = UseGrid(rows);
+    control.joystick = true;
+    const VxVector start(2.0f, 0.0f, 3.0f);
+    for (const float stick : {0.0f, 40.0f}) {
+        SCOPED_TRACE(stick);
+        Place(start);
+        const VxQuaternion towardTheWall(VxVector::axisY(), kPi);
+        character->SetQuaternion(&towardTheWall);
+        for (int frame = 0; frame < 120; ++frame) {
+            g_Nirelia.SetWalkDirection(stick);
+            g_Nirelia.UpdateCameraAxes();
+            Step(g_Nirelia);
+            const VxVector at = Position();
+            ASSERT_NE(scene->At(at.x, at.z), '#') << "frame " << frame << " at " << at.x << ", " << at.z;
+        }
+        EXPECT_GT(Position().z, 3.4f) << "she walked up to the wall";
+        if (stick != 0.0f) {
+            EXPECT_GT(std::abs(Position().x - start.x), 0.3f) << "and along it";
+        }
+    }
 }
 
 } // namespace
