@@ -319,6 +319,45 @@ TEST_F(HeroineWalkTest, AWalkToAnItemSlidesAlignsInTwoHundredMsThenReportsAndEnd
     }
 }
 
+// An item with an activation range is walked onto, not aligned with: once
+// her squared distance to its walk position is below the range she stops
+// where she is, with no step and no alignment; target-reached that frame,
+// the walk's end on the next.
+TEST_F(HeroineWalkTest, AWalkOntoAnItemEndsWithinItsRangeWithoutAlignment) {
+    auto scene = UseGrid();
+    const VxVector start(2.0f, 0.0f, 4.0f);
+    Place(start);
+    const VxVector walkTo = start + BearingsOf(pere).forward * 3.0f;
+    CK3dEntity *mat = Object("Mat", walkTo);
+    constexpr float kRange = 2.25f; // squared: 1.5 units
+    CInteractItem *item = g_InteractManager.AddItem(mat, 1.0f, 1.0f, 1, 3, "Mat", mat, nullptr, kArrowAction,
+                                                    true, kRange, false);
+    ASSERT_NE(item, nullptr);
+    item->SetWalkPosition(walkTo);
+    g_Nirelia.WalkToDestination(item);
+    std::set<int> passed;
+    float reachedAt = -1.0f;
+    for (int frame = 0; frame < 600 && reachedAt < 0.0f; ++frame) {
+        Step(g_Nirelia);
+        passed.insert(g_Nirelia.GetState());
+        if (g_Nirelia.IsTargetReached())
+            reachedAt = FlatDistance(Position(), walkTo);
+    }
+    ASSERT_GE(reachedAt, 0.0f);
+    // Without the range she would walk on to her run distance (0.7 squared).
+    EXPECT_LT(reachedAt, 1.5f);
+    EXPECT_GT(reachedAt, 0.9f) << "she stops at the range";
+    EXPECT_TRUE(std::ranges::none_of(passed, [](int state) {
+        return state >= kStateAdjustForwardLeft && state <= kStateAdjustLeft;
+    })) << testing::PrintToString(passed);
+    EXPECT_NE(g_Nirelia.GetPFState(), kPFFinalAlignment);
+    Step(g_Nirelia);
+    EXPECT_FALSE(g_Nirelia.IsWalkActive());
+    EXPECT_FALSE(g_Nirelia.IsWalkingToTarget());
+    EXPECT_TRUE(g_Nirelia.IsTargetReached());
+    g_InteractManager.RemoveItem(item);
+}
+
 // Her walk states 4 and 5 and run states 13 to 16, one frame each, under
 // the conditions each rule reads.
 TEST_F(HeroineWalkTest, HerWalkAndRunStatesFollowTheirRules) {
