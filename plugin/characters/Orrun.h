@@ -170,6 +170,9 @@ protected:
     void CopyWalkSlots();
     // Plays the slot; once it has finished, the state goes back to idle.
     bool PlayThenIdle(int slot);
+    bool HalfTurn(int slot, bool left);
+    bool TurnRoundAtOnce(bool left);
+    void EndHalfTurn();
     bool IsHeld() const;
     bool IsInAnyCutsceneMode() const;
     float HeroineDistanceTo(const VxVector &point) const;
@@ -199,6 +202,8 @@ protected:
     int m_StandUpMode = kWalkAroundHeroine;
     int m_WalkSet = kWalkSetWalk;
     float m_TurnSpeed = 0.0f;
+    // A half turn without its animation has turned the companion round.
+    bool m_TurnedRound = false;
     int m_WalkStart = 6, m_WalkLoop = 5, m_WalkStopLeft = 15, m_WalkStopRight = 14;
 };
 

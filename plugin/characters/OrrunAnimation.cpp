@@ -23,6 +23,7 @@ constexpr float kMaxTurnSpeed = 0.4f;
 constexpr float kTurnAcceleration = 0.01f;
 constexpr float kArrivalDistance = 1.4f;
 constexpr float kTwoPi = 6.2831855f;
+constexpr float kPi = 3.14159265f;
 
 struct SlotSettings {
     int slot;
@@ -185,41 +186,50 @@ bool COrrun::StateWalkStopRight() {
 }
 
 bool COrrun::StateTurn180Left() {
-    if (!IsSlotNamed(19)) {
-        ChangeState(kStateTurnLeft);
-        return true;
-    }
-    RequestAnimation(19, true);
-    if (IsAnimationFinished(19)) {
-        m_Requests.halfTurn = false;
-        if (m_Requests.walk) {
-            m_WalkSet = kWalkSetWalk;
-            SetState(kStateWalking);
-        } else {
-            SetState(kStateIdle);
-        }
-    } else {
-        m_Requests.turnLeft = false;
-    }
-    return true;
+    return HalfTurn(19, true);
 }
 
 bool COrrun::StateTurn180Right() {
-    if (!IsSlotNamed(20)) {
-        ChangeState(kStateTurnRight);
+    return HalfTurn(20, false);
+}
+
+bool COrrun::HalfTurn(int slot, bool left) {
+    const bool playable =
+        GetAnimationObject(slot) || (IsSlotNamed(slot) && GetAnimationDuration(slot) > 0.0f);
+    if (!playable)
+        return TurnRoundAtOnce(left);
+    RequestAnimation(slot, true);
+    if (IsAnimationFinished(slot))
+        EndHalfTurn();
+    else if (left)
+        m_Requests.turnLeft = false;
+    return true;
+}
+
+// Nothing but the half turn's animation turns the companion round while its
+// path asks for one, and it has no turns in place to fall back on: without
+// that animation it would stand there for good. It turns round at once and
+// holds the state one frame more, until its path has seen the new heading
+// (the path asks for the half turn until then).
+bool COrrun::TurnRoundAtOnce(bool left) {
+    if (m_TurnedRound) {
+        m_TurnedRound = false;
+        EndHalfTurn();
         return true;
     }
-    RequestAnimation(20, true);
-    if (IsAnimationFinished(20)) {
-        m_Requests.halfTurn = false;
-        if (m_Requests.walk) {
-            m_WalkSet = kWalkSetWalk;
-            SetState(kStateWalking);
-        } else {
-            SetState(kStateIdle);
-        }
-    }
+    RotateCharacter(left ? kPi : -kPi);
+    m_TurnedRound = true;
     return true;
+}
+
+void COrrun::EndHalfTurn() {
+    m_Requests.halfTurn = false;
+    if (m_Requests.walk) {
+        m_WalkSet = kWalkSetWalk;
+        SetState(kStateWalking);
+    } else {
+        SetState(kStateIdle);
+    }
 }
 
 // ---- Path walk ---------------------------------------------------------------------------------

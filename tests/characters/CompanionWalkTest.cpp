@@ -21,6 +21,10 @@ namespace {
 using namespace perso_testing;
 using testing_support::TextGridScene;
 
+float FlatDistance(const VxVector &a, const VxVector &b) {
+    return std::hypot(a.x - b.x, a.z - b.z);
+}
+
 // Reaches the companion's inner state.
 class CompanionProbe : public COrrun {
 public:
@@ -264,6 +268,45 @@ TEST_F(CompanionWalkTest, ThePathTurnsItExceptWhileAHalfTurnPlays) {
         const float turned = -std::atan2(CrossProduct(before, after).y, DotProduct(before, after));
         EXPECT_NEAR(turned, c.turn, 1e-4f);
         EXPECT_NEAR(orrun.m_TurnSpeed, c.newSpeed, 1e-6f);
+    }
+}
+
+// A goal behind the companion, to either side, is reached through a half
+// turn; without the half turn's animation it turns round all the same and
+// still gets there.
+TEST_F(CompanionWalkTest, AGoalBehindIsReachedWithOrWithoutTheHalfTurnAnimation) {
+    enum HalfTurns { kNotFound, kUnnamed, kAnimated };
+    static constexpr const char *kWhat[] = {"animations not found", "slots unnamed", "animated"};
+    // The animations come last: the character keeps them once added.
+    for (HalfTurns halfTurns : {kNotFound, kUnnamed, kAnimated}) {
+        if (halfTurns == kAnimated)
+            AddHalfTurns();
+        // Radians from its facing (-Z), one side and the other.
+        for (float angle : {2.7f, -2.7f}) {
+            SCOPED_TRACE(testing::Message() << kWhat[halfTurns] << ", goal at " << angle);
+            UseGrid(200, 200);
+            CompanionProbe orrun;
+            const VxVector start(20.0f, 0.0f, 20.0f);
+            const VxVector goal(start.x - 8.0f * std::sin(angle), 0.0f, start.z - 8.0f * std::cos(angle));
+            Attach(orrun, start);
+            // A heroine aside, too far to stop its walks and too near to be followed.
+            Heroine(VxVector(24.0f, 0.0f, 20.0f));
+            Step(orrun);
+            if (halfTurns == kUnnamed)
+                for (int slot : {19, 20})
+                    orrun.GetSlot(slot)->m_Name.clear();
+            orrun.WalkToPosition(goal);
+            ASSERT_TRUE(orrun.IsWalkActive());
+            const std::vector<std::string> played = StepWhile(
+                orrun, [&] { return orrun.IsWalkActive(); }, 600);
+            const std::string trace = ::testing::PrintToString(played);
+            EXPECT_FALSE(orrun.IsWalkActive()) << trace;
+            EXPECT_LT(FlatDistance(Position(), goal), 3.0f) << trace;
+            const bool halfTurned = std::ranges::find_if(played, [](const std::string &name) {
+                                        return name.starts_with("O_180");
+                                    }) != played.end();
+            EXPECT_EQ(halfTurned, halfTurns == kAnimated) << trace;
+        }
     }
 }
 
