@@ -47,6 +47,7 @@ protected:
         head->SetPosition(&ahead, character);
         for (const char *idle : {"O_Att_debout", "O_Att_Assit", "O_Att_Couche"})
             Animation(idle, 30.0f);
+        Animation("O_Assit_Debout", 10.0f);
         // Each walk set: its start, its loop and its stops.
         for (const char *start : {"O_Marche1", "O_Snif1", "O_Marche_Sent1", "O_Cours1"})
             Animation(start, 8.0f, 0.2f);
@@ -129,16 +130,18 @@ TEST_F(CompanionWalkTest, EachKindOfWalkPlaysItsOwnWalkSet) {
         int drawEntry;     // the only standing weight, in draw order; -1: none drawn
         float heroineAway; // ahead of the companion
         bool heroineComes; // she walks up to it
+        bool seated;       // it stands up first
         int walkSet;
         const char *start, *loop, *stop;
     };
     const Case cases[] = {
-        {"drawn pathfind", 0, 4.0f, false, kWalkSetWalk, "O_Marche1", "O_Marche", "O_Marche2"},
-        {"drawn sniff", 3, 4.0f, false, kWalkSetSniff, "O_Snif1", "O_Snif", "O_Stop_Snif"},
-        {"drawn walk-sniff", 4, 4.0f, false, kWalkSetSmell, "O_Marche_Sent1", "O_Marche_Sent",
+        {"drawn pathfind", 0, 4.0f, false, false, kWalkSetWalk, "O_Marche1", "O_Marche", "O_Marche2"},
+        {"drawn sniff", 3, 4.0f, false, false, kWalkSetSniff, "O_Snif1", "O_Snif", "O_Stop_Snif"},
+        {"drawn walk-sniff", 4, 4.0f, false, false, kWalkSetSmell, "O_Marche_Sent1", "O_Marche_Sent",
          "O_Stop_Marche_Sent"},
-        {"far heroine", -1, 7.0f, false, kWalkSetRun, "O_Cours1", "O_Cours", "O_Cours2"},
-        {"heroine coming close", -1, 2.0f, true, kWalkSetWalk, "O_Marche1", "O_Marche", "O_Marche2"},
+        {"far heroine", -1, 7.0f, false, false, kWalkSetRun, "O_Cours1", "O_Cours", "O_Cours2"},
+        {"far heroine, seated", -1, 7.0f, false, true, kWalkSetRun, "O_Cours1", "O_Cours", "O_Cours2"},
+        {"heroine coming close", -1, 2.0f, true, false, kWalkSetWalk, "O_Marche1", "O_Marche", "O_Marche2"},
     };
     AddHalfTurns();
     for (const Case &c : cases) {
@@ -153,6 +156,8 @@ TEST_F(CompanionWalkTest, EachKindOfWalkPlaysItsOwnWalkSet) {
         CompanionProbe orrun;
         const VxVector at(20.0f, 0.0f, 30.0f);
         Attach(orrun, at);
+        if (c.seated)
+            orrun.SetIdleAnimation(2);
         CKCharacter *nirel = Heroine(VxVector(at.x, 0.0f, at.z - c.heroineAway));
         if (c.heroineComes) {
             g_Nirelia.AttachCharacter(nirel);
@@ -178,10 +183,12 @@ TEST_F(CompanionWalkTest, EachKindOfWalkPlaysItsOwnWalkSet) {
         played.insert(played.end(), stopping.begin(), stopping.end());
         // The loop plays on across the end of the walk until the next foot.
         played.erase(std::ranges::unique(played).begin(), played.end());
-        // Standing and turning round are no part of the set.
+        EXPECT_EQ(std::ranges::count(played, "O_Assit_Debout"), c.seated ? 1 : 0);
+        // Standing, standing up and turning round are no part of the set.
         std::erase_if(played, [](const std::string &name) {
-            return name.starts_with("O_Att") || name.starts_with("O_180");
+            return name.starts_with("O_Att") || name == "O_Assit_Debout" || name.starts_with("O_180");
         });
+        EXPECT_EQ(orrun.GetPosture(), kPostureStanding);
         ASSERT_EQ(played.size(), 3u) << ::testing::PrintToString(played);
         EXPECT_EQ(played[0], c.start);
         EXPECT_EQ(played[1], c.loop);
