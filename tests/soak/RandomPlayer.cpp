@@ -151,6 +151,19 @@ std::vector<std::string> RandomPlayer::NextAction(std::uint32_t nowMs, const std
     return m_Lines;
 }
 
+// Under keyboard control (the Options' choice) the menus hear no click: the
+// arrows step the cursor from button to button. Down, often enough, reaches
+// Quit Game, the lowest button (and leaves it on the quit popup's Yes when
+// the popup is open already); Enter presses it, and once the popup is up
+// Enter answers Yes, where it puts the cursor. Under mouse control the
+// title screen hears none of these keys.
+void RandomPlayer::KeyboardTitleQuit() {
+    for (int step = 0; step < 7; ++step)
+        Add("key down", 150);
+    Add("key enter", 150);
+    Add("key enter", 1500);
+}
+
 std::vector<std::string> RandomPlayer::QuitAttempt(std::uint32_t nowMs, bool onTitleScreen) {
     m_Lines.clear();
     m_At = nowMs + 100;
@@ -169,6 +182,7 @@ std::vector<std::string> RandomPlayer::QuitAttempt(std::uint32_t nowMs, bool onT
         Add("key escape", 50);
         m_At += 1000;
         MenuClicks({{720, 580}, {432, 504}, {321, 387}});
+        KeyboardTitleQuit();
     } else {
         // A talk waiting for a topic holds the board back: its Back ends it,
         // and the keypad it may leave closes by its Off key. Then Escape

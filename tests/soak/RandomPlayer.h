@@ -51,6 +51,7 @@ private:
     void Key();
     void Drag(Point from, Point to);
     void MenuClicks(std::initializer_list<Point> clicks);
+    void KeyboardTitleQuit();
 
     std::mt19937_64 m_Random;
     std::uint32_t m_At = 0;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -145,6 +146,23 @@ TEST(RandomPlayer, PressesNoDiscButtonOnTheTitleScreen) {
             }
         }
     EXPECT_GT(presses, 100);
+}
+
+// Under keyboard control the title screen hears no click: each of its quit
+// attempts also takes the cursor down to Quit Game by the arrows and presses
+// Enter twice, for the button and for the popup's Yes.
+TEST(RandomPlayer, QuitsTheTitleScreenByKeysToo) {
+    soak::RandomPlayer player(4);
+    for (std::uint32_t now : {120000u, 130000u}) {
+        std::vector<std::string> events;
+        for (const std::string &line : player.QuitAttempt(now, true))
+            events.push_back(line.substr(line.find(' ') + 1));
+        const auto down = std::find(events.begin(), events.end(), "key down");
+        ASSERT_NE(down, events.end());
+        EXPECT_GE(std::count(down, events.end(), "key down"), 6);
+        EXPECT_EQ(std::vector<std::string>(events.end() - 2, events.end()),
+                  (std::vector<std::string>{"key enter", "key enter"}));
+    }
 }
 
 } // namespace
