@@ -261,6 +261,21 @@ std::optional<Chime> FindChime(const fs::path &raw) {
     return std::nullopt;
 }
 
+// The player shoots every frame while the test waits, which on a slow run
+// grows to gigabytes; only the frames around the window grab are compared,
+// so the folder keeps the latest few (frame names sort by number).
+void KeepLatestShots(const fs::path &folder, std::size_t keep = 240) {
+    std::error_code error;
+    std::vector<fs::path> shots;
+    for (const fs::directory_entry &entry : fs::directory_iterator(folder, error))
+        shots.push_back(entry.path());
+    if (shots.size() <= keep)
+        return;
+    std::sort(shots.begin(), shots.end());
+    for (std::size_t i = 0; i + keep < shots.size(); ++i)
+        fs::remove(shots[i], error);
+}
+
 class ScreenRun : public testing::Test {
 protected:
     ScreenRun() {
@@ -302,13 +317,18 @@ TEST_F(ScreenRun, TheWindowTakesInputFromTheDisplayShowsTheFrameAndPlaysTheChime
     ASSERT_FALSE(window.empty()) << os::ReadTextFile(m_Folder.Path() / "output.txt").value_or("");
     // Booted, the level script's cinematic played (the chime follows it),
     // the chime played out (1.5 s), frames presented.
+    const fs::path shots = m_Folder.Path() / "shots";
+    const auto pause = [&shots](std::chrono::milliseconds time) {
+        KeepLatestShots(shots);
+        std::this_thread::sleep_for(time);
+    };
     for (int waited = 0; waited < 300 && Log().find("MorvaneBootInit: Done") == std::string::npos; ++waited)
-        std::this_thread::sleep_for(50ms);
+        pause(50ms);
     for (int waited = 0; waited < 300 && Log().find("'CI1_Demo.bik'...") == std::string::npos; ++waited)
-        std::this_thread::sleep_for(50ms);
+        pause(50ms);
     for (int waited = 0;
          waited < 300 && Log().find("done\n", Log().find("'CI1_Demo.bik'...")) == std::string::npos; ++waited)
-        std::this_thread::sleep_for(50ms);
+        pause(50ms);
     // The chime follows the cinematic: let it play out. The sound device
     // writes in real time, so a busy machine only makes this take longer.
     for (int waited = 0; waited < 600; ++waited) {
@@ -318,7 +338,7 @@ TEST_F(ScreenRun, TheWindowTakesInputFromTheDisplayShowsTheFrameAndPlaysTheChime
             chime && fs::file_size(m_Folder.Path() / "sound.raw", error) >
                          static_cast<std::uintmax_t>((chime->at + 0.5) * 44100 * 4))
             break;
-        std::this_thread::sleep_for(100ms);
+        pause(100ms);
     }
 
     OnDisplay("xdotool windowfocus --sync " + window, display.Name());
@@ -329,9 +349,9 @@ TEST_F(ScreenRun, TheWindowTakesInputFromTheDisplayShowsTheFrameAndPlaysTheChime
         Child clock({"xclock", "-geometry", "100x100+0+0"}, {"DISPLAY=" + display.Name()});
         const std::string other = OnDisplay("xdotool search --sync --name '^xclock$'", display.Name());
         OnDisplay("xdotool windowfocus --sync " + other, display.Name());
-        std::this_thread::sleep_for(300ms);
+        pause(300ms);
         OnDisplay("xdotool windowfocus --sync " + window, display.Name());
-        std::this_thread::sleep_for(300ms);
+        pause(300ms);
     }
 
     const fs::path grab = m_Folder.Path() / "window.xwd";
@@ -371,12 +391,12 @@ TEST_F(ScreenRun, TheWindowTakesInputFromTheDisplayShowsTheFrameAndPlaysTheChime
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->width, 800);
     EXPECT_EQ(shown->height, 600);
-    std::vector<fs::path> shots;
-    for (const fs::directory_entry &entry : fs::directory_iterator(m_Folder.Path() / "shots"))
-        shots.push_back(entry.path());
-    ASSERT_FALSE(shots.empty());
+    std::vector<fs::path> frames;
+    for (const fs::directory_entry &entry : fs::directory_iterator(shots))
+        frames.push_back(entry.path());
+    ASSERT_FALSE(frames.empty());
     std::size_t fewestDiffering = shown->pixels.size();
-    for (const fs::path &shot : shots) {
+    for (const fs::path &shot : frames) {
         std::optional<Picture> frame = ReadPng(shot);
         if (!frame || frame->pixels.size() != shown->pixels.size())
             continue;
