@@ -180,6 +180,18 @@ void CDialogReactor::CKReset() {
     m_Paused = false;
 }
 
+void CDialogReactor::ForgetDialog(const DialogBase *dialog) {
+    if (!dialog || dialog != m_CurrentDialog)
+        return;
+    m_CurrentDialog = nullptr;
+    m_CurrentLine = nullptr;
+    m_LineStarted = false;
+    m_Queue.clear();
+    m_Waiting = false;
+    m_WaitRemaining = 0.0f;
+    m_Paused = false;
+}
+
 void CDialogReactor::DrawSubtitle() {
     if (!g_GameOptions.GetSubtitles())
         return;

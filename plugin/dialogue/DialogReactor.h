@@ -84,6 +84,10 @@ public:
     // Empties the queue and forgets the dialogue, its line and every flag; the
     // requested cinematic keeps its value.
     void CKReset();
+    // Its owner is deleting the dialogue: when it is the current one, it goes
+    // with its line, what it queued, its wait and its pause for a cinematic,
+    // so that nothing here is left pointing into it. Nothing is restored.
+    void ForgetDialog(const DialogBase *dialog);
     // The subtitle box and the text of the line being spoken.
     void DrawSubtitle();
 

@@ -278,7 +278,9 @@ void CNotepadManager::OnCKReset() {
     g_InterfaceManager.RemoveGroup(kGroupName);
     m_Group = nullptr;
     m_Lines.clear();
-    // The reactor forgets it in its own reset.
+    // The reactor would go on running the dialogue, its line and its queue
+    // until its own reset, and refuse the next one.
+    g_DialogReactor.ForgetDialog(m_Dialog.get());
     m_Dialog.reset();
     ClearNotice();
     m_LineCount = 0;

@@ -4,9 +4,12 @@
 #include "InputFixture.h"
 #include "framework/BlockHarness.h"
 #include "framework/TableFixtures.h"
+#include "plugin/characters/Nirelia.h"
 #include "plugin/characters/SpokenLine.h"
 #include "plugin/dialogue/Dialog.h"
 #include "plugin/dialogue/DialogCondition.h"
+#include "plugin/dialogue/DialogLine.h"
+#include "plugin/dialogue/DialogLink.h"
 #include "plugin/dialogue/DialogReactor.h"
 #include "plugin/interface/BaseButton.h"
 #include "plugin/interface/CellphoneManager.h"
@@ -15,6 +18,7 @@
 #include "plugin/interface/StaticObject.h"
 #include "plugin/interface/TextStatic.h"
 #include "plugin/interface/blocks/Blocks.h"
+#include "plugin/media/MorvaneSoundManager.h"
 #include "plugin/tables/ArrayManager.h"
 #include "support/DialogFile.h"
 #include "support/GameTables.h"
@@ -23,14 +27,17 @@
 #include "engine/CKAll.h"
 #include "engine/CKBehavior.h"
 #include "engine/CKDataArray.h"
+#include "engine/CKSoundManager.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 using namespace block_harness;
 using testing_support::DialogFileWriter;
+using testing_support::DialogLineRecord;
 
 namespace {
 
@@ -335,6 +342,127 @@ TEST_F(ConversationTest, ACinematicLeavesByTemporaryExitAndDoneKeepsTheLastReque
     m_Capture.Take();
     EXPECT_EQ(Step(start, 1), CKBR_OK);
     EXPECT_EQ(m_Capture.Take(), "Assert: StartDialog: Trying to UnPause a dialog that is not paused!\n");
+}
+
+// ---- A voiced line ----------------------------------------------------------------------------
+
+// The lines of a dialogue as the framework has them made when the library
+// loads: spoken lines, said by the heroine, a character or the phone.
+class SpokenLineLink final : public CDialogLink {
+public:
+    std::unique_ptr<CDialogVoice> CreateVoice(const SDialogLineSide &side) override {
+        return std::make_unique<CSpokenLine>(side.textRow, side.characterRow, side.animRow,
+                                             side.expressionRow, side.extraTime, side.startFrame);
+    }
+};
+
+// The keeper's dialogue opens on a line that the heroine says over a sound of
+// one second, as the game's lines are said, then offers the lamp.
+class VoicedConversationTest : public ConversationTest {
+protected:
+    static constexpr int kHelloLine = 7;
+
+    void SetUp() override {
+        ConversationTest::SetUp();
+        SetDialogLink(&m_Link);
+        ASSERT_GE(m_Context.GetPathManager()->AddPath(CK_SOUND_PATH, (m_Folder.Path() / "Sounds").string()),
+                  0);
+        const std::vector<std::int16_t> samples(22050, 2000);
+        const auto wav = testing_support::EncodeWav(samples, 22050, 1);
+        m_Folder.Write("Sounds/kp_hello.wav", std::string(wav.begin(), wav.end()));
+        g_SoundManager.SetContext(&m_Context);
+        auto *texts =
+            static_cast<CKDataArray *>(m_Context.GetObjectByNameAndClass("TextArray", CKCID_DATAARRAY));
+        ASSERT_NE(texts, nullptr);
+        const int row = texts->AddRow();
+        texts->SetElementStringValue(row, 0, "kp_hello");
+        texts->SetElementStringValue(row, 1, "Good evening.");
+
+        DialogFileWriter file(1);
+        file.Concept(kQi).Condition(-1).Reaction(206, kHelloLine).Reaction(202, kLamp2);
+        file.Concept(kLamp2).Condition(-1).Reaction(204, 0, 7);
+        file.Concept(kQf).Condition(-1).Reaction(209);
+        file.EndConcepts();
+        DialogLineRecord hello; // speaker 300: the heroine says it
+        hello.id = kHelloLine;
+        hello.stringId = "kp_hello";
+        file.Line(hello);
+        WriteDialog("Keeper", file.End());
+    }
+    void TearDown() override {
+        SetDialogLink(nullptr);
+        ConversationTest::TearDown();
+    }
+    // One frame of the pump with the sound engine moving on and the heroine
+    // speaking.
+    void SpokenFrame() {
+        m_Context.GetSoundManager()->Advance(10.0f);
+        g_SoundManager.Process();
+        g_Nirelia.UpdateSpeech();
+        GameFrame();
+    }
+
+    SpokenLineLink m_Link;
+};
+
+TEST_F(VoicedConversationTest, AResetWhileALineIsSpokenStopsItAndTheNextDialogueRuns) {
+    // The notepad's reset alone, and in the engine's order: the sounds first,
+    // then the notepad, then the dialogue reactor.
+    for (const bool engineOrder : {false, true}) {
+        SCOPED_TRACE(engineOrder ? "in the engine's order" : "the notepad alone");
+        g_NotepadManager.StartDialog("Keeper");
+        for (int frame = 0; frame < 5; ++frame)
+            SpokenFrame();
+        const CSpokenLine *line = g_Nirelia.GetLine();
+        ASSERT_NE(line, nullptr);
+        ASSERT_FALSE(line->IsFinished());
+        EXPECT_NEAR(line->GetDuration(), 1000.0f, 1.0f) << "the length of its sound";
+        ASSERT_EQ(g_SoundManager.GetSounds().size(), 1u);
+        ASSERT_NE(g_DialogReactor.GetCurrentLine(), nullptr);
+        ASSERT_TRUE(g_UserInputManager.IsLinePlaying());
+
+        if (engineOrder)
+            g_SoundManager.OnCKReset();
+        g_NotepadManager.OnCKReset();
+        // The line stopped, and neither the heroine nor a sound holds it.
+        EXPECT_EQ(g_Nirelia.GetLine(), nullptr);
+        EXPECT_TRUE(g_SoundManager.GetSounds().empty());
+        EXPECT_FALSE(g_UserInputManager.IsLinePlaying());
+        // Nothing of the deleted dialogue is left to run.
+        EXPECT_EQ(g_DialogReactor.GetCurrentDialog(), nullptr);
+        EXPECT_EQ(g_DialogReactor.GetCurrentLine(), nullptr);
+        EXPECT_FALSE(g_DialogReactor.IsBusy());
+        if (engineOrder)
+            g_DialogReactor.CKReset();
+        EXPECT_EQ(Notepad(), nullptr);
+        EXPECT_EQ(g_NotepadManager.GetDialog(), nullptr);
+        EXPECT_EQ(g_NotepadManager.GetLineCount(), 0);
+        EXPECT_EQ(*g_NotepadManager.GetChosenConceptPtr(), -1);
+        EXPECT_EQ(*g_NotepadManager.GetCloseRequestPtr(), 0);
+        for (int frame = 0; frame < 5; ++frame)
+            SpokenFrame();
+
+        // The next dialogue says its line to the end, then waits for a topic.
+        g_NotepadManager.Init();
+        m_Capture.Take();
+        g_NotepadManager.StartDialog("Keeper");
+        EXPECT_EQ(m_Capture.Take().find("already playing"), std::string::npos);
+        ASSERT_NE(g_NotepadManager.GetDialog(), nullptr);
+        int frames = 0;
+        while (!g_NotepadManager.IsVisible() && frames < 200) {
+            SpokenFrame();
+            ++frames;
+        }
+        ASSERT_TRUE(g_NotepadManager.IsVisible());
+        EXPECT_GE(frames, 100) << "the whole second of the line";
+        EXPECT_EQ(LineNames(), (std::vector<std::string>{"lamp@111"}));
+        Click(110, 375); // Back
+        GameFrame();
+        GameFrame();
+        EXPECT_EQ(g_DialogReactor.GetCurrentDialog(), nullptr);
+        EXPECT_NE(m_Capture.Take().find("StartDialog: dialog 'Keeper' done.\n"), std::string::npos);
+        g_ArrayManager.SetConceptActivityFromIndex(kLamp2, 0);
+    }
 }
 
 // ---- The phone ---------------------------------------------------------------------------------
