@@ -1,6 +1,7 @@
 #include "plugin/interface/MainMenuManager.h"
 
 #include "plugin/characters/Nirelia.h"
+#include "plugin/core/EngineReset.h"
 #include "plugin/core/Globals.h"
 #include "plugin/core/MenuLink.h"
 #include "plugin/core/ScreenServices.h"
@@ -177,6 +178,11 @@ void CMainMenuManager::OnCKReset() {
     m_RetryVideo = 0;
     m_Done = false;
     m_VideoPhase = kNone;
+    // The keyboard choice lasts the run, across the menu's showings; the next
+    // run reads the control type from the options again, and a choice kept
+    // from this one would refuse the keyboard there.
+    if (IsEngineResetting())
+        m_KeyboardChosen = 0;
 }
 
 void CMainMenuManager::FadeOutWithMusic(float milliseconds) {

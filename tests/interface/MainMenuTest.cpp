@@ -2,6 +2,7 @@
 
 #include "InputFixture.h"
 
+#include "plugin/core/EngineReset.h"
 #include "plugin/core/MenuLink.h"
 #include "plugin/framework/SaveGameManager.h"
 #include "plugin/framework/SceneManager.h"
@@ -416,6 +417,36 @@ TEST_F(MainMenuTest, TheControlPopupsFollowTheKeyboardChoiceAndOutliveTheMenu) {
     g_MainMenuManager.Show(true);
     EXPECT_EQ(GroupCount("ToggleMousePopup"), 1);
     EXPECT_EQ(GroupCount("ToggleKeyboardPopup"), 1);
+}
+
+// The keyboard choice lasts the run. The next run reads the control type
+// from the options again (mouse, when the choice never reached the file):
+// the keyboard can be chosen there.
+TEST_F(MainMenuTest, TheKeyboardCanBeChosenAgainInTheRunAfterAnEngineReset) {
+    g_MainMenuManager.Show(true);
+    StepFor(1100.0f);
+    g_MainMenuManager.m_Action = 20;
+    Step();
+    g_MainMenuManager.m_Action = 21;
+    Step();
+    ASSERT_EQ(g_MainMenuManager.m_EditControlType, 0);
+    g_MainMenuManager.Show(false);
+    EXPECT_EQ(g_MainMenuManager.GetKeyboardChosen(), 1) << "hiding the menu keeps the choice";
+
+    {
+        const CEngineResetScope resetting;
+        g_MainMenuManager.OnCKReset();
+    }
+    g_GameOptions.SetControlType(1);
+    g_MainMenuManager.Show(true);
+    StepFor(1100.0f);
+    ASSERT_EQ(g_MainMenuManager.m_EditControlType, 1);
+    g_MainMenuManager.m_Action = 20;
+    Step();
+    EXPECT_EQ(g_MainMenuManager.m_EditControlType, 0);
+    CObjectGroup *popup = Group("ToggleKeyboardPopup");
+    ASSERT_NE(popup, nullptr);
+    EXPECT_TRUE(popup->IsActive());
 }
 
 // Keyboard control is in force as soon as it is chosen, yet its box is
