@@ -463,22 +463,20 @@ int CCKApplication::DoProcess() {
         return kProcessGoOn;
     }
 
-    // The pause key toggles once per press, only in a scene and outside cinematics.
-    bool pauseKey =
+    // The pause key toggles once per press, only in a scene and outside
+    // cinematics. A tap that went down and up since the last frame is a
+    // press too, though the key is up by now.
+    const bool tapped = os::TakeKeyPress(os::vk::Space);
+    const bool pauseKey =
         os::IsKeyDown(os::vk::Space) || (m_Engine->HasInputManager() && m_Engine->IsJoystickAttached(0) &&
                                          (m_Engine->GetJoystickButtons(0) & kJoystickPauseButton) != 0);
-    if (pauseKey) {
-        if (!m_PauseKeyLatch) {
-            m_PauseKeyLatch = true;
-            if (m_GameDll->GetSceneNumber() > 0 && !m_BinkManager.IsPlaying()) {
-                m_UserPause = !m_UserPause;
-                if (m_UserPause)
-                    m_Engine->Pause();
-            }
-        }
-    } else {
-        m_PauseKeyLatch = false;
+    if ((tapped || (pauseKey && !m_PauseKeyLatch)) && m_GameDll->GetSceneNumber() > 0 &&
+        !m_BinkManager.IsPlaying()) {
+        m_UserPause = !m_UserPause;
+        if (m_UserPause)
+            m_Engine->Pause();
     }
+    m_PauseKeyLatch = pauseKey;
 
     if (m_Engine->IsPlaying()) {
         if (m_GameDll->PauseRequested())
@@ -501,7 +499,8 @@ int CCKApplication::DoProcess() {
             return kProcessQuit;
     }
 
-    if (os::IsKeyDown(os::vk::Escape))
+    // Held, it skips on every frame; a tap since the last frame skips once.
+    if (os::TakeKeyPress(os::vk::Escape) || os::IsKeyDown(os::vk::Escape))
         SkipCinematic();
 
     if (m_BinkManager.IsPlaying()) {

@@ -32,6 +32,7 @@ struct WindowSystem {
     bool pumpedThisPass = false;
     std::map<std::string, std::uint32_t> registered; // by lower-case name
     std::bitset<vk::Count> keys;
+    std::bitset<vk::Count> pressed; // went down since its reader last looked
     std::deque<KeyChange> keyChanges;
     Point cursor;
     int cursorCount = 0;
@@ -225,6 +226,8 @@ void SetKeyDown(int virtualKey, bool down) {
         if (system.keyChanges.size() >= kMaxKeyChanges)
             system.keyChanges.pop_front();
         system.keyChanges.push_back({virtualKey, down});
+        if (down)
+            system.pressed.set(static_cast<std::size_t>(virtualKey));
     }
     keys.set(static_cast<std::size_t>(virtualKey), down);
     // The plain modifier is down while either side is.
@@ -248,6 +251,15 @@ void SetKeyDown(int virtualKey, bool down) {
     default:
         break;
     }
+}
+
+bool TakeKeyPress(int virtualKey) {
+    if (virtualKey < 0 || virtualKey >= vk::Count)
+        return false;
+    std::bitset<vk::Count> &pressed = System().pressed;
+    const bool was = pressed.test(static_cast<std::size_t>(virtualKey));
+    pressed.reset(static_cast<std::size_t>(virtualKey));
+    return was;
 }
 
 std::vector<KeyChange> TakeKeyChanges() {
@@ -313,6 +325,7 @@ void ResetWindowSystem() {
     system.pumpedThisPass = false;
     system.registered.clear();
     system.keys.reset();
+    system.pressed.reset();
     system.keyChanges.clear();
     system.cursor = {};
     system.cursorCount = 0;

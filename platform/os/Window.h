@@ -229,6 +229,11 @@ std::uint32_t RegisterWindowMessage(std::string_view name);
 bool IsKeyDown(int virtualKey);
 void SetKeyDown(int virtualKey, bool down);
 
+// Whether the key went down since the last call for that key, up again or
+// not: a tap between two looks at the table counts (the low bit of the
+// desktop's asynchronous key state). Taken by its one reader.
+bool TakeKeyPress(int virtualKey);
+
 // A change of the key-state table: the key (or mouse button) that SetKeyDown
 // was given, never the plain modifier that follows its left or right key.
 struct KeyChange {

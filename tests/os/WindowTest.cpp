@@ -379,6 +379,25 @@ TEST_F(WindowTest, EveryChangeOfTheKeyTableIsKeptInOrderUntilTaken) {
     EXPECT_EQ(kept.back(), (Change{os::vk::Space, false}));
 }
 
+TEST_F(WindowTest, APressIsSeenOnceByItsKeysReaderEvenWhenTheKeyIsUpAgain) {
+    os::SetKeyDown(os::vk::Space, true);
+    os::SetKeyDown(os::vk::Space, false);
+    EXPECT_FALSE(os::IsKeyDown(os::vk::Space));
+    EXPECT_TRUE(os::TakeKeyPress(os::vk::Space));
+    EXPECT_FALSE(os::TakeKeyPress(os::vk::Space)) << "taken";
+    // A held key was pressed once; its release is no press.
+    os::SetKeyDown(os::vk::Escape, true);
+    os::SetKeyDown(os::vk::Escape, true);
+    EXPECT_TRUE(os::TakeKeyPress(os::vk::Escape));
+    os::SetKeyDown(os::vk::Escape, false);
+    EXPECT_FALSE(os::TakeKeyPress(os::vk::Escape));
+    EXPECT_FALSE(os::TakeKeyPress(-1));
+    EXPECT_FALSE(os::TakeKeyPress(os::vk::Count));
+    os::SetKeyDown(os::vk::Space, true);
+    os::ResetWindowSystem();
+    EXPECT_FALSE(os::TakeKeyPress(os::vk::Space));
+}
+
 TEST_F(WindowTest, PadsOutsideTheTwoTheGameReadsAreDetached) {
     os::SetJoystick(1, {true, 0x100, 0.5f, -1.0f, 0.0f});
     os::SetJoystick(2, {true, 1, 0, 0, 0});

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <utility>
+#include <vector>
+
 using namespace player_testing;
 
 namespace {
@@ -51,6 +55,49 @@ TEST_F(MainLoopTest, SpaceTogglesThePauseOncePerPressAndOnlyInAScene) {
         EXPECT_FALSE(application->IsUserPaused());
         EXPECT_TRUE(engine.playing);
     }
+}
+
+// Hands a key's press and its release over in one pass, as a window whose
+// queue holds both events by the time the program looks.
+class TappingBackend final : public os::WindowBackend {
+public:
+    void Pump(std::uint32_t) override {
+        for (int key : std::exchange(taps, {})) {
+            os::SetKeyDown(key, true);
+            os::SetKeyDown(key, false);
+        }
+    }
+    std::vector<int> taps;
+};
+
+TEST_F(MainLoopTest, AKeyTappedWithinOneFrameStillPausesAndSkips) {
+    auto backend = std::make_unique<TappingBackend>();
+    TappingBackend &window = *backend;
+    os::SetWindowBackend(std::move(backend));
+    // One pass over the window's messages, then the frame, as the entry point runs them.
+    auto frame = [this] {
+        os::Message message;
+        while (os::PeekMessage(message))
+            os::DispatchMessage(message);
+        application->DoProcess();
+    };
+    Host().sceneNumber = 21030;
+    window.taps = {os::vk::Space};
+    frame();
+    EXPECT_TRUE(application->IsUserPaused());
+    EXPECT_FALSE(engine.playing);
+    frame();
+    EXPECT_TRUE(application->IsUserPaused()) << "one tap, one toggle";
+    window.taps = {os::vk::Space};
+    frame();
+    EXPECT_FALSE(application->IsUserPaused());
+
+    Host().binkRequested = 2;
+    Host().binkName = "CI1_Abc.bik";
+    window.taps = {os::vk::Escape};
+    frame();
+    EXPECT_EQ(Host().binkRequested, 0);
+    EXPECT_EQ(Log().find("CI1_Abc.bik"), std::string::npos);
 }
 
 TEST_F(MainLoopTest, NinthJoystickButtonIsThePauseKey) {
