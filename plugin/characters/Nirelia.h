@@ -143,6 +143,10 @@ public:
     void PutAwayPhone();
     void RaisePhoneToEar();
     void EndCall(bool putAway);
+    // The phone back in her coat and her plain idle, with no gesture: the
+    // scene that held the call is left, and its script would never end it.
+    // Nothing when the phone is not out.
+    void PutAwayPhoneAtOnce();
     void PlayRingSound();
     // The phone panel is to show once the phone is out; the panel's older
     // name for the same flag is SetUsingPhone.

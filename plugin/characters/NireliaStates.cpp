@@ -130,6 +130,28 @@ void CNirelia::EndCall(bool putAway) {
         EnterGesture(kStatePhoneLower);
 }
 
+void CNirelia::PutAwayPhoneAtOnce() {
+    constexpr int kPhoneAtEarSlot = 55;
+    const bool gesture = m_State >= kStatePhoneTakeOut && m_State <= kStatePhoneLower;
+    const CK3dEntity *held = m_HeldObject;
+    if (!gesture && !IsNamedPhone(held) && m_IdleAnimation != kPhoneAtEarSlot)
+        return;
+    if (CK3dEntity *phone = m_Phone)
+        phone->Show(CKHIDE);
+    m_HeldObject.Clear();
+    // As when her hands come back from the coat.
+    if (m_OpenPanelAfterTakeOut) {
+        m_OpenPanelAfterTakeOut = false;
+        GetHeroineScreens().CloseInventory();
+    }
+    GetPlayerControl().SetPhoneClosing(false);
+    m_WalkingToObject = false;
+    SetActionInProgress(false);
+    SetIdleAnimation(0);
+    SetState(kStateIdle);
+    PlayAnimation(0, 0.0f);
+}
+
 // ---- Shared pieces ------------------------------------------------------------------------------
 
 void CNirelia::RequestIfNeeded(int slot) {

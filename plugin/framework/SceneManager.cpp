@@ -269,6 +269,9 @@ void CSceneManager::ReleaseWhatTheSceneHeld() {
     }
     if (g_CellphoneManager.IsPanelVisible())
         g_CellphoneManager.Hide();
+    // The call's script stays behind: she would keep the phone at her ear.
+    if (!dialogueGoesOn)
+        g_Nirelia.PutAwayPhoneAtOnce();
     // Closing the close-up first gives its hold on the back button back, so
     // the count and the button go together.
     if (g_InventoryManager.GetState() == kInventoryCloseUp)

@@ -561,6 +561,25 @@ TEST_F(SceneLeavingTest, ADialogueWhoseLineAskedForTheChangeGoesOnWithItsCutScen
     EXPECT_TRUE(g_UserInputManager.IsCutSceneMode());
 }
 
+// The scene's script that would end the call stops with it: the heroine
+// comes into the next scene with her plain idle, the phone in her coat. A
+// dialogue that goes on keeps its call.
+TEST_F(SceneLeavingTest, AHeroineLeftOnThePhoneArrivesWithHerPlainIdle) {
+    for (const bool dialogueGoesOn : {false, true}) {
+        SCOPED_TRACE(dialogueGoesOn ? "a dialogue goes on" : "no dialogue");
+        CMorvaneDialog dialogue("keeper", g_DialogReactor, g_DialogConditionEvaluator);
+        g_DialogReactor.SetCurrentDialog(dialogueGoesOn ? &dialogue : nullptr);
+        g_Nirelia.SetIdleAnimation(55); // the phone at her ear
+        g_UserInputManager.SetCutSceneMode(true);
+
+        m_Manager.StartSceneChange(g_SceneNumber == 21030 ? 21031 : 21030);
+        Finish();
+
+        EXPECT_EQ(g_Nirelia.GetIdleAnimation(), dialogueGoesOn ? 55 : 0);
+        g_DialogReactor.SetCurrentDialog(nullptr);
+    }
+}
+
 TEST_F(SceneManagerTest, ResetSetsTheResetRenderOptions) {
     m_Manager.StartSceneChange(21030);
     m_Manager.OnCKReset();
