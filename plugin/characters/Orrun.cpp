@@ -186,9 +186,22 @@ bool COrrun::ExecuteState() {
     return CPerso::ExecuteState();
 }
 
-bool COrrun::PlayThenIdle(int slot) {
+bool COrrun::HasAnimation(int slot) {
+    return GetAnimationObject(slot) || (IsSlotNamed(slot) && GetAnimationDuration(slot) > 0.0f);
+}
+
+// A slot without an animation (its file missing) never reports an end: the
+// state would hold the companion for good, deaf to its idle life and to the
+// heroine. Such a state is over at once.
+bool COrrun::PlayOnce(int slot) {
+    if (!HasAnimation(slot))
+        return true;
     RequestAnimation(slot, true);
-    if (IsAnimationFinished(slot))
+    return IsAnimationFinished(slot);
+}
+
+bool COrrun::PlayThenIdle(int slot) {
+    if (PlayOnce(slot))
         SetState(kStateIdle);
     return true;
 }
@@ -230,8 +243,7 @@ bool COrrun::ExecuteCompanionState() {
         return CPerso::ExecuteState();
     case kOrrunSniff2:
     case kOrrunSniff3:
-        RequestAnimation(m_State == kOrrunSniff2 ? 56 : 57, true);
-        if (IsAnimationFinished(m_State == kOrrunSniff2 ? 56 : 57)) {
+        if (PlayOnce(m_State == kOrrunSniff2 ? 56 : 57)) {
             m_Posture = kPostureStanding;
             SetIdleAnimation(0);
             SetState(kStateIdle);
@@ -271,8 +283,7 @@ bool COrrun::ExecutePostureState() {
     const bool standingUp = m_State == kOrrunLyingToStanding || m_State == kOrrunSeatedToStanding;
     if (standingUp && m_WalkAfterStandUp && !m_DestinationFound)
         ChooseDestination(m_StandUpMode);
-    RequestAnimation(slot, true);
-    if (!IsAnimationFinished(slot))
+    if (!PlayOnce(slot))
         return true;
     switch (m_State) {
     case kOrrunLyingToSeated:

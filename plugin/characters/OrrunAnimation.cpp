@@ -194,9 +194,7 @@ bool COrrun::StateTurn180Right() {
 }
 
 bool COrrun::HalfTurn(int slot, bool left) {
-    const bool playable =
-        GetAnimationObject(slot) || (IsSlotNamed(slot) && GetAnimationDuration(slot) > 0.0f);
-    if (!playable)
+    if (!HasAnimation(slot))
         return TurnRoundAtOnce(left);
     RequestAnimation(slot, true);
     if (IsAnimationFinished(slot))

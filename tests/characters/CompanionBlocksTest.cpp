@@ -296,6 +296,8 @@ TEST_F(CompanionBlocksTest, PostureBlocksWorkOnlyInACutsceneMode) {
     Step(sit, 0);
     EXPECT_EQ(orrun->GetState(), kOrrunSit);
     CKBehavior *stand = Block(FillBehaviorOrrunStandUpDecl);
+    // Standing up plays (a stand-up without its animation is over at once).
+    Animation("O_Assit_Debout", 10.0f);
     for (int i = 0; i < 60 && orrun->GetPosture() != kPostureSeated; ++i)
         Step(*orrun);
     ASSERT_EQ(orrun->GetPosture(), kPostureSeated);

@@ -1,5 +1,6 @@
 // The companion's walks: the walk set each kind of walk plays, and its half
-// turns, during which nothing but the half-turn animation turns it.
+// turns, during which nothing but the half-turn animation turns it; its own
+// states without their animation.
 
 #include "PersoFixture.h"
 
@@ -315,6 +316,85 @@ TEST_F(CompanionWalkTest, AGoalBehindIsReachedWithOrWithoutTheHalfTurnAnimation)
             EXPECT_EQ(halfTurned, halfTurns == kAnimated) << trace;
         }
     }
+}
+
+// ---- Its own states without their animation ----------------------------------------------------
+
+constexpr int kIdleSlotOf[] = {0, 2, 1}; // by posture
+
+// A state of its own whose animation is not found ends at once as it would
+// at the animation's end: the companion takes the posture the state leads
+// to and idles there. With its animation the state plays it first.
+TEST_F(CompanionWalkTest, AStateWithoutItsAnimationEndsAtOnceAsAtTheAnimationsEnd) {
+    struct Case {
+        int state, slot;
+        int postureBefore, postureAfter;
+        bool found; // the slot's animation is there
+    };
+    const Case cases[] = {
+        {kOrrunYawn, 33, kPostureLying, kPostureLying, false},
+        {kOrrunTailLying, 50, kPostureLying, kPostureLying, false},
+        {kOrrunSniffLying, 55, kPostureLying, kPostureLying, false},
+        {kOrrunStretch, 34, kPostureStanding, kPostureStanding, false},
+        {kOrrunScratch, 35, kPostureStanding, kPostureStanding, false},
+        {kOrrunBark, 36, kPostureStanding, kPostureStanding, false},
+        {kOrrunTail, 37, kPostureStanding, kPostureStanding, false},
+        {kOrrunScratchSeated, 48, kPostureSeated, kPostureSeated, false},
+        {kOrrunBarkSeated, 49, kPostureSeated, kPostureSeated, false},
+        {kOrrunLyingToSeated, 54, kPostureLying, kPostureSeated, false},
+        {kOrrunLyingToStanding, 53, kPostureLying, kPostureStanding, false},
+        {kOrrunSeatedToStanding, 51, kPostureSeated, kPostureStanding, false},
+        {kOrrunSeatedToLying, 52, kPostureSeated, kPostureLying, false},
+        {kOrrunSit, 46, kPostureStanding, kPostureSeated, false},
+        {kOrrunLieDown, 47, kPostureStanding, kPostureLying, false},
+        {kOrrunSniff2, 56, kPostureStanding, kPostureStanding, false},
+        {kOrrunSniff3, 57, kPostureStanding, kPostureStanding, false},
+        {kOrrunMuzzle, 58, kPostureLying, kPostureLying, false},
+        {kOrrunEars, 59, kPostureSeated, kPostureSeated, false},
+        {kOrrunSeatedToStanding, 51, kPostureSeated, kPostureStanding, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "state " << c.state << (c.found ? ", found" : ", not found"));
+        CompanionProbe orrun;
+        Attach(orrun, VxVector(5.0f, 0.0f, 5.0f));
+        orrun.SetIdleAnimation(kIdleSlotOf[c.postureBefore]);
+        if (!c.found)
+            orrun.GetSlot(c.slot)->m_Name = "O_Missing";
+        orrun.ChangeState(c.state);
+        orrun.m_IdleDelay = 1e9f; // no idle draw meanwhile
+        Step(orrun);
+        if (c.found) {
+            EXPECT_EQ(orrun.GetState(), c.state) << "plays its animation";
+            StepWhile(
+                orrun, [&] { return orrun.GetState() == c.state; }, 60);
+        }
+        EXPECT_EQ(orrun.GetState(), kStateIdle);
+        EXPECT_EQ(orrun.GetPosture(), c.postureAfter);
+        EXPECT_EQ(orrun.GetIdleAnimation(), kIdleSlotOf[c.postureAfter]);
+        Step(orrun);
+        EXPECT_EQ(orrun.m_CurrentAnimation, kIdleSlotOf[c.postureAfter]) << "idles";
+    }
+}
+
+// A walk that waits for the companion to stand up starts at once when the
+// stand-up animation is not found.
+TEST_F(CompanionWalkTest, AWalkAfterAStandUpWithoutItsAnimationStartsAtOnce) {
+    UseGrid(200, 200);
+    CompanionProbe orrun;
+    const VxVector at(20.0f, 0.0f, 30.0f);
+    Attach(orrun, at);
+    orrun.SetIdleAnimation(kIdleSlotOf[kPostureSeated]);
+    orrun.GetSlot(51)->m_Name = "O_Missing";
+    // Far enough to be followed at a run.
+    Heroine(VxVector(at.x, 0.0f, at.z - 7.0f));
+    Step(orrun);
+    EXPECT_NE(orrun.GetState(), kOrrunSeatedToStanding);
+    EXPECT_EQ(orrun.GetPosture(), kPostureStanding);
+    EXPECT_TRUE(orrun.IsOwnWalk());
+    EXPECT_TRUE(orrun.IsWalkActive());
+    const std::vector<std::string> played = StepWhile(
+        orrun, [&] { return orrun.GetCurrentAnimationName() != "O_Cours"; }, 60);
+    EXPECT_EQ(orrun.GetCurrentAnimationName(), "O_Cours") << ::testing::PrintToString(played);
 }
 
 } // namespace
