@@ -90,10 +90,12 @@ void COrrun::Process() {
     CKCharacter *heroine = HeroineCharacter();
     if (heroine && heroine != m_Character.Get()) {
         const float d = HeroineDistanceTo(GetPosition());
-        m_HeroineApproaching = d < m_HeroineDistance && g_Nirelia.IsWalkActive();
+        m_HeroineApproaching = m_HeroineDistance && d < *m_HeroineDistance && g_Nirelia.IsWalkActive();
         m_HeroineDistance = d;
     } else {
+        // A heroine who is not there is not close either: no walk ends for her.
         m_HeroineApproaching = false;
+        m_HeroineDistance.reset();
     }
     MeasureHeroineDirection();
     FollowHeroine();
@@ -130,14 +132,15 @@ void COrrun::MeasureHeroineDirection() {
 
 void COrrun::FollowHeroine() {
     // Until the heroine is bound to a character there is nobody to follow.
-    if (!HeroineCharacter() || HeroineCharacter() == m_Character.Get())
+    if (!HeroineCharacter() || HeroineCharacter() == m_Character.Get() || !m_HeroineDistance)
         return;
     if (m_PFState != kPFInactive || IsInAnyCutsceneMode() || !g_FloorManager.GetPathFindingMap() || m_OwnWalk)
         return;
-    if (m_HeroineDistance > g_OrrunTuning.farDistance && m_CurrentAnimation >= 0 && m_CurrentAnimation <= 3) {
+    const float distance = *m_HeroineDistance;
+    if (distance > g_OrrunTuning.farDistance && m_CurrentAnimation >= 0 && m_CurrentAnimation <= 3) {
         m_WalkSet = kWalkSetRun;
         StartPathFinding(kWalkAroundHeroine);
-    } else if (m_HeroineDistance < g_OrrunTuning.nearDistance && m_HeroineApproaching) {
+    } else if (distance < g_OrrunTuning.nearDistance && m_HeroineApproaching) {
         m_MakeWay = true;
         m_WalkSet = kWalkSetWalk;
         StartPathFinding(kWalkWander);
@@ -534,7 +537,9 @@ void COrrun::CheckDestinationReached() {
 
 void COrrun::UpdateOwnWalk() {
     m_MakeWayTimer -= PersoFrameTime();
-    if (m_HeroineDistance > kStopDistance || m_HeroineBehind)
+    // Until measured the heroine's distance is unknown, not close: a walk
+    // started before the first frame, or without a heroine, goes on.
+    if (!m_HeroineDistance || *m_HeroineDistance > kStopDistance || m_HeroineBehind)
         return;
     if (m_MakeWay) {
         if (m_MakeWayTimer > 0.0f)

@@ -185,7 +185,8 @@ protected:
     bool m_HeroineApproaching = false;
     bool m_PostureJustChanged = false;
     int m_LastIdleChoice = 0;
-    float m_HeroineDistance = 0.0f;
+    // Measured each frame; none while no heroine has been measured.
+    std::optional<float> m_HeroineDistance;
     int m_Posture = kPostureStanding;
     int m_PreviousPosture = kPostureStanding;
     bool m_CutsceneMode = false;

@@ -1,6 +1,6 @@
 // The companion's walks: the walk set each kind of walk plays, and its half
-// turns, during which nothing but the half-turn animation turns it; its own
-// states without their animation.
+// turns, during which nothing but the half-turn animation turns it; walks of
+// its own without a heroine near; its own states without their animation.
 
 #include "PersoFixture.h"
 
@@ -315,6 +315,51 @@ TEST_F(CompanionWalkTest, AGoalBehindIsReachedWithOrWithoutTheHalfTurnAnimation)
                                     }) != played.end();
             EXPECT_EQ(halfTurned, halfTurns == kAnimated) << trace;
         }
+    }
+}
+
+// ---- Walks of its own, no heroine near ---------------------------------------------------------
+
+// A walk to a position ends near the heroine only when she is there and has
+// been measured: without her, or before the companion's first frame, it goes
+// all the way.
+TEST_F(CompanionWalkTest, AWalkToAPositionStopsForAMeasuredHeroineAlone) {
+    struct Case {
+        const char *what;
+        float heroineAhead; // along its facing, 0: no heroine
+        bool measured;      // a frame has passed before the walk is ordered
+        bool unbound;       // then she is unbound, and a frame passes
+        bool reachesGoal;
+    };
+    const Case cases[] = {
+        {"no heroine, first frame", 0.0f, false, false, true},
+        {"no heroine, later", 0.0f, true, false, true},
+        {"heroine behind, not yet measured", -2.0f, false, false, true},
+        {"heroine ahead, then unbound", 2.0f, true, true, true},
+        {"heroine behind, measured", -2.0f, true, false, true},
+        {"heroine ahead, measured", 2.0f, true, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        UseGrid(200, 200);
+        CompanionProbe orrun;
+        const VxVector start(20.0f, 0.0f, 20.0f), goal(20.0f, 0.0f, 12.0f);
+        Attach(orrun, start);
+        if (c.heroineAhead != 0.0f)
+            Heroine(VxVector(start.x, 0.0f, start.z - c.heroineAhead));
+        if (c.measured)
+            Step(orrun);
+        if (c.unbound) {
+            g_Nirelia.SetCharacterObject(nullptr);
+            Step(orrun);
+        }
+        orrun.WalkToPosition(goal);
+        EXPECT_EQ(orrun.IsWalkActive(), c.reachesGoal);
+        StepWhile(
+            orrun, [&] { return orrun.IsWalkActive(); }, 600);
+        EXPECT_FALSE(orrun.IsWalkActive());
+        EXPECT_EQ(FlatDistance(Position(), goal) < 3.0f, c.reachesGoal) << FlatDistance(Position(), goal);
+        g_Nirelia.SetCharacterObject(nullptr);
     }
 }
 
