@@ -13,18 +13,6 @@ constexpr std::array kKeys = {"escape",  "escape", "escape", "enter",     "space
                               "numpad9", "f1",     "f2",     "f5",        "f9",    "f12",     "a",
                               "i",       "m",      "s",      "backspace", "pause"};
 
-// The title screen's Trailer and recap buttons play a video from the first
-// disc; the disc prompt they open has no way out while the video's path is
-// refused, which ends every play that meets it. Left alone until the prompt
-// can be left; an empty list aims at them again.
-constexpr std::array<Target, 2> kDiscButtons = {{{302, 140, 562, 172}, {63, 82, 171, 112}}};
-
-bool OnDiscButton(int x, int y) {
-    return std::any_of(kDiscButtons.begin(), kDiscButtons.end(), [&](const Target &t) {
-        return x >= t.left && x < t.right && y >= t.top && y < t.bottom;
-    });
-}
-
 } // namespace
 
 void RandomPlayer::Add(const std::string &event, int afterMs) {
@@ -32,14 +20,11 @@ void RandomPlayer::Add(const std::string &event, int afterMs) {
     m_Lines.push_back(std::to_string(m_At) + " " + event);
 }
 
+// Anything a player can press is aimed at, the title screen's Trailer and
+// recap among them: they play the trailer from the first disc, which the
+// soak puts in the drive (SoakMain.cpp); without it their prompt for the
+// disc would wait for ever, for a player as for the soak.
 RandomPlayer::Point RandomPlayer::Aim(const std::vector<Target> &targets) {
-    Point at = AimAnywhere(targets);
-    while (m_OnTitleScreen && OnDiscButton(at.x, at.y))
-        at = AimAnywhere(targets);
-    return at;
-}
-
-RandomPlayer::Point RandomPlayer::AimAnywhere(const std::vector<Target> &targets) {
     if (!targets.empty() && Chance(0.7)) {
         const Target &t = targets[static_cast<std::size_t>(Uniform(0, static_cast<int>(targets.size()) - 1))];
         const int x = Uniform(std::max(0, t.left), std::min(kScreenWidth - 1, std::max(t.left, t.right - 1)));
@@ -97,10 +82,8 @@ std::vector<std::string> RandomPlayer::NewGame(std::uint32_t nowMs) {
     return m_Lines;
 }
 
-std::vector<std::string> RandomPlayer::NextAction(std::uint32_t nowMs, const std::vector<Target> &targets,
-                                                  bool onTitleScreen) {
+std::vector<std::string> RandomPlayer::NextAction(std::uint32_t nowMs, const std::vector<Target> &targets) {
     m_Lines.clear();
-    m_OnTitleScreen = onTitleScreen;
     m_At = nowMs + static_cast<std::uint32_t>(Chance(0.2) ? Uniform(300, 3000) : Uniform(16, 400));
     const int roll = Uniform(0, 99);
     if (roll < 14) {

@@ -27,10 +27,7 @@ public:
 
     // The lines of the next action, starting at or after nowMs (the script's
     // clock), times non-decreasing; targets are what the screen shows now.
-    // On the title screen, the buttons that ask for a disc are left alone
-    // (see kDiscButtons).
-    std::vector<std::string> NextAction(std::uint32_t nowMs, const std::vector<Target> &targets,
-                                        bool onTitleScreen);
+    std::vector<std::string> NextAction(std::uint32_t nowMs, const std::vector<Target> &targets);
     // New Game on the title screen, once the game has reached it.
     std::vector<std::string> NewGame(std::uint32_t nowMs);
     // The lines that try to leave the game: the title screen's Quit Game and
@@ -45,7 +42,6 @@ private:
         int x = 0, y = 0;
     };
     Point Aim(const std::vector<Target> &targets);
-    Point AimAnywhere(const std::vector<Target> &targets);
     void Add(const std::string &event, int afterMs = 0);
     void Click(const char *button, Point at);
     void Key();
@@ -56,7 +52,6 @@ private:
     std::mt19937_64 m_Random;
     std::uint32_t m_At = 0;
     std::vector<std::string> m_Lines;
-    bool m_OnTitleScreen = false;
     int m_QuitAttempts = 0;
 };
 

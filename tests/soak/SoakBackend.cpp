@@ -107,7 +107,7 @@ void SoakBackend::Feed(std::uint32_t elapsed) {
     else if (m_Settings.newGame && !m_Started)
         lines = m_Random.NewGame(elapsed);
     else
-        lines = m_Random.NextAction(elapsed, targets, OnTitleScreen());
+        lines = m_Random.NextAction(elapsed, targets);
     m_Started = true;
     for (const std::string &line : lines) {
         for (os::InputEvent &event : ParseLine(line))

@@ -102,8 +102,7 @@ TEST(StuckWatch, ToleratesAHoldShorterThanTheLongestAnimation) {
 }
 
 // The random player's lines must be a script the headless window plays, in
-// time order, the same for the same seed; on the title screen it keeps off
-// the buttons that ask for a disc.
+// time order, the same for the same seed.
 TEST(RandomPlayer, WritesAReplayableScriptTheSameForTheSameSeed) {
     const std::vector<soak::Target> targets = {{300, 200, 560, 240}, {0, 0, 800, 600}};
     const auto play = [&](std::uint64_t seed) {
@@ -113,7 +112,7 @@ TEST(RandomPlayer, WritesAReplayableScriptTheSameForTheSameSeed) {
         for (int action = 0; action < 400; ++action) {
             const std::vector<std::string> lines = action % 50 == 49
                                                        ? player.QuitAttempt(now, action % 100 == 49)
-                                                       : player.NextAction(now, targets, action % 2 == 0);
+                                                       : player.NextAction(now, targets);
             for (const std::string &line : lines) {
                 text += line + "\n";
                 now = static_cast<std::uint32_t>(std::stoul(line));
@@ -128,24 +127,6 @@ TEST(RandomPlayer, WritesAReplayableScriptTheSameForTheSameSeed) {
     const std::optional<os::InputScript> parsed = os::ParseInputScript(script, error);
     ASSERT_TRUE(parsed) << error;
     EXPECT_GT(parsed->events.size(), 400u);
-}
-
-TEST(RandomPlayer, PressesNoDiscButtonOnTheTitleScreen) {
-    // The only target is the Trailer button.
-    const std::vector<soak::Target> trailer = {{302, 140, 562, 172}};
-    soak::RandomPlayer player(3);
-    int x = -1, y = -1, presses = 0;
-    std::uint32_t now = 0;
-    for (int action = 0; action < 500; ++action)
-        for (const std::string &line : player.NextAction(now, trailer, true)) {
-            now = static_cast<std::uint32_t>(std::stoul(line));
-            std::sscanf(line.c_str(), "%*u move %d %d", &x, &y);
-            if (line.find(" press ") != std::string::npos) {
-                ++presses;
-                EXPECT_FALSE(x >= 302 && x < 562 && y >= 140 && y < 172) << line;
-            }
-        }
-    EXPECT_GT(presses, 100);
 }
 
 // Under keyboard control the title screen hears no click: each of its quit
