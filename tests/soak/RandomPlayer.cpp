@@ -82,6 +82,17 @@ std::vector<std::string> RandomPlayer::NewGame(std::uint32_t nowMs) {
     return m_Lines;
 }
 
+std::vector<std::string> RandomPlayer::LoadNewestSave(std::uint32_t nowMs) {
+    m_Lines.clear();
+    m_At = std::max<std::uint32_t>(nowMs, 5500);
+    // The panel opens with a video before its slots take a click.
+    Click("left", {434, 295});
+    m_At += 2500;
+    Click("left", {329, 220});
+    m_At += 5000;
+    return m_Lines;
+}
+
 std::vector<std::string> RandomPlayer::NextAction(std::uint32_t nowMs, const std::vector<Target> &targets) {
     m_Lines.clear();
     m_At = nowMs + static_cast<std::uint32_t>(Chance(0.2) ? Uniform(300, 3000) : Uniform(16, 400));

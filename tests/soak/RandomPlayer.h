@@ -30,6 +30,8 @@ public:
     std::vector<std::string> NextAction(std::uint32_t nowMs, const std::vector<Target> &targets);
     // New Game on the title screen, once the game has reached it.
     std::vector<std::string> NewGame(std::uint32_t nowMs);
+    // The title screen's Load Game and its first slot, the newest save.
+    std::vector<std::string> LoadNewestSave(std::uint32_t nowMs);
     // The lines that try to leave the game: the title screen's Quit Game and
     // Yes, or the in-game menu's Quit and Yes; played over and over once the
     // play is over.

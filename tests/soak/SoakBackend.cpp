@@ -26,6 +26,9 @@ constexpr std::uint32_t kPresentGapMs = 5000;
 constexpr std::uint32_t kCloseLimitMs = 30000;
 // The heroine is looked at every few passes.
 constexpr std::uint64_t kHeroineEvery = 4;
+// A save start's save is loaded and its scene entered by this time of the
+// script, or the start failed.
+constexpr std::uint32_t kSaveLoadedByMs = 40000;
 
 std::vector<os::InputEvent> ParseLine(const std::string &line) {
     std::string error;
@@ -48,8 +51,13 @@ SoakBackend::SoakBackend(SoakSettings settings, std::optional<os::InputScript> r
         if (m_Script)
             std::fprintf(
                 m_Script.get(),
-                "# The soak's random play of seed %llu; replay it headless on a stepped clock of 16 ms\n",
-                static_cast<unsigned long long>(m_Settings.seed));
+                "# The soak's random play of seed %llu; replay it headless on a stepped clock of 16 ms%s\n"
+                "# start %s\n",
+                static_cast<unsigned long long>(m_Settings.seed),
+                m_Settings.start.kind == Start::Kind::Save
+                    ? ", with the saved scene as the only save (soak_player --replay puts it there)"
+                    : "",
+                StartName(m_Settings.start).c_str());
     }
 }
 
@@ -104,8 +112,10 @@ void SoakBackend::Feed(std::uint32_t elapsed) {
     std::vector<std::string> lines;
     if (!playing)
         lines = m_Random.QuitAttempt(elapsed, OnTitleScreen());
-    else if (m_Settings.newGame && !m_Started)
+    else if (m_Settings.start.kind == Start::Kind::NewGame && !m_Started)
         lines = m_Random.NewGame(elapsed);
+    else if (m_Settings.start.kind == Start::Kind::Save && !m_Started)
+        lines = m_Random.LoadNewestSave(elapsed);
     else
         lines = m_Random.NextAction(elapsed, targets);
     m_Started = true;
@@ -124,12 +134,28 @@ CKRenderContext *SoakBackend::RenderContext() const {
     return context ? context->GetPlayerRenderContext() : nullptr;
 }
 
-// The title screen is the level's own scene, before any game scene.
-bool SoakBackend::OnTitleScreen() const {
+std::string SoakBackend::SceneName() const {
     CKContext *context = m_Engine ? m_Engine->Context() : nullptr;
     const CKLevel *level = context ? context->GetCurrentLevel() : nullptr;
     const CKScene *scene = level ? level->GetCurrentScene() : nullptr;
-    return scene && std::string_view(scene->GetName()) == "Level Scene";
+    return scene && scene->GetName() ? scene->GetName() : "";
+}
+
+// The title screen is the level's own scene, before any game scene.
+bool SoakBackend::OnTitleScreen() const {
+    return SceneName() == "Level Scene";
+}
+
+// A save start that did not reach its scene played something else: the
+// title screen's Load Game did not load the save.
+std::string SoakBackend::CheckSaveLoaded(std::uint32_t elapsed) {
+    if (m_Settings.start.kind != Start::Kind::Save || m_SaveLoaded)
+        return {};
+    m_SaveLoaded = SceneName() == "Scene" + std::to_string(m_Settings.start.scene);
+    if (m_SaveLoaded || elapsed < kSaveLoadedByMs)
+        return {};
+    return "the save of scene " + std::to_string(m_Settings.start.scene) +
+           " was not loaded from the title screen";
 }
 
 void SoakBackend::Look(std::uint32_t nowMs, std::uint32_t elapsed) {
@@ -147,6 +173,8 @@ void SoakBackend::Look(std::uint32_t nowMs, std::uint32_t elapsed) {
         fault = "no frame presented for " + std::to_string(nowMs - *m_LastPresent) + " ms";
     if (fault.empty() && m_Passes % kHeroineEvery == 0)
         fault = m_Stuck.Pass(nowMs, HeroineSample());
+    if (fault.empty())
+        fault = CheckSaveLoaded(elapsed);
     if (fault.empty() && elapsed > m_Settings.playMs + m_Settings.quitLimitMs)
         fault = "the in-game menu's Quit and the title screen's did not end the game";
     if (!fault.empty())

@@ -5,6 +5,7 @@
 
 #include "os/HeadlessWindow.h"
 #include "soak/RandomPlayer.h"
+#include "soak/SoakStart.h"
 #include "soak/SoakWatch.h"
 
 #include <cstdio>
@@ -22,7 +23,7 @@ struct SoakSettings {
     std::uint64_t seed = 0;
     std::uint32_t playMs = 0;          // of random play; then the quit is tried
     std::uint32_t quitLimitMs = 90000; // for the quit to end the game
-    bool newGame = false;              // New Game first, on the title screen
+    Start start;                       // what is played first, on the title screen
     std::filesystem::path log;         // the game's debug.log
     std::filesystem::path scriptOut;   // where the played script is written
 };
@@ -54,7 +55,9 @@ private:
     std::string ReadLogTail();
     std::vector<Target> Targets() const;
     CKRenderContext *RenderContext() const;
+    std::string SceneName() const;
     bool OnTitleScreen() const;
+    std::string CheckSaveLoaded(std::uint32_t elapsed);
     StuckWatch::Sample HeroineSample() const;
     void Report(const std::string &fault, std::uint32_t elapsed);
 
@@ -75,6 +78,7 @@ private:
     bool m_Closing = false;
     bool m_Recording = false;
     bool m_Started = false;
+    bool m_SaveLoaded = false;
     std::uint32_t m_ClosingAt = 0;
 };
 

@@ -3,12 +3,16 @@
 
 #include "soak/SoakWatch.h"
 #include "soak/RandomPlayer.h"
+#include "soak/SceneSaves.h"
+#include "soak/SoakStart.h"
 
 #include "os/HeadlessWindow.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -144,6 +148,36 @@ TEST(RandomPlayer, QuitsTheTitleScreenByKeysToo) {
         EXPECT_EQ(std::vector<std::string>(events.end() - 2, events.end()),
                   (std::vector<std::string>{"key enter", "key enter"}));
     }
+}
+
+// A start is read back from the words it is written as, and from the script
+// that names it; anything else is no start.
+TEST(SoakStart, ReadsBackWhatItWrites) {
+    using Kind = soak::Start::Kind;
+    for (const soak::Start start :
+         {soak::Start{Kind::Title, 0}, soak::Start{Kind::NewGame, 0}, soak::Start{Kind::Save, 21040}}) {
+        EXPECT_EQ(soak::ParseStart(soak::StartName(start)), start) << soak::StartName(start);
+    }
+    for (const char *text : {"", "save", "save:", "save:-3", "save:21040x", "save: 21040", "New", "load:1"})
+        EXPECT_EQ(soak::ParseStart(text), std::nullopt) << text;
+    EXPECT_EQ(soak::DefaultStart(7).kind, Kind::NewGame);
+    EXPECT_EQ(soak::DefaultStart(8).kind, Kind::Title);
+
+    const std::filesystem::path script = std::filesystem::path(testing::TempDir()) / "soak-start.input";
+    std::ofstream(script) << "# The soak's random play of seed 3\n# start save:21041\n5500 move 1 1\n";
+    EXPECT_EQ(soak::ScriptStart(script), (soak::Start{Kind::Save, 21041}));
+    std::ofstream(script) << "5500 move 1 1\n";
+    EXPECT_EQ(soak::ScriptStart(script), std::nullopt);
+}
+
+// The fixed scripts are scripts the headless window plays.
+TEST(SoakStart, TheSaveMakingAndLoadingLinesAreAScript) {
+    std::string error;
+    EXPECT_TRUE(os::ParseInputScript(soak::SaveMakingScript(), error)) << error;
+    std::string load;
+    for (const std::string &line : soak::RandomPlayer(1).LoadNewestSave(0))
+        load += line + "\n";
+    EXPECT_TRUE(os::ParseInputScript(load, error)) << error;
 }
 
 } // namespace
