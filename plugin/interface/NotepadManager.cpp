@@ -7,6 +7,7 @@
 #include "plugin/interface/BaseButton.h"
 #include "plugin/interface/InterfaceBehaviors.h"
 #include "plugin/interface/InterfaceManager.h"
+#include "plugin/interface/InventoryManager.h"
 #include "plugin/interface/MouseCursor.h"
 #include "plugin/interface/ObjectGroup.h"
 #include "plugin/interface/StaticObject.h"
@@ -236,6 +237,16 @@ void CNotepadManager::Close() {
         g_DialogReactor.EndDialog();
 }
 
+// The board does not open during a talk. One the player opened just before
+// the talk started is closed by it: left open, its documents page took the
+// notepad's clicks, and the talk's cut-scene mode kept the board's keys from
+// closing it, so nothing could end the talk. A held item or a close-up stays.
+void CNotepadManager::CloseBoardForTalk() {
+    const int state = g_InventoryManager.GetState();
+    if (state == kInventoryBoard || state == kInventoryDocuments)
+        g_InventoryManager.ShowInventory(false);
+}
+
 void CNotepadManager::StartDialog(const char *name) {
     const char *shown = name ? name : "";
     if (g_DialogReactor.GetCurrentDialog()) {
@@ -254,6 +265,7 @@ void CNotepadManager::StartDialog(const char *name) {
         return;
     m_Dialog->SaveIdleAnimations();
     g_DialogReactor.SetCurrentDialog(m_Dialog.get());
+    CloseBoardForTalk();
     m_Dialog->PlayConcept(m_Dialog->GetOpeningConceptRow());
     m_ConceptPlayed = false;
 }

@@ -44,6 +44,7 @@ private:
     void AddLine(const std::string &baseName, int row, int y, bool inDialogue, bool offered);
     void SetActive(bool active);
     void Close();
+    static void CloseBoardForTalk();
 
     CObjectGroup *m_Group = nullptr;
     std::unique_ptr<DialogBase> m_Dialog;

@@ -13,6 +13,7 @@
 #include "plugin/dialogue/DialogReactor.h"
 #include "plugin/interface/BaseButton.h"
 #include "plugin/interface/CellphoneManager.h"
+#include "plugin/interface/InventoryManager.h"
 #include "plugin/interface/NotepadManager.h"
 #include "plugin/interface/ObjectGroup.h"
 #include "plugin/interface/StaticObject.h"
@@ -208,6 +209,37 @@ TEST_F(ConversationTest, ADialogueRunsByClicksFromItsStartToItsClosingConcept) {
     EXPECT_EQ(Step(start), CKBR_OK);
     EXPECT_EQ(FiredOutput(start), 0);
     EXPECT_FALSE(g_UserInputManager.IsCutSceneMode());
+}
+
+// A talk that starts while the player has the board open, on its first page
+// or on its documents, closes it: the documents page left open took the
+// notepad's clicks and the talk's cut-scene mode kept the board from closing,
+// so nothing ended the talk. A held item stays in hand.
+TEST_F(ConversationTest, ATalkStartingOverTheOpenBoardClosesItAndBackEndsTheTalk) {
+    g_SceneNumber = 100;
+    g_InventoryManager.Init();
+    for (const bool documents : {false, true}) {
+        SCOPED_TRACE(documents ? "documents" : "board");
+        g_InventoryManager.OpenInventory();
+        if (documents)
+            g_InventoryManager.OpenDocuments();
+        g_NotepadManager.StartDialog("Keeper");
+        EXPECT_EQ(g_InventoryManager.GetState(), kInventoryClosed);
+        EXPECT_FALSE(g_UserInputManager.IsInventoryOpen());
+
+        GameFrame();
+        GameFrame();
+        ASSERT_TRUE(g_NotepadManager.IsVisible());
+        Click(110, 375); // Back
+        GameFrame();
+        GameFrame();
+        EXPECT_EQ(g_DialogReactor.GetCurrentDialog(), nullptr);
+    }
+    g_InventoryManager.SetState(kInventoryItemInHand);
+    g_NotepadManager.StartDialog("Keeper");
+    EXPECT_EQ(g_InventoryManager.GetState(), kInventoryItemInHand);
+    g_DialogReactor.EndDialog();
+    g_InventoryManager.OnCKReset();
 }
 
 TEST_F(ConversationTest, WithoutTopicsOrWithoutAClosingConceptTheNotepadEndsTheDialogueItself) {
