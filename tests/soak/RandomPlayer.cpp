@@ -178,6 +178,14 @@ std::vector<std::string> RandomPlayer::QuitAttempt(std::uint32_t nowMs, bool onT
         MenuClicks({{720, 580}, {432, 504}, {321, 387}});
         KeyboardTitleQuit();
     } else {
+        // An item held in a scene whose script waits to see it put away
+        // (the letter's close-up) leaves the hand by a right click alone:
+        // Escape does nothing then. Every third attempt gives it one, which
+        // elsewhere opens the board that the Escape below closes again.
+        if (m_QuitAttempts % 3 == 0) {
+            Click("right", {400, 300});
+            m_At += 1000;
+        }
         // A talk waiting for a topic holds the board back: its Back ends it,
         // and the keypad it may leave closes by its Off key. Then Escape
         // opens the board; its menu button, Quit, Yes.

@@ -150,6 +150,27 @@ TEST(RandomPlayer, QuitsTheTitleScreenByKeysToo) {
     }
 }
 
+// An item held in a scene whose script waits to see it put away leaves the
+// hand by a right click alone: every third in-game quit attempt gives one;
+// the title screen's attempts have no use for it.
+TEST(RandomPlayer, EveryThirdInGameQuitAttemptRightClicksFirst) {
+    for (const bool onTitleScreen : {false, true}) {
+        soak::RandomPlayer player(5);
+        std::uint32_t now = 0;
+        std::vector<bool> rightClicks;
+        for (int attempt = 0; attempt < 6; ++attempt) {
+            bool right = false;
+            for (const std::string &line : player.QuitAttempt(now, onTitleScreen)) {
+                now = static_cast<std::uint32_t>(std::stoul(line));
+                right = right || line.find(" press right") != std::string::npos;
+            }
+            rightClicks.push_back(right);
+        }
+        EXPECT_EQ(rightClicks, onTitleScreen ? std::vector<bool>(6, false)
+                                             : (std::vector<bool>{false, false, true, false, false, true}));
+    }
+}
+
 // A start is read back from the words it is written as, and from the script
 // that names it; anything else is no start.
 TEST(SoakStart, ReadsBackWhatItWrites) {
