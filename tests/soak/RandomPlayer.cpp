@@ -147,15 +147,17 @@ std::vector<std::string> RandomPlayer::NextAction(std::uint32_t nowMs, const std
 
 // Under keyboard control (the Options' choice) the menus hear no click: the
 // arrows step the cursor from button to button. Down, often enough, reaches
-// Quit Game, the lowest button (and leaves it on the quit popup's Yes when
-// the popup is open already); Enter presses it, and once the popup is up
-// Enter answers Yes, where it puts the cursor. Under mouse control the
+// Quit Game, the lowest button (and leaves the cursor where it is on the
+// quit popup, whose two buttons share a row); Enter presses it. The popup
+// starts on Yes, but a cursor the keys moved there may rest on No: Left
+// steps to Yes, the left one, and Enter answers. Under mouse control the
 // title screen hears none of these keys.
 void RandomPlayer::KeyboardTitleQuit() {
     for (int step = 0; step < 7; ++step)
         Add("key down", 150);
     Add("key enter", 150);
-    Add("key enter", 1500);
+    Add("key left", 1500);
+    Add("key enter", 300);
 }
 
 std::vector<std::string> RandomPlayer::QuitAttempt(std::uint32_t nowMs, bool onTitleScreen) {

@@ -134,8 +134,8 @@ TEST(RandomPlayer, WritesAReplayableScriptTheSameForTheSameSeed) {
 }
 
 // Under keyboard control the title screen hears no click: each of its quit
-// attempts also takes the cursor down to Quit Game by the arrows and presses
-// Enter twice, for the button and for the popup's Yes.
+// attempts also takes the cursor down to Quit Game by the arrows, presses
+// Enter for the button, then Left and Enter for the popup's Yes.
 TEST(RandomPlayer, QuitsTheTitleScreenByKeysToo) {
     soak::RandomPlayer player(4);
     for (std::uint32_t now : {120000u, 130000u}) {
@@ -145,8 +145,8 @@ TEST(RandomPlayer, QuitsTheTitleScreenByKeysToo) {
         const auto down = std::find(events.begin(), events.end(), "key down");
         ASSERT_NE(down, events.end());
         EXPECT_GE(std::count(down, events.end(), "key down"), 6);
-        EXPECT_EQ(std::vector<std::string>(events.end() - 2, events.end()),
-                  (std::vector<std::string>{"key enter", "key enter"}));
+        EXPECT_EQ(std::vector<std::string>(events.end() - 3, events.end()),
+                  (std::vector<std::string>{"key enter", "key left", "key enter"}));
     }
 }
 
