@@ -190,6 +190,7 @@ private:
     bool StateCoat(int state);
     bool StatePhone(int state);
     void RequestIfNeeded(int slot);
+    bool GestureEnded(int slot);
     void EnterGesture(int state);
     void SteerWithKeyboard();
     void CorrectWalkability();

@@ -161,6 +161,15 @@ void CNirelia::RequestIfNeeded(int slot) {
         RequestAnimation(slot, true);
 }
 
+// A gesture whose slot has no animation (unnamed, or its file missing)
+// never reports an end: it would hold her, and the action-in-progress flag
+// with her, for good. Such a gesture is over at once.
+bool CNirelia::GestureEnded(int slot) {
+    const bool playable =
+        GetAnimationObject(slot) || (IsSlotNamed(slot) && GetAnimationDuration(slot) > 0.0f);
+    return !playable || IsAnimationFinished(slot);
+}
+
 void CNirelia::StepHeight(bool up) {
     if (m_StepHeightCorrection == 0.0f)
         return;
@@ -372,7 +381,7 @@ bool CNirelia::StateCoat(int state) {
     switch (state) {
     case kStateCoatPutIn:
         RequestAnimation(50, true);
-        if (IsAnimationFinished(50)) {
+        if (GestureEnded(50)) {
             if (held && !IsNamedPhone(held))
                 held->SetParent(nullptr, true);
             if (held)
@@ -384,7 +393,7 @@ bool CNirelia::StateCoat(int state) {
         if (HasPassedFrame(51, 1.0f) && held)
             held->Show(CKSHOW);
         RequestAnimation(51, true);
-        if (IsAnimationFinished(51)) {
+        if (GestureEnded(51)) {
             if (IsNamedPhone(held) && m_OpenPanelAfterTakeOut)
                 GetHeroineScreens().SetPhonePanelVisible(true);
             SetState(m_StateAfterTakeOut);
@@ -392,12 +401,12 @@ bool CNirelia::StateCoat(int state) {
         return true;
     case kStateCoatReach:
         RequestAnimation(52, true);
-        if (IsAnimationFinished(52))
+        if (GestureEnded(52))
             SetState(kStateCoatBringOut);
         return true;
     case kStateCoatHandsBack:
         RequestAnimation(53, true);
-        if (IsAnimationFinished(53)) {
+        if (GestureEnded(53)) {
             if (IsNamedPhone(held) && m_OpenPanelAfterTakeOut) {
                 m_OpenPanelAfterTakeOut = false;
                 GetHeroineScreens().CloseInventory();
@@ -414,7 +423,7 @@ bool CNirelia::StateCoat(int state) {
         return true;
     default: // the surprise
         RequestAnimation(33, true);
-        if (IsAnimationFinished(33))
+        if (GestureEnded(33))
             SetState(kStateIdle);
         return true;
     }
@@ -452,13 +461,13 @@ bool CNirelia::StatePhone(int state) {
     case kStatePhoneDial:
         SetActionInProgress(true);
         RequestIfNeeded(56);
-        if (IsAnimationFinished(56))
+        if (GestureEnded(56))
             SetState(m_StateAfterTakeOut == kStatePhoneRaise ? kStatePhoneRaise : kStatePhoneHolding);
         return true;
     case kStatePhoneRaise:
         SetActionInProgress(true);
         RequestIfNeeded(57);
-        if (IsAnimationFinished(57)) {
+        if (GestureEnded(57)) {
             SetActionInProgress(false);
             SetIdleAnimation(55);
             m_CurrentAnimation = -1;
@@ -469,7 +478,7 @@ bool CNirelia::StatePhone(int state) {
     case kStatePhoneLower:
         SetActionInProgress(true);
         RequestIfNeeded(58);
-        if (IsAnimationFinished(58)) {
+        if (GestureEnded(58)) {
             if (m_StateAfterTakeOut == kStatePhonePutAway) {
                 SetState(kStatePhonePutAway);
             } else {

@@ -134,4 +134,35 @@ TEST_F(NireliaPhoneTest, WithThePhoneInHerCoatNothingChanges) {
     EXPECT_FALSE(screens.inventoryClosed);
 }
 
+TEST_F(NireliaPhoneTest, APhoneAtHerEarIsLoweredBeforeItIsPutAway) {
+    g_Nirelia.TakeOutPhone();
+    ASSERT_TRUE(ReachesState(kStatePhoneHolding));
+    g_Nirelia.RaisePhoneToEar();
+    ASSERT_TRUE(ReachesState(kStateIdle));
+    ASSERT_EQ(g_Nirelia.GetIdleAnimation(), 55);
+
+    g_Nirelia.PutAwayPhone();
+    EXPECT_EQ(g_Nirelia.GetState(), kStatePhoneLower);
+    ASSERT_TRUE(ReachesState(kStateCoatPutIn));
+    EXPECT_TRUE(RunUntil([this] { return g_Nirelia.GetState() == kStateIdle && !control.busy; }));
+}
+
+// A gesture of the phone's put-away whose animation file is missing ends at
+// once: the action in progress does not hold the player out for good.
+TEST_F(NireliaPhoneTest, APutAwayGestureWithoutItsAnimationStillEnds) {
+    for (const char *name : {"Ni_Cel_Porte_Av", "Ni_Mant_Range", "Ni_Manteau2"}) {
+        SCOPED_TRACE(name);
+        g_Nirelia.TakeOutPhone();
+        ASSERT_TRUE(ReachesState(kStatePhoneHolding));
+        g_Nirelia.RaisePhoneToEar();
+        ASSERT_TRUE(ReachesState(kStateIdle));
+        context.DestroyObject(context.GetObjectByNameAndClass(name, CKCID_KEYEDANIMATION));
+
+        g_Nirelia.PutAwayPhone();
+        EXPECT_TRUE(RunUntil([this] { return g_Nirelia.GetState() == kStateIdle && !control.busy; }));
+        EXPECT_EQ(g_Nirelia.GetHeldObject(), nullptr);
+        Animation(name, 4.0f);
+    }
+}
+
 } // namespace
