@@ -165,9 +165,7 @@ void CNirelia::RequestIfNeeded(int slot) {
 // never reports an end: it would hold her, and the action-in-progress flag
 // with her, for good. Such a gesture is over at once.
 bool CNirelia::GestureEnded(int slot) {
-    const bool playable =
-        GetAnimationObject(slot) || (IsSlotNamed(slot) && GetAnimationDuration(slot) > 0.0f);
-    return !playable || IsAnimationFinished(slot);
+    return !HasPlayableAnimation(slot) || IsAnimationFinished(slot);
 }
 
 void CNirelia::StepHeight(bool up) {

@@ -189,15 +189,11 @@ bool COrrun::ExecuteState() {
     return CPerso::ExecuteState();
 }
 
-bool COrrun::HasAnimation(int slot) {
-    return GetAnimationObject(slot) || (IsSlotNamed(slot) && GetAnimationDuration(slot) > 0.0f);
-}
-
 // A slot without an animation (its file missing) never reports an end: the
 // state would hold the companion for good, deaf to its idle life and to the
 // heroine. Such a state is over at once.
 bool COrrun::PlayOnce(int slot) {
-    if (!HasAnimation(slot))
+    if (!HasPlayableAnimation(slot))
         return true;
     RequestAnimation(slot, true);
     return IsAnimationFinished(slot);

@@ -168,8 +168,6 @@ protected:
     void UpdateOwnWalk();
     void StartOwnWalk();
     void CopyWalkSlots();
-    // Whether the slot has an animation to play (named and found).
-    bool HasAnimation(int slot);
     // Plays the slot; true once it has finished, or at once without an animation.
     bool PlayOnce(int slot);
     // Plays the slot; once it has finished, the state goes back to idle.

@@ -194,7 +194,7 @@ bool COrrun::StateTurn180Right() {
 }
 
 bool COrrun::HalfTurn(int slot, bool left) {
-    if (!HasAnimation(slot))
+    if (!HasPlayableAnimation(slot))
         return TurnRoundAtOnce(left);
     RequestAnimation(slot, true);
     if (IsAnimationFinished(slot))

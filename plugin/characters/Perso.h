@@ -383,6 +383,10 @@ protected:
     bool IsNirel() const;
     bool IsOrrun() const;
     bool IsSlotNamed(int slot) const;
+    // Whether the slot has an animation to play (found, or named and loadable).
+    // A slot without one never reports an end: states waiting for that end
+    // treat it as over at once.
+    bool HasPlayableAnimation(int slot);
     // Handlers sharing one shape.
     bool OneShot(int slot);
     bool TurnInPlace(int slot, bool left);

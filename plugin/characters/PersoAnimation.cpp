@@ -38,6 +38,10 @@ bool CPerso::IsSlotNamed(int slot) const {
     return data && !data->m_Name.empty();
 }
 
+bool CPerso::HasPlayableAnimation(int slot) {
+    return GetAnimationObject(slot) || (IsSlotNamed(slot) && GetAnimationDuration(slot) > 0.0f);
+}
+
 int CPerso::GetAnimationIndex(const char *name) const {
     if (!name) {
         Assert("CPerso::GetAnimationIndex : Anim Name is NULL");

@@ -156,9 +156,7 @@ bool CPerso::OneShot(int slot) {
     // A slot with no animation (unnamed, or its file missing) never reports
     // an end: the state would hold the character for good, deaf to every
     // later walk order. Its walk goes on to the alignment without it.
-    const bool playable =
-        GetAnimationObject(slot) || (IsSlotNamed(slot) && GetAnimationDuration(slot) > 0.0f);
-    if (!playable || IsAnimationFinished(slot))
+    if (!HasPlayableAnimation(slot) || IsAnimationFinished(slot))
         SetState(kStateIdle);
     return true;
 }
