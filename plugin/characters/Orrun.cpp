@@ -151,6 +151,8 @@ void COrrun::FollowHeroine() {
 
 void COrrun::SetState(int state) {
     CPerso::SetState(state);
+    // A half turn done at once belongs to the state that did it.
+    m_TurnedRound = false;
     switch (m_Posture) {
     case kPostureSeated:
         m_IdleDelay = OrrunDelayBetween(g_OrrunTuning.seatedDelay);

@@ -239,6 +239,25 @@ TEST_F(CompanionWalkTest, AHalfTurnEndsInTheWalkWhenOneIsAskedForElseInIdle) {
     }
 }
 
+// A half turn without its animation turns the companion round at once and
+// ends a frame later; cut short in between, it leaves the next half turn its
+// own turn round.
+TEST_F(CompanionWalkTest, AHalfTurnCutShortLeavesTheNextOneItsOwnTurn) {
+    CompanionProbe orrun;
+    Attach(orrun, VxVector(5.0f, 0.0f, 5.0f));
+    const VxVector before = orrun.Facing();
+    orrun.Requests() = {.turnLeft = true, .halfTurn = true};
+    orrun.ChangeState(kStateTurn180Left);
+    ASSERT_LT(DotProduct(before, orrun.Facing()), -0.99f);
+    // Something else takes over before the frame that would end it.
+    orrun.Requests() = {};
+    orrun.ChangeState(kStateIdle);
+    const VxVector turned = orrun.Facing();
+    orrun.Requests() = {.turnLeft = true, .halfTurn = true};
+    orrun.ChangeState(kStateTurn180Left);
+    EXPECT_LT(DotProduct(turned, orrun.Facing()), -0.99f);
+}
+
 // The path turns the companion at a speed that grows each frame, but not
 // while a half turn plays: that turn is the animation's alone.
 TEST_F(CompanionWalkTest, ThePathTurnsItExceptWhileAHalfTurnPlays) {
