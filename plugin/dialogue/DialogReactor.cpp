@@ -181,15 +181,9 @@ void CDialogReactor::CKReset() {
 }
 
 void CDialogReactor::ForgetDialog(const DialogBase *dialog) {
-    if (!dialog || dialog != m_CurrentDialog)
-        return;
-    m_CurrentDialog = nullptr;
-    m_CurrentLine = nullptr;
-    m_LineStarted = false;
-    m_Queue.clear();
-    m_Waiting = false;
-    m_WaitRemaining = 0.0f;
-    m_Paused = false;
+    // Everything the reactor holds belongs to its current dialogue.
+    if (dialog && dialog == m_CurrentDialog)
+        CKReset();
 }
 
 void CDialogReactor::DrawSubtitle() {
